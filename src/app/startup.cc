@@ -1,0 +1,151 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/geometry.h"
+#include "app/toolbar.h"
+#include "editing/delete_line.h"
+#include "editing/format_kinds.h"
+#include "mini/mini_window.h"
+#include "storage/atomic_write.h"
+#include "storage/data_dir.h"
+#include "storage/note_store.h"
+#include "themes/settings_view.h"
+#include "themes/stored_theme.h"
+#include "tk/call.h"
+#include "tk/callback.h"
+#include "tk/event_loop.h"
+#include "tk/interp.h"
+#include "tk/timer.h"
+#include "widgets/frame.h"
+#include "widgets/style.h"
+#include "widgets/text_box.h"
+
+namespace app {
+
+namespace {
+
+// Delay before the new window is brought to the front, in milliseconds.
+constexpr int RAISE_DELAY_MS = 100;
+
+void create_main_window(AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  tk::call(interp, {"wm", "title", state.window, WINDOW_TITLE});
+  tk::call(interp, {"wm", "resizable", state.window, 0, 0});
+  tk::call(interp, {state.window, "configure", "-background", widgets::DEFAULT_BACKGROUND});
+  int screen_width = std::stoi(tk::call(interp, {"winfo", "screenwidth", state.window}));
+  int screen_height = std::stoi(tk::call(interp, {"winfo", "screenheight", state.window}));
+  tk::call(interp, {"wm", "geometry", state.window, centred_geometry(screen_width, screen_height)});
+}
+
+void create_toolbar_and_editor(AppState& state) {
+  widgets::create_frame(state.interp, state.toolbar, 25);
+  tk::call(state.interp, {"pack", state.toolbar, "-side", "top", "-fill", "x"});
+  widgets::create_text_box(state.interp, state.textbox, "#171717");
+  tk::call(state.interp, {"pack", state.textbox, "-fill", "both", "-expand", 1});
+}
+
+void set_up_data_dir(AppState& state, const std::optional<std::string>& override_dir) {
+  try {
+    std::string dir = override_dir ? *override_dir
+                                   : storage::user_data_dir(storage::current_platform(),
+                                                            [](const char* name) { return std::getenv(name); });
+    storage::DataPaths paths = storage::prepare_data_dir(*state.disk, dir);
+    state.data_dir = paths.data_dir;
+    state.filepath = paths.filepath;
+    state.settings_path = paths.settings_path;
+  } catch (const std::exception& error) {
+    throw StartupError(error.what());
+  }
+  storage::remove_stale_temp_files(*state.disk, state.data_dir);
+}
+
+void create_load_fonts(AppState& state) {
+  for (const editing::FormatKind& kind : editing::FORMAT_KINDS) {
+    if (kind.load_font.empty()) continue;
+    const editing::FontSpec& font = kind.load_spec;
+    tk::call(state.interp, {"font", "create", kind.load_font, "-family", font.family, "-size", font.size,
+                            "-weight", font.weight, "-slant", font.slant});
+  }
+}
+
+void register_key_bindings(AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  std::string save = tk::create_command(interp, "save_note_debounced",
+                                        [&state](const auto&) { storage::save_note_debounced(state); });
+  std::string delete_line = tk::create_command(interp, "delete_line", [&state](const auto&) { editing::delete_line(state); });
+  std::string open_mini = tk::create_command(interp, "open_mini", [&state](const auto&) { mini::open_mini(state); });
+  tk::call(interp, {"bind", state.textbox, "<KeyRelease>", save});
+  tk::call(interp, {"bind", state.textbox, "<Control-BackSpace>", delete_line});
+  tk::call(interp, {"bind", state.textbox, "<Command-BackSpace>", delete_line});
+  tk::call(interp, {"bind", state.window, "<Control-s>", open_mini});
+  tk::call(interp, {"bind", state.window, "<Command-s>", open_mini});
+}
+
+}  // namespace
+
+void bring_to_front_non_topmost(AppState& state) {
+  try {
+    tk::call(state.interp, {"wm", "attributes", state.window, "-topmost", 1});
+    tk::call(state.interp, {"raise", state.window});
+    tk::call(state.interp, {"wm", "attributes", state.window, "-topmost", 0});
+  } catch (const tk::TclError&) {
+    // The window is already gone: nothing to raise.
+  }
+}
+
+void close_main_window(AppState& state) {
+  storage::save_pending_changes(state);
+  tk::call(state.interp, {"destroy", state.window});
+}
+
+void start_app(AppState& state, Tcl_Interp* interp, storage::Disk& disk, const std::optional<std::string>& data_dir) {
+  state.interp = interp;
+  state.disk = &disk;
+  create_main_window(state);
+  create_toolbar_and_editor(state);
+  set_up_data_dir(state, data_dir);
+  tk::call(interp, {"font", "create", state.button_underlined_font, "-family", "Helvetica", "-size", 13,
+                    "-underline", 1});
+  widgets::create_frame(interp, state.settings_frame);
+  themes::create_theme_buttons(state);
+  create_load_fonts(state);
+  themes::create_website_button(state);
+  create_toolbar_buttons(state);
+  register_key_bindings(state);
+  state.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
+  themes::apply_saved_theme(state);
+  storage::load_note(state);
+  tk::start_timer(RAISE_DELAY_MS, [&state] { bring_to_front_non_topmost(state); });
+
+  std::string close = tk::create_command(interp, "close_main_window", [&state](const auto&) { close_main_window(state); });
+  tk::call(interp, {"wm", "protocol", state.window, "WM_DELETE_WINDOW", close});
+  tk::call(interp, {"focus", state.textbox});
+}
+
+int run_pennywren(int, char** argv) {
+  Tcl_Interp* interp = nullptr;
+  try {
+    interp = tk::create_interp(argv[0]);
+  } catch (const tk::TclError& error) {
+    std::fprintf(stderr, "Pennywren needs a graphical display and could not open one: %s\n", error.what());
+    return 1;
+  }
+  AppState state;
+  try {
+    start_app(state, interp, storage::real_disk());
+  } catch (const StartupError& error) {
+    std::fprintf(stderr, "Pennywren cannot start: %s\n", error.what());
+    tk::delete_interp(interp);
+    return 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Pennywren cannot start: %s\n", error.what());
+    tk::delete_interp(interp);
+    return 1;
+  }
+  tk::run_event_loop();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// Start-up: builds the main window and every long-lived widget, then
+// restores the theme and the note.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <tcl.h>
+
+#include "app/app_state.h"
+#include "storage/disk.h"
+
+namespace app {
+
+/// Start-up cannot go on (the data directory); what() is one line for the user.
+struct StartupError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// The main window's title.
+inline constexpr const char* WINDOW_TITLE = "Pennywren v0.3.0-alpha.0";
+
+/// Runs every start-up step up to (not including) the event loop.
+/// `data_dir` overrides the platform's data directory (tests). Throws StartupError.
+void start_app(AppState& state, Tcl_Interp* interp, storage::Disk& disk,
+               const std::optional<std::string>& data_dir = std::nullopt);
+
+/// Sets the main window always-on-top, raises it, and clears always-on-top again.
+void bring_to_front_non_topmost(AppState& state);
+
+/// Closing the main window: runs a pending save, then destroys the window.
+void close_main_window(AppState& state);
+
+/// Runs the program: start-up, then the event loop until the main window closes. Returns the exit status.
+int run_pennywren(int argc, char** argv);
+
+}  // namespace app

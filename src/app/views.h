@@ -1,0 +1,20 @@
+// Switching the area below the toolbar between the editor, the settings
+// view and the notes list.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+
+namespace app {
+
+/// Shows the named view ("textbox", "settings", "notes_list") and prints "Current view set to: ".
+void set_current_view(AppState& state, const std::string& view_name);
+
+/// Gear button: settings view on, or back to the editor.
+void toggle_settings(AppState& state);
+
+/// Menu button: notes list on, or back to the editor.
+void toggle_notes_list(AppState& state);
+
+}  // namespace app

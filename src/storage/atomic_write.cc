@@ -1,0 +1,75 @@
+#include "storage/atomic_write.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+namespace storage {
+
+namespace {
+
+constexpr std::string_view TEMP_MARK = ".tmp-";
+constexpr std::array<std::string_view, 2> OWN_FILES = {"notes.json", "settings.json"};
+
+std::string with_path(const std::string& reason, const std::string& path) {
+  return reason + ": '" + path + "'";
+}
+
+}  // namespace
+
+bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err) {
+  std::filesystem::path target(path);
+  std::string dir = target.parent_path().string();
+  if (dir.empty()) dir = ".";
+  std::string prefix = target.filename().string() + std::string(TEMP_MARK);
+
+  int handle = -1;
+  std::string temp_path;
+  std::string reason;
+  if (!disk.create_temp(dir, prefix, &handle, &temp_path, &reason)) {
+    *err = with_path(reason, path);
+    return false;
+  }
+  bool ok = disk.write_all(handle, bytes, &reason) && disk.sync(handle, &reason);
+  std::string close_reason;
+  bool closed = disk.close(handle, &close_reason);
+  if (ok && !closed) {
+    ok = false;
+    reason = close_reason;
+  }
+  if (ok) ok = disk.rename(temp_path, path, &reason);
+  if (!ok) {
+    std::string ignored;
+    disk.remove(temp_path, &ignored);
+    *err = with_path(reason, path);
+    return false;
+  }
+  return true;
+}
+
+bool is_temp_file_name(const std::string& name) {
+  for (std::string_view own : OWN_FILES) {
+    std::string prefix = std::string(own) + std::string(TEMP_MARK);
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool random_tail = true;
+    for (size_t i = prefix.size(); i < name.size(); ++i) {
+      char c = name[i];
+      bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+      if (!alnum) random_tail = false;
+    }
+    if (random_tail) return true;
+  }
+  return false;
+}
+
+void remove_stale_temp_files(Disk& disk, const std::string& dir) {
+  std::vector<std::string> names;
+  std::string ignored;
+  if (!disk.list_dir(dir, &names, &ignored)) return;
+  for (const std::string& name : names) {
+    std::string path = join_path(dir, name);
+    if (is_temp_file_name(name) && disk.kind(path) == FileKind::file) disk.remove(path, &ignored);
+  }
+}
+
+}  // namespace storage

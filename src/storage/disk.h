@@ -1,0 +1,48 @@
+// The one seam through which the program reaches files, so tests can put a
+// failing disk under the storage code. Errors are the system's own text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace storage {
+
+/// What stands at a path, links followed.
+enum class FileKind { missing, file, directory, other };
+
+/// File system access used by saving, loading, listing and the settings file.
+struct Disk {
+  virtual ~Disk() = default;
+  /// Returns what stands at `path`; a dangling link is missing.
+  virtual FileKind kind(const std::string& path) = 0;
+  /// Reads the whole file into `contents`; false with `err` set on failure.
+  virtual bool read_file(const std::string& path, std::string* contents, std::string* err) = 0;
+  /// Creates a directory and its missing parents; false with `err` on failure.
+  virtual bool make_dirs(const std::string& path, std::string* err) = 0;
+  /// Lists the names in a directory in the order the system gives them.
+  virtual bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) = 0;
+  /// Reads a modification time in nanoseconds, links followed.
+  virtual bool modification_time(const std::string& path, std::int64_t* ns, std::string* err) = 0;
+  /// Creates and opens a new empty file `dir`/`prefix` + 6 random characters; returns its handle.
+  virtual bool create_temp(const std::string& dir, const std::string& prefix, int* handle,
+                           std::string* temp_path, std::string* err) = 0;
+  /// Writes all of `bytes` to an open handle.
+  virtual bool write_all(int handle, const std::string& bytes, std::string* err) = 0;
+  /// Flushes an open handle's data to the storage device.
+  virtual bool sync(int handle, std::string* err) = 0;
+  /// Closes an open handle.
+  virtual bool close(int handle, std::string* err) = 0;
+  /// Renames `from` over `to`, replacing it atomically.
+  virtual bool rename(const std::string& from, const std::string& to, std::string* err) = 0;
+  /// Removes a file.
+  virtual bool remove(const std::string& path, std::string* err) = 0;
+};
+
+/// Returns the disk of the running system.
+Disk& real_disk();
+
+/// Joins a directory and a name with the platform's separator.
+std::string join_path(const std::string& dir, const std::string& name);
+
+}  // namespace storage

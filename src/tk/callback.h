@@ -1,0 +1,21 @@
+// C++ functions registered as Tcl commands, for button commands, bindings
+// and window-manager protocols.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tcl.h>
+
+namespace tk {
+
+/// A handler gets the command's arguments (after its name) as UTF-8 strings.
+using Handler = std::function<void(const std::vector<std::string>& args)>;
+
+/// Registers `handler` as a new Tcl command named `name`; returns the name.
+/// A handler's escaping exception becomes a Tcl error of the command.
+std::string create_command(Tcl_Interp* interp, std::string_view name, Handler handler);
+
+}  // namespace tk

@@ -1,0 +1,21 @@
+// Conversion between UTF-8 and Tcl's internal strings (NUL as C0 80,
+// characters beyond U+FFFF as surrogate pairs).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <tcl.h>
+
+namespace tk {
+
+/// Returns a new Tcl string object (reference count 0) holding the UTF-8 text.
+Tcl_Obj* new_string(std::string_view utf8);
+
+/// Returns the object's string as UTF-8.
+std::string to_utf8(Tcl_Obj* obj);
+
+/// Returns Tcl's internal bytes converted to UTF-8.
+std::string to_utf8(const char* internal, int length);
+
+}  // namespace tk

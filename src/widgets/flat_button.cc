@@ -1,0 +1,51 @@
+#include "widgets/flat_button.h"
+
+#include <algorithm>
+
+#include "tk/call.h"
+#include "widgets/frame.h"
+
+namespace widgets {
+
+namespace {
+// A blank image makes Tk measure the button's width in pixels.
+constexpr const char* PIXEL_IMAGE = "pw_pixel";
+// Room left around the label inside the button.
+constexpr int LABEL_MARGIN = 12;
+
+void ensure_pixel_image(Tcl_Interp* interp) {
+  std::vector<std::string> images = tk::call_list(interp, {"image", "names"});
+  if (std::find(images.begin(), images.end(), PIXEL_IMAGE) == images.end())
+    tk::call(interp, {"image", "create", "photo", PIXEL_IMAGE, "-width", 1, "-height", 1});
+}
+}  // namespace
+
+void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec) {
+  ensure_pixel_image(interp);
+  tk::call(interp, {"button", path, "-text", spec.text, "-relief", "flat", "-overrelief", "flat",
+                    "-borderwidth", 0, "-highlightthickness", 0, "-padx", 0, "-pady", 2,
+                    "-image", PIXEL_IMAGE, "-compound", "center", "-anchor", spec.anchor,
+                    "-foreground", spec.text_color, "-activeforeground", spec.text_color,
+                    "-activebackground", spec.hover_color, "-cursor", "hand2"});
+  if (!spec.font.empty()) tk::call(interp, {path, "configure", "-font", spec.font});
+  if (spec.command != nullptr) tk::call(interp, {path, "configure", "-command", spec.command});
+
+  std::string font = tk::call(interp, {path, "cget", "-font"});
+  int label_width = std::stoi(tk::call(interp, {"font", "measure", font, "-displayof", path, spec.text}));
+  tk::call(interp, {path, "configure", "-width", std::max(spec.min_width, label_width + LABEL_MARGIN)});
+
+  if (spec.transparent)
+    follow_parent_background(interp, path);
+  else
+    tk::call(interp, {path, "configure", "-background", spec.background});
+}
+
+void set_text_color(Tcl_Interp* interp, const std::string& path, std::string_view color) {
+  tk::call(interp, {path, "configure", "-foreground", color, "-activeforeground", color});
+}
+
+void set_hover_color(Tcl_Interp* interp, const std::string& path, std::string_view color) {
+  tk::call(interp, {path, "configure", "-activebackground", color});
+}
+
+}  // namespace widgets

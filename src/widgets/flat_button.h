@@ -1,0 +1,36 @@
+// Flat buttons: no border, a hover colour while the pointer is over them,
+// an optional transparent background and a least width.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <tcl.h>
+
+#include "widgets/style.h"
+
+namespace widgets {
+
+/// How a flat button looks and what it runs.
+struct FlatButtonSpec {
+  std::string text;
+  Tcl_Obj* command = nullptr;  // a Tcl list (command name and arguments), or none
+  std::string text_color = std::string(DEFAULT_TEXT_COLOR);
+  std::string hover_color = std::string(DEFAULT_HOVER_COLOR);
+  bool transparent = true;     // shows its parent's background
+  std::string background;      // used when not transparent
+  std::string font;            // a font name or description; "" for the default
+  int min_width = MIN_BUTTON_WIDTH;
+  std::string anchor = "center";
+};
+
+/// Creates a flat button at `path`; it is as wide as its label needs, at least `min_width` pixels.
+void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec);
+
+/// Sets a flat button's text colour (also while hovered).
+void set_text_color(Tcl_Interp* interp, const std::string& path, std::string_view color);
+
+/// Sets a flat button's hover colour.
+void set_hover_color(Tcl_Interp* interp, const std::string& path, std::string_view color);
+
+}  // namespace widgets

@@ -1,0 +1,30 @@
+// A vertically scrolling frame: a canvas holding an inner frame, a scroll
+// bar, and mouse-wheel scrolling over every widget inside it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <tcl.h>
+
+namespace widgets {
+
+/// The widgets that make up one scrolling frame; put content into `inner`.
+struct ScrollFrame {
+  std::string outer;      // the frame to pack
+  std::string canvas;
+  std::string scrollbar;
+  std::string inner;      // parent of the content
+  std::string wheel_tag;  // bind tag that scrolls the canvas with the wheel
+};
+
+/// Creates a scrolling frame at `path` (not packed).
+ScrollFrame create_scroll_frame(Tcl_Interp* interp, const std::string& path);
+
+/// Lets the mouse wheel scroll the frame while the pointer is over `child`.
+void scroll_with_wheel(Tcl_Interp* interp, const ScrollFrame& frame, const std::string& child);
+
+/// Sets the background of the whole scrolling frame and its transparent content.
+void set_scroll_frame_background(Tcl_Interp* interp, const ScrollFrame& frame, std::string_view color);
+
+}  // namespace widgets

@@ -1,0 +1,62 @@
+#include "gui_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/console.h"
+#include "app/startup.h"
+#include "tk/event_loop.h"
+#include "tk/interp.h"
+#include "tk/timer.h"
+
+void GuiTest::SetUp() {
+  std::string base = std::filesystem::temp_directory_path() / "pennywren-gui-XXXXXX";
+  ASSERT_NE(mkdtemp(base.data()), nullptr);
+  dir = base + "/Pennywren";
+  std::filesystem::create_directories(dir);
+  console::set_sink([this](std::string_view line) { lines.emplace_back(line); });
+  interp = tk::create_interp();
+}
+
+void GuiTest::TearDown() {
+  if (state.save_timer) tk::cancel_timer(*state.save_timer);
+  tk::delete_interp(interp);
+  console::set_sink({});
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ignored);
+}
+
+void GuiTest::start() {
+  app::start_app(state, interp, *disk, dir);
+  tk::drain_events();
+}
+
+std::vector<std::string> GuiTest::take_lines() {
+  std::vector<std::string> out;
+  out.swap(lines);
+  return out;
+}
+
+std::string GuiTest::tcl(std::initializer_list<tk::Arg> words) { return tk::call(interp, words); }
+
+void GuiTest::pump(int ms) { tk::pump_events(ms); }
+
+std::string GuiTest::path(const std::string& name) const { return dir + "/" + name; }
+
+void GuiTest::write_file(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path(name), std::ios::binary);
+  out << bytes;
+}
+
+std::string GuiTest::read_file(const std::string& name) const {
+  std::ifstream in(path(name), std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+bool GuiTest::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+std::string GuiTest::editor_text() { return tcl({state.textbox, "get", "1.0", "end"}); }

@@ -1,0 +1,44 @@
+// A fixture that starts the real program's windows in a fresh interpreter
+// with a private data directory, and records the console lines.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "storage/disk.h"
+#include "tk/call.h"
+
+/// Runs start-up for one test; files can be prepared in `dir` before start().
+struct GuiTest : ::testing::Test {
+  app::AppState state;
+  Tcl_Interp* interp = nullptr;
+  storage::Disk* disk = &storage::real_disk();
+  std::string dir;                 // the data directory
+  std::vector<std::string> lines;  // console lines printed so far
+
+  void SetUp() override;
+  void TearDown() override;
+
+  /// Runs every start-up step into `state`.
+  void start();
+  /// Returns the console lines printed since the last call, and forgets them.
+  std::vector<std::string> take_lines();
+  /// Runs one Tk command on the test's interpreter; returns its result.
+  std::string tcl(std::initializer_list<tk::Arg> words);
+  /// Handles events for `ms` milliseconds.
+  void pump(int ms);
+  /// Returns the path of `name` in the data directory.
+  std::string path(const std::string& name) const;
+  /// Writes a file in the data directory.
+  void write_file(const std::string& name, const std::string& bytes) const;
+  /// Reads a file of the data directory ("" if missing).
+  std::string read_file(const std::string& name) const;
+  /// Returns true if a file or directory `name` exists in the data directory.
+  bool exists(const std::string& name) const;
+  /// Returns the editor's whole text (with its closing newline).
+  std::string editor_text();
+};

@@ -1,0 +1,558 @@
+#include "storage/note_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace storage {
+namespace {
+
+using namespace std::string_literals;
+
+/// A planned range in a form gtest can compare and print.
+using RangeRow = std::tuple<std::optional<std::string>, std::string, std::string>;
+
+/// Returns the plan's ranges as comparable rows.
+std::vector<RangeRow> rows(const NotePlan& plan) {
+  std::vector<RangeRow> out;
+  for (const PlannedRange& r : plan.ranges) out.emplace_back(r.type, r.start, r.end);
+  return out;
+}
+
+/// Returns the status's name for failure messages.
+const char* status_name(NoteReadStatus s) {
+  switch (s) {
+    case NoteReadStatus::ok: return "ok";
+    case NoteReadStatus::invalid_json: return "invalid_json";
+    case NoteReadStatus::unreadable: return "unreadable";
+    case NoteReadStatus::not_object: return "not_object";
+    case NoteReadStatus::bad_shape: return "bad_shape";
+  }
+  return "?";
+}
+
+/// Encodes one code point as UTF-8.
+std::string utf8(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+const std::optional<std::string> no_type = std::nullopt;
+
+// ---------------------------------------------------------------- reading
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  NoteReadStatus status;
+  std::string content;
+  std::vector<RangeRow> ranges;
+  std::string error_part;  // must occur in `error` when not empty
+};
+
+const std::string kGoodEntry = R"({"type": "bold", "ranges": [["1.0", "1.2"]]})";
+
+const std::vector<ReadCase> kReadCases = {
+    // Not JSON at all: the editor must stay untouched.
+    {"empty", "", NoteReadStatus::invalid_json, "", {}, ""},
+    {"bom_then_valid_object", "\xEF\xBB\xBF{\"content\": \"x\"}", NoteReadStatus::invalid_json, "", {}, ""},
+    {"bom_alone", "\xEF\xBB\xBF", NoteReadStatus::invalid_json, "", {}, ""},
+    {"bom_then_invalid_utf8", "\xEF\xBB\xBF\xFF", NoteReadStatus::invalid_json, "", {}, ""},
+    {"whitespace_only", " \n\t ", NoteReadStatus::invalid_json, "", {}, ""},
+    {"plain_text", "hello", NoteReadStatus::invalid_json, "", {}, ""},
+    {"truncated_object", R"({"content": "a")", NoteReadStatus::invalid_json, "", {}, ""},
+    {"trailing_garbage", R"({"content": "a"} x)", NoteReadStatus::invalid_json, "", {}, ""},
+    {"two_objects", R"({} {})", NoteReadStatus::invalid_json, "", {}, ""},
+    {"comment", "/* c */ {}", NoteReadStatus::invalid_json, "", {}, ""},
+    {"trailing_comma", R"({"content": "a",})", NoteReadStatus::invalid_json, "", {}, ""},
+    {"single_quotes", R"({'content': 'a'})", NoteReadStatus::invalid_json, "", {}, ""},
+    {"raw_newline_in_string", "{\"content\": \"a\nb\"}", NoteReadStatus::invalid_json, "", {}, ""},
+    {"lone_surrogate_escape", R"({"content": "\ud800"})", NoteReadStatus::invalid_json, "", {}, ""},
+    {"nan_literal", R"({"content": NaN})", NoteReadStatus::invalid_json, "", {}, ""},
+
+    // Bytes that are not UTF-8: reported with the offending byte and its offset.
+    {"invalid_utf8_in_string", "{\"content\": \"ab\xFF\"}", NoteReadStatus::unreadable, "", {}, "0xff at offset 15"},
+    {"invalid_utf8_outside_string", "{\xFF}", NoteReadStatus::unreadable, "", {}, "0xff at offset 1"},
+    {"latin1_e_acute", "{\"content\": \"caf\xE9\"}", NoteReadStatus::unreadable, "", {}, "0xe9 at offset 16"},
+    {"utf8_encoded_surrogate", "{\"content\": \"\xED\xA0\x80\"}", NoteReadStatus::unreadable, "", {}, "0xed"},
+    {"overlong_quote", "{\"content\": \"\xC0\xA2\"}", NoteReadStatus::unreadable, "", {}, "0xc0"},
+    {"truncated_at_end", "{}\xE2\x82", NoteReadStatus::unreadable, "", {}, "0xe2 at offset 2"},
+
+    // Top level not an object, or "content" not a string: the editor is emptied.
+    {"top_level_array", R"([{"content": "x"}])", NoteReadStatus::not_object, "", {},
+     "the note file does not hold a JSON object"},
+    {"top_level_string", R"("text")", NoteReadStatus::not_object, "", {}, "JSON object"},
+    {"top_level_number", "42", NoteReadStatus::not_object, "", {}, "JSON object"},
+    {"top_level_null", "null", NoteReadStatus::not_object, "", {}, "JSON object"},
+    {"content_number", R"({"content": 5, "formatting": [)" + kGoodEntry + "]}", NoteReadStatus::not_object, "", {},
+     "\"content\" is not a string"},
+    {"content_null", R"({"content": null})", NoteReadStatus::not_object, "", {}, "\"content\" is not a string"},
+    {"content_array", R"({"content": ["a"]})", NoteReadStatus::not_object, "", {}, "\"content\" is not a string"},
+
+    // Well-formed notes.
+    {"empty_object", "{}", NoteReadStatus::ok, "", {}, ""},
+    {"no_formatting", R"({"content": "Hi\n"})", NoteReadStatus::ok, "Hi\n", {}, ""},
+    {"no_content", R"({"formatting": [)" + kGoodEntry + "]}", NoteReadStatus::ok, "", {{"bold", "1.0", "1.2"}}, ""},
+    {"empty_formatting", R"({"content": "a", "formatting": []})", NoteReadStatus::ok, "a", {}, ""},
+    {"entry_without_ranges", R"({"content": "a", "formatting": [{"type": "bold"}, )" + kGoodEntry + "]}",
+     NoteReadStatus::ok, "a", {{"bold", "1.0", "1.2"}}, ""},
+    {"entry_with_empty_ranges", R"({"content": "a", "formatting": [{"type": "bold", "ranges": []}]})",
+     NoteReadStatus::ok, "a", {}, ""},
+    {"entries_and_ranges_in_file_order",
+     R"({"content": "abcdef\n", "formatting": [
+         {"type": "bold", "ranges": [["1.0", "1.1"], ["1.4", "1.6"]]},
+         {"type": "italic", "ranges": [["1.2", "1.3"]]},
+         {"type": "bold", "ranges": [["1.5", "2.0"]]}]})",
+     NoteReadStatus::ok, "abcdef\n",
+     {{"bold", "1.0", "1.1"}, {"bold", "1.4", "1.6"}, {"italic", "1.2", "1.3"}, {"bold", "1.5", "2.0"}}, ""},
+    {"missing_type", R"({"content": "a", "formatting": [{"ranges": [["1.0", "1.1"]]}]})", NoteReadStatus::ok, "a",
+     {{no_type, "1.0", "1.1"}}, ""},
+    {"type_not_a_string",
+     R"({"formatting": [{"type": 7, "ranges": [["1.0", "1.1"]]}, {"type": null, "ranges": [["2.0", "2.1"]]},
+                        {"type": ["bold"], "ranges": [["3.0", "3.1"]]}]})",
+     NoteReadStatus::ok, "", {{no_type, "1.0", "1.1"}, {no_type, "2.0", "2.1"}, {no_type, "3.0", "3.1"}}, ""},
+    {"odd_types_kept_verbatim",
+     R"({"formatting": [{"type": "bold x", "ranges": [["1.0", "1.1"]]},
+                        {"type": "[exec rm -rf ~]", "ranges": [["1.0", "1.1"]]},
+                        {"type": "{a} $b \"c\" \\d;", "ranges": [["1.0", "1.1"]]},
+                        {"type": "", "ranges": [["1.0", "1.1"]]},
+                        {"type": "bold_x", "ranges": [["1.0", "1.1"]]}]})",
+     NoteReadStatus::ok, "",
+     {{"bold x", "1.0", "1.1"},
+      {"[exec rm -rf ~]", "1.0", "1.1"},
+      {"{a} $b \"c\" \\d;", "1.0", "1.1"},
+      {"", "1.0", "1.1"},
+      {"bold_x", "1.0", "1.1"}},
+     ""},
+    {"positions_kept_verbatim", R"({"formatting": [{"type": "bold", "ranges": [["end", "1.0 + 3c"], ["", "9.99"]]}]})",
+     NoteReadStatus::ok, "", {{"bold", "end", "1.0 + 3c"}, {"bold", "", "9.99"}}, ""},
+    {"members_in_other_order_and_extra_members",
+     R"({"version": 3, "formatting": [{"ranges": [["1.0", "1.2"]], "colour": "red", "type": "italic"}],
+         "extra": {"content": 1}, "content": "Hi\n", "z": [[[]]]})",
+     NoteReadStatus::ok, "Hi\n", {{"italic", "1.0", "1.2"}}, ""},
+    {"escapes_decoded", R"({"content": "a\"\\\/\b\f\n\r\t\u0000\u00e9\u20ac\ud83d\ude00"})", NoteReadStatus::ok,
+     "a\"\\/\b\f\n\r\t"s + '\0' + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {}, ""},
+    {"raw_utf8_accepted", "{\"content\": \"caf\xC3\xA9 \xF0\x9F\x98\x80\"}", NoteReadStatus::ok,
+     "caf\xC3\xA9 \xF0\x9F\x98\x80", {}, ""},
+    {"any_whitespace_layout", "\r\n\t{\"content\"\n:\n\"a\"\t,\"formatting\":[ ]}\n\n", NoteReadStatus::ok, "a", {},
+     ""},
+
+    // Bad shapes: content and the ranges before the fault are kept.
+    {"formatting_object", R"({"content": "a", "formatting": {}})", NoteReadStatus::bad_shape, "a", {},
+     "\"formatting\" is not an array"},
+    {"formatting_null", R"({"content": "a", "formatting": null})", NoteReadStatus::bad_shape, "a", {},
+     "\"formatting\" is not an array"},
+    {"formatting_string", R"({"content": "a", "formatting": "bold"})", NoteReadStatus::bad_shape, "a", {},
+     "\"formatting\" is not an array"},
+    {"entry_not_an_object", R"({"content": "a", "formatting": [)" + kGoodEntry + R"(, 5, )" + kGoodEntry + "]}",
+     NoteReadStatus::bad_shape, "a", {{"bold", "1.0", "1.2"}}, "not an object"},
+    {"entry_is_array", R"({"content": "a", "formatting": [["bold", [["1.0", "1.1"]]]]})", NoteReadStatus::bad_shape,
+     "a", {}, "not an object"},
+    {"ranges_not_an_array", R"({"content": "a", "formatting": [)" + kGoodEntry + R"(, {"type": "bold", "ranges": {}}]})",
+     NoteReadStatus::bad_shape, "a", {{"bold", "1.0", "1.2"}}, "\"ranges\" is not an array"},
+    {"range_of_one", R"({"formatting": [{"type": "bold", "ranges": [["1.0", "1.1"], ["1.3"], ["1.4", "1.5"]]}]})",
+     NoteReadStatus::bad_shape, "", {{"bold", "1.0", "1.1"}}, "a range is not a pair of positions"},
+    {"range_of_three", R"({"formatting": [{"type": "bold", "ranges": [["1.0", "1.1", "1.2"]]}]})",
+     NoteReadStatus::bad_shape, "", {}, "a range is not a pair of positions"},
+    {"range_empty", R"({"formatting": [{"type": "bold", "ranges": [[]]}]})", NoteReadStatus::bad_shape, "", {},
+     "a range is not a pair of positions"},
+    {"range_a_string", R"({"formatting": [{"type": "bold", "ranges": ["1.0"]}]})", NoteReadStatus::bad_shape, "", {},
+     "a range is not a pair of positions"},
+    {"range_an_object", R"({"formatting": [{"type": "bold", "ranges": [{"start": "1.0", "end": "1.1"}]}]})",
+     NoteReadStatus::bad_shape, "", {}, "a range is not a pair of positions"},
+    {"position_a_number", R"({"formatting": [)" + kGoodEntry + R"(, {"type": "italic", "ranges": [[1.0, "1.5"]]}]})",
+     NoteReadStatus::bad_shape, "", {{"bold", "1.0", "1.2"}}, "a position is not a string"},
+    {"end_position_null", R"({"formatting": [{"type": "bold", "ranges": [["1.0", null]]}]})", NoteReadStatus::bad_shape,
+     "", {}, "a position is not a string"},
+    {"fault_in_later_entry_keeps_earlier_entries",
+     R"({"content": "x", "formatting": [
+         {"type": "bold", "ranges": [["1.0", "1.1"], ["1.2", "1.3"]]},
+         {"ranges": [["2.0", "2.1"]]},
+         {"type": "italic", "ranges": [["3.0", "3.1"], [3, 4], ["4.0", "4.1"]]},
+         {"type": "bold", "ranges": [["5.0", "5.1"]]}]})",
+     NoteReadStatus::bad_shape, "x",
+     {{"bold", "1.0", "1.1"}, {"bold", "1.2", "1.3"}, {no_type, "2.0", "2.1"}, {"italic", "3.0", "3.1"}},
+     "a position is not a string"},
+};
+
+/// Prints a case by its name in test listings.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadNoteJson : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadNoteJson, GivesStatusContentRangesAndError) {
+  const ReadCase& c = GetParam();
+  const NotePlan plan = read_note_json(c.bytes);
+  EXPECT_EQ(status_name(plan.status), std::string(status_name(c.status))) << plan.error;
+  EXPECT_EQ(plan.content, c.content);
+  EXPECT_EQ(rows(plan), c.ranges);
+  if (!c.error_part.empty()) {
+    EXPECT_NE(plan.error.find(c.error_part), std::string::npos) << plan.error;
+  }
+  if (c.status == NoteReadStatus::ok) {
+    EXPECT_EQ(plan.error, "");
+  } else {
+    EXPECT_NE(plan.error, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadNoteJson, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadNoteJsonNesting, DeepNestingNeverCrashes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    NoteReadStatus status;
+  };
+  const std::size_t million = 1'000'000;
+  const std::vector<Case> cases = {
+      {"unclosed arrays", std::string(million, '['), NoteReadStatus::invalid_json},
+      {"unclosed objects", [&] {
+         std::string s;
+         for (std::size_t i = 0; i < million / 10; ++i) s += "{\"a\": ";
+         return s;
+       }(), NoteReadStatus::invalid_json},
+      {"closed arrays at top level", std::string(million, '[') + std::string(million, ']'),
+       NoteReadStatus::not_object},
+      {"500 deep in an ignored member",
+       R"({"content": "a", "junk": )" + std::string(500, '[') + std::string(500, ']') + "}", NoteReadStatus::ok},
+      {"a million deep in an ignored member",
+       R"({"content": "a", "junk": )" + std::string(million, '[') + std::string(million, ']') + "}",
+       NoteReadStatus::ok},
+      {"a million deep in an entry's ignored member",
+       R"({"content": "a", "formatting": [{"x": )" + std::string(million, '[') + std::string(million, ']') +
+           R"(, "type": "bold", "ranges": [["1.0", "1.1"]]}]})",
+       NoteReadStatus::ok},
+      {"a million deep as a range", R"({"content": "a", "formatting": [{"ranges": )" + std::string(million, '[') +
+                                        std::string(million, ']') + "}]}",
+       NoteReadStatus::bad_shape},
+  };
+  for (const Case& c : cases) {
+    const NotePlan plan = read_note_json(c.bytes);
+    EXPECT_EQ(status_name(plan.status), std::string(status_name(c.status))) << c.name << ": " << plan.error;
+    if (c.status == NoteReadStatus::ok) {
+      EXPECT_EQ(plan.content, "a") << c.name;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- UTF-8
+
+TEST(Utf8, AcceptsWellFormedAndFindsFirstMalformedByte) {
+  struct Case {
+    std::string bytes;
+    std::size_t first_bad;  // npos when well-formed
+  };
+  const std::size_t ok = std::string::npos;
+  const std::vector<Case> cases = {
+      {"", ok},
+      {"plain ascii ~\x7f", ok},
+      {"a\0b"s, ok},
+      {"\xC2\x80", ok},                  // U+0080, smallest two-byte
+      {"\xC3\xA9", ok},                  // é
+      {"\xDF\xBF", ok},                  // U+07FF
+      {"\xE0\xA0\x80", ok},              // U+0800, smallest three-byte
+      {"\xE2\x82\xAC", ok},              // €
+      {"\xED\x9F\xBF", ok},              // U+D7FF, just below the surrogates
+      {"\xEE\x80\x80", ok},              // U+E000, just above them
+      {"\xEF\xBF\xBF", ok},              // U+FFFF
+      {"\xEF\xBB\xBF", ok},              // U+FEFF is a character like any other
+      {"\xF0\x90\x80\x80", ok},          // U+10000, smallest four-byte
+      {"\xF0\x9F\x98\x80", ok},          // 😀
+      {"\xF4\x8F\xBF\xBF", ok},          // U+10FFFF, the largest
+      {"ab\x80", 2},                     // stray continuation byte
+      {"\xC0\x80", 0},                   // overlong NUL
+      {"\xC1\xBF", 0},                   // overlong
+      {"\xE0\x80\x80", 0},               // overlong three-byte
+      {"\xE0\x9F\xBF", 0},               // overlong three-byte, top edge
+      {"\xF0\x8F\xBF\xBF", 0},           // overlong four-byte
+      {"x\xED\xA0\x80", 1},              // U+D800 encoded
+      {"\xED\xBF\xBF", 0},               // U+DFFF encoded
+      {"\xED\xA0\xBD\xED\xB8\x80", 0},   // a surrogate pair encoded byte by byte
+      {"\xF4\x90\x80\x80", 0},           // U+110000
+      {"\xF5\x80\x80\x80", 0},
+      {"\xF8\x88\x80\x80\x80", 0},       // five-byte form
+      {"\xFE", 0},
+      {"\xFF", 0},
+      {"abc\xC3", 3},                    // truncated at the end
+      {"\xE2\x82", 0},
+      {"\xF0\x9F\x98", 0},
+      {"\xE2\x82" "a", 0},               // continuation replaced by ASCII
+      {"\xC3\xC3\xA9", 0},               // lead followed by a lead
+      {"\xC3\xA9\xC3", 2},               // good character, then a truncated one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(first_invalid_utf8(c.bytes), c.first_bad) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.first_bad == ok) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(Utf8, AcceptsEveryScalarValueAndRejectsEverySurrogate) {
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    ASSERT_EQ(is_valid_utf8(utf8(cp)), !surrogate) << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST(WriteNoteJson, BoldHiIsTheFourteenLineLayout) {
+  const NoteData note{"Hi\n", {{"bold", {{"1.0", "1.2"}}}}};
+  const std::string expected =
+      "{\n"
+      "  \"content\": \"Hi\\n\",\n"
+      "  \"formatting\": [\n"
+      "    {\n"
+      "      \"type\": \"bold\",\n"
+      "      \"ranges\": [\n"
+      "        [\n"
+      "          \"1.0\",\n"
+      "          \"1.2\"\n"
+      "        ]\n"
+      "      ]\n"
+      "    }\n"
+      "  ]\n"
+      "}";
+  EXPECT_EQ(write_note_json(note), expected);
+}
+
+TEST(WriteNoteJson, NoFormattingIsFourLines) {
+  EXPECT_EQ(write_note_json(NoteData{"Hi\n", {}}),
+            "{\n"
+            "  \"content\": \"Hi\\n\",\n"
+            "  \"formatting\": []\n"
+            "}");
+  EXPECT_EQ(write_note_json(NoteData{"", {}}),
+            "{\n"
+            "  \"content\": \"\",\n"
+            "  \"formatting\": []\n"
+            "}");
+}
+
+TEST(WriteNoteJson, SeveralEntriesAndRangesAreSeparatedByCommas) {
+  const NoteData note{"Hello world\n",
+                      {{"bold", {{"1.0", "1.2"}, {"1.4", "1.5"}}}, {"heading2", {{"1.6", "1.11"}}}}};
+  EXPECT_EQ(write_note_json(note),
+            "{\n"
+            "  \"content\": \"Hello world\\n\",\n"
+            "  \"formatting\": [\n"
+            "    {\n"
+            "      \"type\": \"bold\",\n"
+            "      \"ranges\": [\n"
+            "        [\n"
+            "          \"1.0\",\n"
+            "          \"1.2\"\n"
+            "        ],\n"
+            "        [\n"
+            "          \"1.4\",\n"
+            "          \"1.5\"\n"
+            "        ]\n"
+            "      ]\n"
+            "    },\n"
+            "    {\n"
+            "      \"type\": \"heading2\",\n"
+            "      \"ranges\": [\n"
+            "        [\n"
+            "          \"1.6\",\n"
+            "          \"1.11\"\n"
+            "        ]\n"
+            "      ]\n"
+            "    }\n"
+            "  ]\n"
+            "}");
+}
+
+TEST(WriteNoteJson, EntryWithoutRangesWritesAnEmptyArray) {
+  EXPECT_EQ(write_note_json(NoteData{"a", {{"bold", {}}}}),
+            "{\n"
+            "  \"content\": \"a\",\n"
+            "  \"formatting\": [\n"
+            "    {\n"
+            "      \"type\": \"bold\",\n"
+            "      \"ranges\": []\n"
+            "    }\n"
+            "  ]\n"
+            "}");
+}
+
+TEST(WriteNoteJson, EscapesEverythingOutsideSpaceToTilde) {
+  struct Case {
+    std::string text;
+    std::string escaped;  // as it stands between the quotes in the file
+  };
+  const std::vector<Case> cases = {
+      {"\"", R"(\")"},
+      {"\\", R"(\\)"},
+      {"\n", R"(\n)"},
+      {"\r", R"(\r)"},
+      {"\t", R"(\t)"},
+      {"\b", R"(\b)"},
+      {"\f", R"(\f)"},
+      {"\x01", R"(\u0001)"},
+      {"\x0b", R"(\u000b)"},
+      {"\x1b", R"(\u001b)"},
+      {"\x1f", R"(\u001f)"},
+      {"\x7f", R"(\u007f)"},
+      {"\0"s, R"(\u0000)"},
+      {"\xC2\x80", R"(\u0080)"},
+      {"\xC3\xA9", R"(\u00e9)"},
+      {"\xE2\x82\xAC", R"(\u20ac)"},
+      {"\xEF\xBF\xBF", R"(\uffff)"},
+      {"\xF0\x9F\x98\x80", R"(\ud83d\ude00)"},
+      {"\xF4\x8F\xBF\xBF", R"(\udbff\udfff)"},
+      {" /~'<>&{}[]$;", R"( /~'<>&{}[]$;)"},
+      {"caf\xC3\xA9\n", R"(caf\u00e9\n)"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = "{\n  \"content\": \"" + c.escaped +
+                                 "\",\n  \"formatting\": [\n    {\n      \"type\": \"" + c.escaped +
+                                 "\",\n      \"ranges\": [\n        [\n          \"" + c.escaped +
+                                 "\",\n          \"1.0\"\n        ]\n      ]\n    }\n  ]\n}";
+    EXPECT_EQ(write_note_json(NoteData{c.text, {{c.text, {{c.text, "1.0"}}}}}), expected)
+        << ::testing::PrintToString(c.text);
+  }
+}
+
+TEST(WriteNoteJson, RejectsInvalidUtf8InAnyString) {
+  const std::string bad = "a\xFF";
+  const std::vector<NoteData> notes = {
+      {bad, {}},
+      {"ok", {{bad, {{"1.0", "1.1"}}}}},
+      {"ok", {{"bold", {{bad, "1.1"}}}}},
+      {"ok", {{"bold", {{"1.0", "1.1"}, {"1.2", bad}}}}},
+      {"\xED\xA0\x80", {}},  // an encoded surrogate
+  };
+  for (const NoteData& note : notes) {
+    EXPECT_THROW(write_note_json(note), std::invalid_argument) << ::testing::PrintToString(note.content);
+  }
+}
+
+// ---------------------------------------------------------------- round trip
+
+/// Returns true if every byte is printable ASCII or a line feed.
+bool is_file_ascii(const std::string& bytes) {
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b != '\n' && (b < 0x20 || b > 0x7E)) return false;
+  }
+  return true;
+}
+
+/// Returns a random UTF-8 string that favours the characters a writer is likely to get wrong.
+std::string random_text(std::mt19937& rng, std::size_t length) {
+  std::uniform_int_distribution<int> pick(0, 5);
+  std::string s;
+  for (std::size_t i = 0; i < length; ++i) {
+    char32_t cp = 0;
+    switch (pick(rng)) {
+      case 0: cp = std::uniform_int_distribution<char32_t>(0, 0x1F)(rng); break;
+      case 1: cp = std::uniform_int_distribution<char32_t>(0x20, 0x7F)(rng); break;
+      case 2: cp = std::uniform_int_distribution<char32_t>(0x80, 0x7FF)(rng); break;
+      case 3: cp = std::uniform_int_distribution<char32_t>(0x800, 0xD7FF)(rng); break;
+      case 4: cp = std::uniform_int_distribution<char32_t>(0xE000, 0xFFFF)(rng); break;
+      default: cp = std::uniform_int_distribution<char32_t>(0x10000, 0x10FFFF)(rng); break;
+    }
+    s += utf8(cp);
+  }
+  return s;
+}
+
+/// Writes `note`, checks the file is ASCII, reads it back and compares.
+void expect_round_trip(const NoteData& note) {
+  const std::string file = write_note_json(note);
+  ASSERT_TRUE(is_file_ascii(file));
+  ASSERT_NE(file.back(), '\n');
+  const NotePlan plan = read_note_json(file);
+  ASSERT_EQ(plan.status, NoteReadStatus::ok) << plan.error;
+  EXPECT_EQ(plan.content, note.content);
+  std::vector<RangeRow> expected;
+  for (const FormatEntry& entry : note.formatting) {
+    for (const auto& [start, end] : entry.ranges) expected.emplace_back(entry.type, start, end);
+  }
+  EXPECT_EQ(rows(plan), expected);
+}
+
+TEST(NoteFileRoundTrip, EveryControlCharacterNulAndEmoji) {
+  std::string all;
+  for (int c = 0; c < 0x20; ++c) all += static_cast<char>(c);
+  all += "\x7f\"\\/ \xC3\xA9\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD\n";
+  expect_round_trip(NoteData{all, {{"bold", {{"1.0", "1.5"}}}, {all, {{all, all}}}}});
+  expect_round_trip(NoteData{"", {}});
+  expect_round_trip(NoteData{"\0"s, {}});
+}
+
+TEST(NoteFileRoundTrip, RandomNotes) {
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 200; ++round) {
+    NoteData note;
+    note.content = random_text(rng, round * 3);
+    const int entries = round % 5;
+    for (int e = 0; e < entries; ++e) {
+      FormatEntry entry{random_text(rng, e * 2), {}};
+      for (int r = 0; r < round % 4; ++r) entry.ranges.emplace_back(random_text(rng, 3), random_text(rng, r));
+      note.formatting.push_back(entry);
+    }
+    SCOPED_TRACE(round);
+    expect_round_trip(note);
+  }
+}
+
+TEST(NoteFileRoundTrip, LargeNote) {
+  std::mt19937 rng(7);
+  NoteData note;
+  std::string paragraph = random_text(rng, 1000) + "\n";
+  while (note.content.size() < 10u * 1024 * 1024) note.content += paragraph;
+  const char* kinds[] = {"bold", "italic", "underline", "overstrike", "heading", "heading2", "heading3"};
+  for (int e = 0; e < 1000; ++e) {
+    FormatEntry entry{kinds[e % 7], {}};
+    for (int r = 0; r < 10; ++r) {
+      const std::string line = std::to_string(e * 10 + r + 1);
+      entry.ranges.emplace_back(line + ".0", line + ".5");
+    }
+    note.formatting.push_back(entry);
+  }
+  expect_round_trip(note);
+}
+
+// ---------------------------------------------------------------- tag names
+
+TEST(FormatTagName, JoinsTypeAndPositionsWithUnderscores) {
+  struct Case {
+    std::string type, start, end, name;
+  };
+  const std::vector<Case> cases = {
+      {"bold", "1.0", "1.5", "format_bold_1_0_1_5"},
+      {"heading2", "10.12", "11.0", "format_heading2_10_12_11_0"},
+      {"bold_x", "1.0", "1.2", "format_bold_x_1_0_1_2"},
+      {"a.b", "1.2.3", "4..5", "format_a.b_1_2_3_4__5"},  // the type keeps its dots
+      {"[exec x]", "1.0", "1.1", "format_[exec x]_1_0_1_1"},
+      {"", "", "", "format___"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_tag_name(c.type, c.start, c.end), c.name);
+}
+
+}  // namespace
+}  // namespace storage
