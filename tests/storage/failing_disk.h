@@ -1,0 +1,59 @@
+// A disk for tests: forwards to the real one, but fails the chosen step.
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "storage/disk.h"
+
+/// The steps a test can make fail.
+enum class DiskStep { none, create_temp, write_all, sync, close, rename, read_file, list_dir, modification_time };
+
+/// Forwards every call to the real disk except `fail_at`, which fails with `reason`.
+struct FailingDisk : storage::Disk {
+  DiskStep fail_at = DiskStep::none;
+  std::string reason = std::strerror(ENOSPC);
+  storage::Disk& real = storage::real_disk();
+
+  bool failing(DiskStep step, std::string* err) {
+    if (step != fail_at) return false;
+    *err = reason;
+    return true;
+  }
+  storage::FileKind kind(const std::string& path) override { return real.kind(path); }
+  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+    return !failing(DiskStep::read_file, err) && real.read_file(path, contents, err);
+  }
+  bool make_dirs(const std::string& path, std::string* err) override { return real.make_dirs(path, err); }
+  bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
+    return !failing(DiskStep::list_dir, err) && real.list_dir(path, names, err);
+  }
+  bool modification_time(const std::string& path, std::int64_t* ns, std::string* err) override {
+    return !failing(DiskStep::modification_time, err) && real.modification_time(path, ns, err);
+  }
+  bool create_temp(const std::string& dir, const std::string& prefix, int* handle, std::string* temp_path,
+                   std::string* err) override {
+    return !failing(DiskStep::create_temp, err) && real.create_temp(dir, prefix, handle, temp_path, err);
+  }
+  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+    if (failing(DiskStep::write_all, err)) {
+      real.write_all(handle, bytes.substr(0, bytes.size() / 2), err);  // a torn write
+      return false;
+    }
+    return real.write_all(handle, bytes, err);
+  }
+  bool sync(int handle, std::string* err) override { return !failing(DiskStep::sync, err) && real.sync(handle, err); }
+  bool close(int handle, std::string* err) override {
+    if (failing(DiskStep::close, err)) {
+      std::string ignored;
+      real.close(handle, &ignored);
+      return false;
+    }
+    return real.close(handle, err);
+  }
+  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+    return !failing(DiskStep::rename, err) && real.rename(from, to, err);
+  }
+  bool remove(const std::string& path, std::string* err) override { return real.remove(path, err); }
+};

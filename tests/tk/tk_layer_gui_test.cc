@@ -1,0 +1,85 @@
+// The typed layer over Tcl/Tk: arguments stay data, text survives the
+// boundary, errors carry Tk's message, callbacks and timers work.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tk/call.h"
+#include "tk/callback.h"
+#include "tk/event_loop.h"
+#include "tk/interp.h"
+#include "tk/timer.h"
+#include "tk/utf.h"
+
+namespace {
+
+struct TkLayerTest : ::testing::Test {
+  Tcl_Interp* interp = nullptr;
+  void SetUp() override { interp = tk::create_interp(); }
+  void TearDown() override { tk::delete_interp(interp); }
+};
+
+TEST_F(TkLayerTest, TextSurvivesTheBoundaryByteForByte) {
+  std::string nul("a\0b", 3);
+  const std::string samples[] = {"plain", "caf\xC3\xA9", "\xF0\x9F\x98\x80 emoji", nul, "\xEF\xBF\xBF",
+                                 "\xF4\x8F\xBF\xBF", "[exec touch canary] $x {y} \\"};
+  tk::call(interp, {"text", ".t"});
+  for (const std::string& sample : samples) {
+    tk::call(interp, {".t", "delete", "1.0", "end"});
+    tk::call(interp, {".t", "insert", "1.0", sample});
+    EXPECT_EQ(tk::call(interp, {".t", "get", "1.0", "end -1c"}), sample);
+    EXPECT_EQ(tk::to_utf8(tk::new_string(sample)), sample);
+  }
+  // Tcl counts a character beyond U+FFFF as two.
+  tk::call(interp, {".t", "delete", "1.0", "end"});
+  tk::call(interp, {".t", "insert", "1.0", "\xF0\x9F\x98\x80x"});
+  EXPECT_EQ(tk::call(interp, {".t", "get", "1.2", "1.3"}), "x");
+}
+
+TEST_F(TkLayerTest, ArgumentsAreNeverEvaluated) {
+  std::string canary = std::filesystem::temp_directory_path() / "pennywren-canary";
+  std::filesystem::remove(canary);
+  tk::call(interp, {"set", "value", "[exec touch " + canary + "]"});
+  EXPECT_EQ(tk::call(interp, {"set", "value"}), "[exec touch " + canary + "]");
+  EXPECT_FALSE(std::filesystem::exists(canary));
+}
+
+TEST_F(TkLayerTest, ErrorsCarryTkMessage) {
+  try {
+    tk::call(interp, {"text", ".t"});
+    tk::call(interp, {".t", "tag", "add", "x", "nonsense", "1.0"});
+    FAIL() << "no error";
+  } catch (const tk::TclError& error) {
+    EXPECT_STREQ(error.what(), "bad text index \"nonsense\"");
+  }
+  EXPECT_THROW(tk::call(interp, {"no_such_command"}), tk::TclError);
+}
+
+TEST_F(TkLayerTest, ListsComeBackAsWords) {
+  EXPECT_EQ(tk::call_list(interp, {"list", "a b", "{c", ""}), (std::vector<std::string>{"a b", "{c", ""}));
+  Tcl_Obj* list = tk::make_list({"cmd", "path with [brackets] and {braces}"});
+  EXPECT_EQ(tk::split_list(interp, list), (std::vector<std::string>{"cmd", "path with [brackets] and {braces}"}));
+}
+
+TEST_F(TkLayerTest, CommandsReceiveTheirArgumentsAndReportExceptions) {
+  std::vector<std::string> got;
+  tk::create_command(interp, "pw_test_record", [&](const std::vector<std::string>& args) { got = args; });
+  tk::call(interp, {"pw_test_record", "one", "t\xC3\xA9", "$x"});
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "t\xC3\xA9", "$x"}));
+  tk::create_command(interp, "pw_test_throw", [](const auto&) { throw std::runtime_error("it broke"); });
+  EXPECT_THROW(tk::call(interp, {"pw_test_throw"}), tk::TclError);
+}
+
+TEST_F(TkLayerTest, TimersRunOnceAndCanBeCancelled) {
+  int ran = 0;
+  tk::TimerId kept = tk::start_timer(20, [&] { ++ran; });
+  tk::TimerId cancelled = tk::start_timer(20, [&] { ran += 100; });
+  EXPECT_TRUE(tk::timer_pending(kept));
+  EXPECT_TRUE(tk::cancel_timer(cancelled));
+  tk::pump_events(100);
+  EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(tk::timer_pending(kept));
+  EXPECT_FALSE(tk::cancel_timer(kept));  // already ran: nothing to do
+}
+
+}  // namespace
