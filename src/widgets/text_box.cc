@@ -8,7 +8,7 @@ namespace widgets {
 void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background) {
   tk::call(interp, {"text", path, "-wrap", "word", "-background", background, "-foreground",
                     DEFAULT_TEXT_COLOR, "-insertbackground", DEFAULT_TEXT_COLOR, "-borderwidth", 0,
-                    "-highlightthickness", 0, "-padx", 6, "-pady", 6, "-undo", 1});
+                    "-highlightthickness", 0, "-padx", 6, "-pady", 6, "-undo", 1, "-font", "TkTextFont"});
 }
 
 void set_text_box_colors(Tcl_Interp* interp, const std::string& path, std::string_view background,
