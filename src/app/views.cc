@@ -1,9 +1,75 @@
 #include "app/views.h"
 
+#include <exception>
+
+#include "app/console.h"
+#include "storage/notes_list.h"
+#include "tk/call.h"
+
 namespace app {
 
-void set_current_view(AppState&, const std::string&) {}
-void toggle_settings(AppState&) {}
-void toggle_notes_list(AppState&) {}
+namespace {
+
+/// One view: its name, the widget that shows it, the padding above and below it, and whether it is rebuilt first.
+struct ViewPlacement {
+  const char* name;
+  const std::string& (*widget)(const AppState& state);
+  int pady;
+  bool rebuilt_first;
+};
+
+const ViewPlacement VIEWS[] = {
+    {"textbox", [](const AppState& s) -> const std::string& { return s.textbox; }, 0, false},
+    {"settings", [](const AppState& s) -> const std::string& { return s.settings_frame; }, 20, false},
+    {"notes_list", [](const AppState& s) -> const std::string& { return s.notes_list_main_frame.outer; }, 20, true},
+};
+
+/// Returns the view of that name, or nullptr for a name that shows nothing.
+const ViewPlacement* find_view(const std::string& name) {
+  for (const ViewPlacement& view : VIEWS)
+    if (name == view.name) return &view;
+  return nullptr;
+}
+
+/// Packs the view's widget below the toolbar, which was packed first.
+void show(AppState& state, const ViewPlacement& view) {
+  const std::string& widget = view.widget(state);
+  if (view.pady == 0)
+    tk::call(state.interp, {"pack", widget, "-fill", "both", "-expand", 1});
+  else
+    tk::call(state.interp, {"pack", widget, "-fill", "both", "-expand", 1, "-pady", view.pady});
+}
+
+void hide_all(AppState& state) {
+  tk::call(state.interp, {"pack", "forget", VIEWS[0].widget(state), VIEWS[1].widget(state), VIEWS[2].widget(state)});
+}
+
+}  // namespace
+
+void set_current_view(AppState& state, const std::string& view_name) {
+  hide_all(state);
+  const ViewPlacement* view = find_view(view_name);
+  if (view != nullptr && view->rebuilt_first) {
+    try {
+      storage::populate_notes_list_frame(state);
+    } catch (const std::exception& error) {
+      // The switch did not happen: the view that was on show comes back.
+      console::print_line(std::string("Error listing notes: ") + error.what());
+      if (const ViewPlacement* previous = find_view(state.current_view)) show(state, *previous);
+      return;
+    }
+  }
+  if (view != nullptr) show(state, *view);
+  state.current_view = view_name;
+  console::print_line("Current view set to: " + view_name);
+}
+
+void toggle_settings(AppState& state) {
+  set_current_view(state, state.current_view == "settings" ? "textbox" : "settings");
+}
+
+void toggle_notes_list(AppState& state) {
+  set_current_view(state, state.current_view == "notes_list" ? "textbox" : "notes_list");
+}
 
 }  // namespace app

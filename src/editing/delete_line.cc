@@ -1,7 +1,37 @@
 #include "editing/delete_line.h"
 
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "app/console.h"
+#include "tk/call.h"
+
 namespace editing {
 
-void delete_line(app::AppState&) {}
+namespace {
+
+/// Returns the line number of a "line.char" position. Throws std::invalid_argument if it has none.
+int line_of(const std::string& position) {
+  std::size_t dot = position.find('.');
+  if (dot == 0 || dot == std::string::npos) throw std::invalid_argument("bad text position \"" + position + "\"");
+  return std::stoi(position.substr(0, dot));
+}
+
+}  // namespace
+
+void delete_line(app::AppState& state) {
+  try {
+    std::string cursor = tk::call(state.interp, {state.textbox, "index", "insert"});
+    int line = line_of(cursor);
+    console::print_line(cursor);
+    // On the last line this range reaches the end of the text; Tk then takes the
+    // line break before the line instead of the closing newline it always keeps.
+    tk::call(state.interp, {state.textbox, "delete", std::to_string(line) + ".0", std::to_string(line + 1) + ".0"});
+    console::print_line("Line Deleted");
+  } catch (const std::exception& error) {
+    console::print_line(std::string("Error deleting line: ") + error.what());
+  }
+}
 
 }  // namespace editing

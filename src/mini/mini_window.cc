@@ -1,7 +1,64 @@
 #include "mini/mini_window.h"
 
+#include <exception>
+#include <string>
+
+#include "app/console.h"
+#include "tk/call.h"
+#include "tk/callback.h"
+#include "widgets/style.h"
+#include "widgets/text_box.h"
+
 namespace mini {
 
-void open_mini(app::AppState&) {}
+namespace {
+
+constexpr const char* MINI_TITLE = "Mini Wren";
+constexpr const char* MINI_GEOMETRY = "200x200";
+constexpr const char* MINI_EDITOR_BACKGROUND = "#171717";
+// Tcl command told about every window destroyed inside a mini window; %W is that window's path.
+constexpr const char* DESTROYED_COMMAND = "pw_mini_destroyed";
+constexpr const char* DESTROYED_SCRIPT = "pw_mini_destroyed %W";
+
+/// Registers the command that forgets the current mini window once it is destroyed (once per interpreter).
+void ensure_destroyed_command(app::AppState& state) {
+  if (!tk::call(state.interp, {"info", "commands", DESTROYED_COMMAND}).empty()) return;
+  tk::create_command(state.interp, DESTROYED_COMMAND, [&state](const std::vector<std::string>& args) {
+    if (args.size() == 1 && state.mini_window && args[0] == *state.mini_window) {
+      state.mini_window.reset();
+      state.mini_textbox.reset();
+    }
+  });
+}
+
+}  // namespace
+
+void open_mini(app::AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  // A child of the main window, so it closes with it; its keys do not reach the main window's bindings.
+  std::string window = ".mini" + std::to_string(++state.mini_windows_opened);
+  std::string textbox = window + ".textbox";
+  try {
+    ensure_destroyed_command(state);
+    tk::call(interp, {"toplevel", window, "-background", widgets::DEFAULT_BACKGROUND});
+    tk::call(interp, {"bind", window, "<Destroy>", DESTROYED_SCRIPT});
+    state.mini_window = window;
+    state.mini_textbox.reset();
+    tk::call(interp, {"wm", "title", window, MINI_TITLE});
+    widgets::create_text_box(interp, textbox, MINI_EDITOR_BACKGROUND);
+    state.mini_textbox = textbox;
+    tk::call(interp, {"pack", textbox, "-fill", "both", "-expand", 1});
+    tk::call(interp, {"wm", "geometry", window, MINI_GEOMETRY});
+    tk::call(interp, {"wm", "resizable", window, 0, 0});
+    tk::call(interp, {"wm", "attributes", window, "-topmost", 1});
+  } catch (const std::exception& error) {
+    // A half-made window is not kept; destroying it also forgets it as the current one.
+    try {
+      if (tk::call(interp, {"winfo", "exists", window}) == "1") tk::call(interp, {"destroy", window});
+    } catch (const std::exception&) {
+    }
+    console::print_line(std::string("Error opening mini window: ") + error.what());
+  }
+}
 
 }  // namespace mini

@@ -1,8 +1,137 @@
 #include "storage/notes_list.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "app/views.h"
+#include "storage/note_store.h"
+#include "tk/call.h"
+#include "tk/callback.h"
+#include "widgets/flat_button.h"
+#include "widgets/label.h"
+#include "widgets/style.h"
+
 namespace storage {
 
-void populate_notes_list_frame(app::AppState&) {}
-void load_note_and_return_to_textbox(app::AppState&, const std::string&) {}
+namespace {
+
+// Name of the Tcl command behind every list button; its one argument is the file's path.
+constexpr const char* LOAD_COMMAND = "load_note_and_return_to_textbox";
+constexpr std::string_view NOTE_SUFFIX = ".json";
+constexpr const char* HEADING_FONT = "Helvetica 20 bold";
+constexpr const char* EMPTY_TEXT_COLOR = "gray";
+constexpr const char* ENTRY_HOVER_COLOR = "#48b5ff";
+
+/// One listed entry and its modification time.
+struct ListedEntry {
+  std::string name;
+  std::int64_t modified_ns;
+};
+
+/// Returns the data directory's ".json" entries, newest first; ties keep the listing order. Throws std::runtime_error.
+std::vector<std::string> list_notes_newest_first(app::AppState& state) {
+  std::vector<std::string> names;
+  std::string err;
+  if (!state.disk->list_dir(state.data_dir, &names, &err)) throw std::runtime_error(err + ": '" + state.data_dir + "'");
+  std::vector<ListedEntry> entries;
+  for (const std::string& name : names) {
+    if (!name.ends_with(NOTE_SUFFIX)) continue;
+    std::string full_path = join_path(state.data_dir, name);
+    std::int64_t modified_ns = 0;
+    if (!state.disk->modification_time(full_path, &modified_ns, &err))
+      throw std::runtime_error(err + ": '" + full_path + "'");
+    entries.push_back({name, modified_ns});
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const ListedEntry& a, const ListedEntry& b) { return a.modified_ns > b.modified_ns; });
+  std::vector<std::string> sorted;
+  sorted.reserve(entries.size());
+  for (ListedEntry& entry : entries) sorted.push_back(std::move(entry.name));
+  return sorted;
+}
+
+/// Returns the file name with every ".json" removed, scanning once from the left.
+std::string entry_label(const std::string& name) {
+  std::string label;
+  size_t from = 0;
+  for (size_t at = name.find(NOTE_SUFFIX); at != std::string::npos; at = name.find(NOTE_SUFFIX, from)) {
+    label.append(name, from, at - from);
+    from = at + NOTE_SUFFIX.size();
+  }
+  label.append(name, from);
+  return label;
+}
+
+/// Registers the list buttons' command once per interpreter.
+void ensure_load_command(app::AppState& state) {
+  if (!tk::call(state.interp, {"info", "commands", LOAD_COMMAND}).empty()) return;
+  tk::create_command(state.interp, LOAD_COMMAND, [&state](const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::invalid_argument(std::string("usage: ") + LOAD_COMMAND + " path");
+    load_note_and_return_to_textbox(state, args[0]);
+  });
+}
+
+/// Destroys every widget inside the list.
+void destroy_content(app::AppState& state) {
+  const std::string& inner = state.notes_list_main_frame.inner;
+  for (const std::string& child : tk::call_list(state.interp, {"winfo", "children", inner}))
+    tk::call(state.interp, {"destroy", child});
+}
+
+/// Adds the "Your Notes" heading at the top of the list.
+void add_heading(app::AppState& state) {
+  const widgets::ScrollFrame& frame = state.notes_list_main_frame;
+  std::string heading = frame.inner + ".heading";
+  widgets::create_label(state.interp, heading, "Your Notes", widgets::DEFAULT_TEXT_COLOR, HEADING_FONT);
+  tk::call(state.interp, {"pack", heading, "-pady", tk::make_list({10, 15})});
+  widgets::scroll_with_wheel(state.interp, frame, heading);
+}
+
+/// Adds the line that stands for an empty list.
+void add_empty_label(app::AppState& state) {
+  const widgets::ScrollFrame& frame = state.notes_list_main_frame;
+  std::string empty = frame.inner + ".empty";
+  widgets::create_label(state.interp, empty, "No notes found.", EMPTY_TEXT_COLOR);
+  tk::call(state.interp, {"pack", empty, "-pady", 5});
+  widgets::scroll_with_wheel(state.interp, frame, empty);
+}
+
+/// Adds the button that loads one entry; buttons are numbered, never named after their file.
+void add_entry_button(app::AppState& state, int number, const std::string& name) {
+  const widgets::ScrollFrame& frame = state.notes_list_main_frame;
+  std::string button = frame.inner + ".note" + std::to_string(number);
+  widgets::FlatButtonSpec spec;
+  spec.text = entry_label(name);
+  spec.command = tk::make_list({LOAD_COMMAND, join_path(state.data_dir, name)});
+  spec.hover_color = ENTRY_HOVER_COLOR;
+  spec.transparent = true;
+  spec.anchor = "w";
+  widgets::create_flat_button(state.interp, button, spec);
+  tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", 2, "-padx", 10});
+  widgets::scroll_with_wheel(state.interp, frame, button);
+}
+
+}  // namespace
+
+void populate_notes_list_frame(app::AppState& state) {
+  // Listed before anything is destroyed, so a failed listing leaves the old content in place.
+  std::vector<std::string> names = list_notes_newest_first(state);
+  ensure_load_command(state);
+  destroy_content(state);
+  add_heading(state);
+  if (names.empty()) {
+    add_empty_label(state);
+    return;
+  }
+  for (size_t i = 0; i < names.size(); ++i) add_entry_button(state, static_cast<int>(i + 1), names[i]);
+}
+
+void load_note_and_return_to_textbox(app::AppState& state, const std::string& file_path) {
+  load_note(state, file_path);
+  app::set_current_view(state, "textbox");
+}
 
 }  // namespace storage

@@ -7,7 +7,7 @@
 
 namespace storage {
 
-/// Rebuilds the notes list content from the data directory. Throws std::runtime_error when it cannot list it.
+/// Rebuilds the notes list content from the data directory. Throws std::runtime_error when the directory or an entry's modification time cannot be read.
 void populate_notes_list_frame(app::AppState& state);
 
 /// Loads the chosen file into the editor and shows the editor.

@@ -1,9 +1,137 @@
 #include "themes/settings_view.h"
 
+#include <string_view>
+
+#include "themes/theme_switch.h"
+#include "themes/theme_table.h"
+#include "tk/call.h"
+#include "tk/callback.h"
+#include "tk/timer.h"
+#include "widgets/flat_button.h"
+#include "widgets/label.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
 namespace themes {
 
-void create_theme_buttons(app::AppState&) {}
-void create_website_button(app::AppState&) {}
-void open_site() {}
+namespace {
+
+// Host of the program's website.
+constexpr std::string_view SITE_HOST = "pennywren.app";
+// Path of the themes information page on the website.
+constexpr std::string_view THEMES_PAGE_PATH = "/themes";
+
+// Text colour and hover colour of the theme buttons, which no theme changes.
+constexpr std::string_view THEME_BUTTON_TEXT = "white";
+constexpr std::string_view LINK_HOVER = "#48b5ff";
+// Horizontal padding on each side of the "Themes Information" button, in pixels.
+constexpr int WEBSITE_BUTTON_PADX = 5;
+
+#if defined(__APPLE__)
+constexpr const char* BROWSER_PROGRAM = "open";
+#elif !defined(_WIN32)
+constexpr const char* BROWSER_PROGRAM = "xdg-open";
+#endif
+
+#ifndef _WIN32
+// How often a started browser command is checked for having ended, in milliseconds.
+constexpr int REAP_INTERVAL_MS = 500;
+
+/// Collects the ended child `pid`, checking again later while it still runs.
+void reap_when_done(pid_t pid) {
+  tk::start_timer(REAP_INTERVAL_MS, [pid] {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) reap_when_done(pid);
+  });
+}
+#endif
+
+/// Returns the widget path of the theme button at `index` in the theme table.
+std::string theme_button_path(const app::AppState& state, size_t index) {
+  return state.settings_frame + ".theme_button_" + std::to_string(index);
+}
+
+}  // namespace
+
+void create_theme_buttons(app::AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  widgets::create_label(interp, state.theme_label, "Themes", THEME_BUTTON_TEXT);
+  tk::call(interp, {"pack", state.theme_label});
+
+  state.theme_button_widgets.clear();
+  for (size_t i = 0; i < THEMES.size(); ++i) {
+    const Theme& theme = THEMES[i];
+    ThemeSwitch run = find_switch(theme.switch_name);
+    std::string command = tk::create_command(interp, theme.switch_name, [&state, run](const auto&) { run(state); });
+    widgets::FlatButtonSpec spec;
+    spec.text = std::string(theme.label);
+    spec.command = tk::make_list({command});
+    spec.text_color = std::string(THEME_BUTTON_TEXT);
+    spec.hover_color = std::string(LINK_HOVER);
+    spec.transparent = true;
+    spec.min_width = widgets::MIN_BUTTON_WIDTH;
+    std::string path = theme_button_path(state, i);
+    widgets::create_flat_button(interp, path, spec);
+    tk::call(interp, {"pack", path});
+    state.theme_button_widgets.push_back(path);
+  }
+}
+
+void create_website_button(app::AppState& state) {
+  std::string command = tk::create_command(state.interp, "open_site", [](const auto&) { open_site(); });
+  widgets::FlatButtonSpec spec;
+  spec.text = "Themes Information";
+  spec.command = tk::make_list({command});
+  spec.hover_color = std::string(LINK_HOVER);
+  spec.transparent = true;
+  spec.font = state.button_underlined_font;
+  spec.min_width = widgets::MIN_BUTTON_WIDTH;
+  widgets::create_flat_button(state.interp, state.website_button, spec);
+  tk::call(state.interp, {"pack", state.website_button, "-padx", WEBSITE_BUTTON_PADX});
+}
+
+std::string themes_page_url() { return "https://" + std::string(SITE_HOST) + std::string(THEMES_PAGE_PATH); }
+
+#if defined(_WIN32)
+
+void open_site() {
+  // The shell's "open" verb hands the address to the default browser.
+  ShellExecuteA(nullptr, "open", themes_page_url().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+#else
+
+void open_site() { open_url_with(BROWSER_PROGRAM, themes_page_url()); }
+
+void open_url_with(const std::string& program, const std::string& url) {
+  // The browser command's own output stays off this program's console.
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return;
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+  std::string program_arg = program;
+  std::string url_arg = url;
+  char* argv[] = {program_arg.data(), url_arg.data(), nullptr};
+  pid_t pid = 0;
+  int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return;
+  reap_when_done(pid);
+}
+
+#endif
 
 }  // namespace themes

@@ -1,6 +1,8 @@
 // Applying a theme's palette to the windows, and the ten theme switches.
 #pragma once
 
+#include <string_view>
+
 #include "app/app_state.h"
 #include "themes/theme_table.h"
 
@@ -20,5 +22,11 @@ void color_change_pink(app::AppState& state);
 void color_change_earthy(app::AppState& state);
 void color_change_velvet(app::AppState& state);
 void color_change_menlon(app::AppState& state);
+
+/// A theme switch: applies one theme and stores its name.
+using ThemeSwitch = void (*)(app::AppState&);
+
+/// Returns the switch called `switch_name` (e.g. "color_change_dark"), or nullptr.
+ThemeSwitch find_switch(std::string_view switch_name);
 
 }  // namespace themes
