@@ -22,6 +22,7 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
   if (state.save_timer) tk::cancel_timer(*state.save_timer);
+  if (state.raise_timer) tk::cancel_timer(*state.raise_timer);
   tk::delete_interp(interp);
   console::set_sink({});
   std::error_code ignored;

@@ -50,6 +50,7 @@ struct AppState {
 
   // Auto-save.
   std::optional<tk::TimerId> save_timer;
+  std::optional<tk::TimerId> raise_timer;  // brings the new window to the front once
   int debounce_delay = 300;
   bool unsaved_format_change = false;  // formatting changed since the last save
   bool note_file_unreadable = false;   // the note file failed to load: keep a copy before overwriting it

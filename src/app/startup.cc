@@ -5,6 +5,7 @@
 
 #include "app/geometry.h"
 #include "app/toolbar.h"
+#include "app/window_identity.h"
 #include "editing/delete_line.h"
 #include "editing/format_kinds.h"
 #include "mini/mini_window.h"
@@ -104,6 +105,7 @@ void start_app(AppState& state, Tcl_Interp* interp, storage::Disk& disk, const s
   state.interp = interp;
   state.disk = &disk;
   create_main_window(state);
+  set_window_identity(state);
   create_toolbar_and_editor(state);
   set_up_data_dir(state, data_dir);
   tk::call(interp, {"font", "create", state.button_underlined_font, "-family", "Helvetica", "-size", 13,
@@ -117,7 +119,10 @@ void start_app(AppState& state, Tcl_Interp* interp, storage::Disk& disk, const s
   state.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
   themes::apply_saved_theme(state);
   storage::load_note(state);
-  tk::start_timer(RAISE_DELAY_MS, [&state] { bring_to_front_non_topmost(state); });
+  state.raise_timer = tk::start_timer(RAISE_DELAY_MS, [&state] {
+    state.raise_timer.reset();
+    bring_to_front_non_topmost(state);
+  });
 
   std::string close = tk::create_command(interp, "close_main_window", [&state](const auto&) { close_main_window(state); });
   tk::call(interp, {"wm", "protocol", state.window, "WM_DELETE_WINDOW", close});

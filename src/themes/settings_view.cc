@@ -1,5 +1,6 @@
 #include "themes/settings_view.h"
 
+#include <string>
 #include <string_view>
 
 #include "themes/theme_switch.h"
@@ -14,6 +15,8 @@
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <cerrno>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -31,12 +34,16 @@ constexpr std::string_view SITE_HOST = "pennywren.app";
 // Path of the themes information page on the website.
 constexpr std::string_view THEMES_PAGE_PATH = "/themes";
 
-// Text colour and hover colour of the theme buttons, which no theme changes.
+// Text colour of the "Themes" label until a theme sets one.
+constexpr std::string_view THEME_LABEL_TEXT = "white";
+// Text colour of the theme buttons, which no theme changes.
 constexpr std::string_view THEME_BUTTON_TEXT = "white";
-constexpr std::string_view LINK_HOVER = "#48b5ff";
+// Hover colour of the theme buttons and, until a theme sets one, of the "Themes Information" button.
+constexpr std::string_view BUTTON_HOVER = "#48b5ff";
 // Horizontal padding on each side of the "Themes Information" button, in pixels.
 constexpr int WEBSITE_BUTTON_PADX = 5;
 
+// The command that hands an address to the default browser.
 #if defined(__APPLE__)
 constexpr const char* BROWSER_PROGRAM = "open";
 #elif !defined(_WIN32)
@@ -52,7 +59,7 @@ void reap_when_done(pid_t pid) {
   tk::start_timer(REAP_INTERVAL_MS, [pid] {
     int status = 0;
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == 0) reap_when_done(pid);
+    if (done == 0 || (done == -1 && errno == EINTR)) reap_when_done(pid);
   });
 }
 #endif
@@ -66,7 +73,7 @@ std::string theme_button_path(const app::AppState& state, size_t index) {
 
 void create_theme_buttons(app::AppState& state) {
   Tcl_Interp* interp = state.interp;
-  widgets::create_label(interp, state.theme_label, "Themes", THEME_BUTTON_TEXT);
+  widgets::create_label(interp, state.theme_label, "Themes", THEME_LABEL_TEXT);
   tk::call(interp, {"pack", state.theme_label});
 
   state.theme_button_widgets.clear();
@@ -74,15 +81,15 @@ void create_theme_buttons(app::AppState& state) {
     const Theme& theme = THEMES[i];
     ThemeSwitch run = find_switch(theme.switch_name);
     std::string command = tk::create_command(interp, theme.switch_name, [&state, run](const auto&) { run(state); });
-    widgets::FlatButtonSpec spec;
-    spec.text = std::string(theme.label);
-    spec.command = tk::make_list({command});
-    spec.text_color = std::string(THEME_BUTTON_TEXT);
-    spec.hover_color = std::string(LINK_HOVER);
-    spec.transparent = true;
-    spec.min_width = widgets::MIN_BUTTON_WIDTH;
+    widgets::FlatButtonSpec look;
+    look.text = std::string(theme.label);
+    look.command = tk::make_list({command});
+    look.text_color = std::string(THEME_BUTTON_TEXT);
+    look.hover_color = std::string(BUTTON_HOVER);
+    look.transparent = true;
+    look.min_width = widgets::MIN_BUTTON_WIDTH;
     std::string path = theme_button_path(state, i);
-    widgets::create_flat_button(interp, path, spec);
+    widgets::create_flat_button(interp, path, look);
     tk::call(interp, {"pack", path});
     state.theme_button_widgets.push_back(path);
   }
@@ -90,14 +97,14 @@ void create_theme_buttons(app::AppState& state) {
 
 void create_website_button(app::AppState& state) {
   std::string command = tk::create_command(state.interp, "open_site", [](const auto&) { open_site(); });
-  widgets::FlatButtonSpec spec;
-  spec.text = "Themes Information";
-  spec.command = tk::make_list({command});
-  spec.hover_color = std::string(LINK_HOVER);
-  spec.transparent = true;
-  spec.font = state.button_underlined_font;
-  spec.min_width = widgets::MIN_BUTTON_WIDTH;
-  widgets::create_flat_button(state.interp, state.website_button, spec);
+  widgets::FlatButtonSpec look;
+  look.text = "Themes Information";
+  look.command = tk::make_list({command});
+  look.hover_color = std::string(BUTTON_HOVER);
+  look.transparent = true;
+  look.font = state.button_underlined_font;
+  look.min_width = widgets::MIN_BUTTON_WIDTH;
+  widgets::create_flat_button(state.interp, state.website_button, look);
   tk::call(state.interp, {"pack", state.website_button, "-padx", WEBSITE_BUTTON_PADX});
 }
 

@@ -20,6 +20,7 @@ struct NamedSwitch {
   ThemeSwitch run;
 };
 
+// Every switch by the name its theme row gives it.
 const NamedSwitch SWITCHES[] = {
     {"color_change_Pennywren", color_change_Pennywren},
     {"color_change_dark", color_change_dark},

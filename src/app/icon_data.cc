@@ -1,0 +1,68 @@
+// Written by scripts/make-icons from data/icons/pennywren.svg; do not edit.
+#include "app/icon_data.h"
+
+namespace app {
+
+const std::array<IconPicture, 2> ICON_PICTURES = {{
+    {64,
+     "iVBORw0KGgoAAAANSUhEUgAAAEAAAABACAYAAACqaXHeAAAABmJLR0QA/wD/AP+gvaeTAAAJ8klEQVR4nO2be3DU1RXHP7/9"
+     "bXaz2TzJm7zJizFCC+EdTJCpKWhbEYukrY4dqnbQVisoRa2MbepYi/Kwo8hEKu2MIqJWpgXxnVhjCQgNSCDJJiQhhDw3r83u"
+     "ZrOPX/8IidlkN8n+NjxS+P6Ve+6555z7vb9zX3sD13Ed1zSEsRSSk5MjlErlw5Ik3QakAtpLH5ZXMAKVgiAcsNlsf6murm4Z"
+     "TXlUAtLT01dJkrQLCJjICC8jDIIgrKmoqHjHnYJbAi52fu9oOpMEkiAId7kjwWXnkpOTI0RRrGLyjvxwdDscjpSqqqrW4RVK"
+     "V9oXc96p89FREWxY/yBZC+eg9fO7VIF6BaPJxOGS42x5qYDauvqhVYGCIPwa2DS8jcsvIC0trRT4zkA5OiqCd98qIChwcnwQ"
+     "3YYeVq6+j8Ymp/nvv5WVlbOH6yrc2EgeWtiw/sFJ03mAwAB/Hl+3drg4xZWuOwL8hxayFs6ZgLAuL1zE7HIE3RHghKs150eD"
+     "v3Z825VxEfD/jGueAJfL4HhQ1qVm3zl/7NKV3SeJgsSq+B4ygiyy2ssm4L16f461+8ptPqEQBS4/ASvjerBLXBVfwMq4Htnt"
+     "ZROQEWQhY4Y81q8mXPOT4HUCrnQAVxqy5wC7BBUGFX32iZsEY/xshKvtsttLkoQgeBaPbAIKqoI5cGFib8dUosSrc5tlkdB4"
+     "voE3//4665/8nUftJn0KSJLEP999l0ceuI/2Nr3H7WV/AfendJIdabqiKdDUeIHnn3mGhGnJbH9tF++/vddjn7IJEAW4IbBP"
+     "bnOv8fknH/Nifj4qtYr8F7fw2ssvk5zi8sg/KiZdCrTr9Ty17lGe2fA4BkM3v9n4BOfr6tj/ztvEJsR7bE/2FzAAq8WErvhj"
+     "zpV+RVfTOXp7uvD1DyIoKp6EWYtIWZSLj1rjrRugf9S3PvssXV2dAMzPyiIrJ4df3nM3DrudmLjLTMDZo4Uc2bsDs6HTSW7q"
+     "asfU1U5jRSknDu5hft5akjJzZPvpMRjY/vyf+OjggUGZr8aXdRufZN8bb6ArL0ftqyYsPNxj27IJOPnBWxzbvxskaVQ9c3cH"
+     "hQXPYWhpZObyPI/9lJ04wdOPrUOvd57hf7H2IQSFgt07dwIQExuHQuF5RsuaA84eLRxX5wchSRzbv5uaY0Ue+9qxbeuIzien"
+     "prIy7yds//PzmM0mAGLjEzy2DTIIsFrMHHn7VafOiz4qUhcvI3XxMkSlj+uGkkTJnlewWkzj9lVeVsY3J0qdA1YoeOypp/my"
+     "qJDiosJBeWy85/kPMlJAV/wR5u4OJ1nS8jV8+LWONffmEZsxh893/tFlW7Ohk/f/sBZBEOgz9WAxGlBrA1D5+aMJCCE0PpXw"
+     "adOJSp2Bdko4e3a/7tQ+e+lSbr19BYkpKWza8JhTXdylJsBqtfJlUSGvbd7KwqlKtCpxsO5QSTl/e+MdBEHg6d8+NKqdnrYm"
+     "p7LFaMBiNGBobaTl7GnOFO5HEBSEJk7n/IkSFIKAQ5LIyllC/gtbAGhsaKC1xflH3xiZKTAmAQok3tz9Ov/Y+xYtzc0AtAYF"
+     "OxGwbMF0RGUea+7N4/ypr2UFMhSS5KCt5jSLkwKYGe3HkXoDU2NjB+vVviOv4iY8BZTY8MWCGgs7X9ruVNdi6CMxRD1Yrjmw"
+     "i9z5S6kv3EfNkc9G9yjh0e/Ngb4i30sNpuboIY6VLCZhWjI7t29z0olPTGJKaOj4jQ6BWwLsKLCgxobInbctpfzMGerranHY"
+     "7bQarc66Niu64g/H51Hm0SEpSOTQ1o18WtWJ3fGtPCAgkOe2bfP4GDwAtwRIKLCiwIqSJ/P7JzWz2cye/Eeprjgjy5krOCQJ"
+     "JFAoxu7A1CA1ixID+ffZbgBEUcnvN2+WvQSCh6uARqNh4S3LEfQ1sh1arA66zX30mK1YbHZsF4dTAFQ+IhofkSA/Nf4apctR"
+     "TQ7VUN9hobbDwsMbHidz3nzZsYCMZTBlUS4nD+7BNGwpHAtGi43WbjM9ZqvLegmwWO1YrHY6TX0oRQXhgRpCA1QMz5sZ0f7M"
+     "uuUOVqxa7Wn4I+DxRshHrWFe3lrwMOca9Ea3nXcFm91BY4cRXWM3vX3OdwShWiU/Xb3CI//uIGsrnJSZQ+btP/eIBH9fNzvE"
+     "MWCx2qlu6kJv6HWSt5+rkmVvOGTfB8xcnseS+58Y91FXq/H83KUUFQT6qYieoiVA40ygxWjw2J5LH940TsrMwdSh58i+nU7y"
+     "KVGRpM2ehaGji7LDh0GS8PdV0p/Lbg5QAqiVIlq1D35qJVpfH3xE91+YWjsxL1a8vhCJTJ3hVJ6ZvZiE9HQAwmNiUPoo+ebL"
+     "YnCAn1rEZLH1OxYVaFRKNCoRX5USrVqJOI6lcADhSeneht4fh7cGwhJSCUtMo622EoAzR47iHxhIaHQ0APHpaQQEB/H1J58R"
+     "GWzF4ZDQqJQoRfm3caEJqYTGp3obOjBBd4I35q4a/Nvaa+HwBx/SoPt2kgqJjOSmO25nWloyARqVV50HZF2suMOEEJCUmU1q"
+     "1vcHyw67neOFRZQWfYHN2r/0+fr5MS/3FmYvycHXizdHadm3kjhrsdcxD8DrFBjAgrxfYWxv5cKZ44Oy+kod7U1NZCxcSGR8"
+     "HAAxqSlEJSVy9psyzp46RV9vrxuLIxGTkcmCu0Y8f/MK7h5KOk3VZcfHOOFdhMNup2TvK5QX/WtEXXjMVKbPm0twWNigzG6z"
+     "cV5XRV15BV1tbaPanp7zQ+avXotCFEfVG4qM2UudypWVlSP6O6EEDKCxopSSvTvoaKgdURcSEUFSxg1ExMfjo/p2be/p7KSx"
+     "ppbWhgt0NDfjcPSfEYKi4pj34weInTHPoxhgfARMWAoMRXT6d/nRU69Qe/wLdMUf0VheiiQ5OFxngDoDC1paUCgEgiMiCI2K"
+     "4oOj1fioVNyzIpuIuDhsNiuWXomgxBuJm7XEo1H3FJeEAACFKDJt7s1Mm3szxo42mipPsn/jJhw2G4ERMfQZDbQ3t2AymDlZ"
+     "UY+gULBsyU2EJ00nNm0m2pCwsZ1MAMZFgNFk8uq1qDYkjOT5S1FrXwDgzvy/OtW//4NbAViQ96BsH8Nh6DGOS8/dMui00T5c"
+     "ctyN2tWL4v8cHS7qdqXnjoDqoYUtLxXQbZD/FG0AKpUalUo9brlcdHZ1s3nLjuHiale6LmeXsLCwWCB7qMGDhz4lMjKcqMhw"
+     "VCqVrMBmzZnDzbm5hEyZMi65p+gxGvms6CseWb+JpuYR/xxSoNfrC4cLr5V/mekCUiorK0dsNlymQHV1dYsgCGtwe3adVJAk"
+     "SVrjqvPgJgUA9Hr96bCwsDJgGTBxCXp50SVJ0s90Ot177hRG3WHo9frTISEhu4BehUIRQH9KyJsALh96BEE4BRQAd+t0umNX"
+     "OqDruI6rGP8D5Bxb3af3FWMAAAAASUVORK5CYII="
+    },
+    {32,
+     "iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAABmJLR0QA/wD/AP+gvaeTAAAEv0lEQVRYhcWXe2xTVRzHP+f2"
+     "3XWPdjA2OtgYtKNzkzABQxYewoiDMCAsAYPh4R8SidE/MGBihghG/uAPE00YRoWABjDGR5AI8lBgYYhskIWHbh1zCFMmsS1j"
+     "a/foba9/bMVtbW8Ravz+de49v/P7fu553XPgf5YY+cLpdBYA5UIIazKNFEXxCSFONjc3t8UFcDgcLwghagBjMs2HqFdRlA0t"
+     "LS37ogAGv/w6YCxyOXl6+lQkKaqDHknhsMKFi5f5pakFoFcIURTpCW0kSFGUBUIIY5HLyWef7EKj0STFPCJZDrFy9Qaamm8Y"
+     "FUUpBz4CkCIBQogcgLKZ05JuDqDVaphVNiPyaI8UpJGBep0u6eZqubUx4h5o58823N2PB+S0BNlc5I1brwqwyO5nil81JKHs"
+     "KbJqvWr24vQ+itP7HgsgkVQB/LJEdzBqmkRJr1Gw6kPJB3jzaibu+/rESYTCgbI7mDVKVJ3H4+HA3j28umnzvwfYXuJ56B6I"
+     "ZX761Eka6+uxWm1x26oCpGjDKJ13aL92kWBvD9ax+difmIaQ1KF8Xi/v7niHxoYGNlZXc7m+/tEArh7/nMuH9xEO/TO+ttwC"
+     "5r+8DYstK2aburNn2Ll9G/d8Pl57o5q9NTVULl8e1yPup7RdqqXhqz0oYYXMPAdCDIR623/l+5q3UMLhqDaBgJ8dW6q55/Mx"
+     "pbSUu3c7uHWzjdzxeXEBYvaAx+PhxMGP0QMWVxlXelKZN8tJc+23AxC3Wzm4sQq5vw+N1oDZmknWxCJudQbxd3dTsbiSlWvW"
+     "sP75VQCMyxv/cABaZBpqT/H1vl1kmSTKHengvcXs6Qv589KxYQ37ewIAhEMBOjsCdHbcBmCRy0ZOlg2f10swGMRoMpI91k48"
+     "DQMIIZFb4KB8wTzOfbkfgK6O3+g68kHcBKAw9Fgx2qIj0HiU7YcOIIRg05at6FT+L8MAFCSyc/NYtW4tebr7uGuPxmwU6JPx"
+     "dPXi75WRw2GEEJj1WmypBtLMevQaibL8NLJmr6C8YqEKvMokLF2yFsvo7Jh17R4/nYF+5MGJqCgK/r4gt//q5ubdLuRQmNEW"
+     "HVXLl6qaqwKYUjNY/Pp7D5abVqcnZ8IEEAKLcXiXSkJgMWoZk25iTLoJaXCf6At0JwRQ3QdMqRlMKnuWxiOf4poxjfwiF7/f"
+     "aCVw4oeBer0Gk0GLQSchRpxvdQYzGdnjEgIk3Gddcyoxp1m5Wneeaz9eIKeggIrnqih25WO1GDDqNFHmAE8uXInWkPhsmxDA"
+     "mJpO+StvY87IpO3adeq+OUKoP0hZ5WJK5z2DLTt6nrjmLqWkYkVCc0gwBBFljnewbOuHXDl2iJa643z3xWHSbDZcxYWMmjSZ"
+     "zAIHUl+A/pAGx5xl2IueeijzmAD9wWDMQIPZwvSqFyldso79u9/H3+nFPLaEMxcuoTOlsHr9RlKso1TNYuUeOgR/AJw7X48s"
+     "xz9caHQ6MrLs5DhKKKlYgX3yVLLynAnNZTlE7bmfIo/tkULMi8nkwknMnT0Ts8kUO1mwHxhYmkPL8RTo6eH02fM0u1thxMVk"
+     "5NVsnRBiN//h1Qx4ye1274+8iFo/hYWFEwZvLhOTbN4qSdLJpqamm0nO+3j6GxM2jXflRMX4AAAAAElFTkSuQmCC"
+    },
+}};
+
+}  // namespace app

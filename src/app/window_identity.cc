@@ -1,0 +1,56 @@
+#include "app/window_identity.h"
+
+#include <vector>
+
+#include <tk.h>
+
+#include "app/icon_data.h"
+#include "tk/call.h"
+#include "tk/utf.h"
+
+namespace app {
+
+namespace {
+
+// The class of "." can only be given at creation (-class) or through the C
+// API; Tk_SetClass also updates WM_CLASS once the window is mapped.
+void set_main_window_class(AppState& state) {
+  Tk_Window main_window = Tk_MainWindow(state.interp);
+  if (main_window != nullptr) Tk_SetClass(main_window, WINDOW_CLASS);
+}
+
+// The application's name is the instance part of WM_CLASS.
+void set_app_name(AppState& state) { tk::call(state.interp, {"tk", "appname", APP_NAME}); }
+
+// One photo image per icon size, handed to the window manager as the default
+// icon of the main window and of every window created after it.
+void set_default_icon(AppState& state) {
+  std::vector<std::string> names;
+  for (const IconPicture& picture : ICON_PICTURES) {
+    names.push_back(icon_image_name(picture.size));
+    tk::call(state.interp, {"image", "create", "photo", names.back(), "-format", "png", "-data", picture.png_base64});
+  }
+  std::vector<Tcl_Obj*> words = {tk::new_string("wm"), tk::new_string("iconphoto"), tk::new_string(state.window),
+                                 tk::new_string("-default")};
+  for (const std::string& name : names) words.push_back(tk::new_string(name));
+  tk::call_words(state.interp, words);
+}
+
+// Each step on its own: one that Tk refuses leaves the others in place.
+constexpr void (*IDENTITY_STEPS[])(AppState&) = {set_main_window_class, set_app_name, set_default_icon};
+
+}  // namespace
+
+std::string icon_image_name(int size) { return "pennywren_icon_" + std::to_string(size); }
+
+void set_window_identity(AppState& state) {
+  for (auto step : IDENTITY_STEPS) {
+    try {
+      step(state);
+    } catch (const tk::TclError&) {
+      // Cosmetic only: the window manager's defaults stay for this part.
+    }
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,240 @@
+// Switching between the editor, the settings view and the notes list.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/views.h"
+#include "gui_fixture.h"
+#include "storage/disk.h"
+
+namespace {
+
+/// A disk that fails listing the directory, or reading one entry's time, when told to.
+struct FailingDisk : storage::Disk {
+  storage::Disk& real = storage::real_disk();
+  bool fail_listing = false;
+  std::string fail_time_of;  // a path whose modification time cannot be read
+
+  storage::FileKind kind(const std::string& p) override { return real.kind(p); }
+  bool read_file(const std::string& p, std::string* c, std::string* e) override { return real.read_file(p, c, e); }
+  bool make_dirs(const std::string& p, std::string* e) override { return real.make_dirs(p, e); }
+  bool list_dir(const std::string& p, std::vector<std::string>* n, std::string* e) override {
+    if (fail_listing) {
+      *e = "Simulated listing failure";
+      return false;
+    }
+    return real.list_dir(p, n, e);
+  }
+  bool modification_time(const std::string& p, std::int64_t* ns, std::string* e) override {
+    if (p == fail_time_of) {
+      *e = "Simulated stat failure";
+      return false;
+    }
+    return real.modification_time(p, ns, e);
+  }
+  bool create_temp(const std::string& d, const std::string& pre, int* h, std::string* t, std::string* e) override {
+    return real.create_temp(d, pre, h, t, e);
+  }
+  bool write_all(int h, const std::string& b, std::string* e) override { return real.write_all(h, b, e); }
+  bool sync(int h, std::string* e) override { return real.sync(h, e); }
+  bool close(int h, std::string* e) override { return real.close(h, e); }
+  bool rename(const std::string& f, const std::string& t, std::string* e) override { return real.rename(f, t, e); }
+  bool remove(const std::string& p, std::string* e) override { return real.remove(p, e); }
+};
+
+struct ViewsTest : GuiTest {
+  FailingDisk failing;
+
+  // Start-up's raise timer runs while this test's state still exists.
+  void TearDown() override {
+    pump(150);
+    GuiTest::TearDown();
+  }
+
+  /// Returns the widgets packed in the main window, top to bottom.
+  std::vector<std::string> packed() { return tk::call_list(interp, {"pack", "slaves", state.window}); }
+
+  /// Returns the pack options of a widget as option -> value.
+  std::map<std::string, std::string> pack_info(const std::string& widget) {
+    std::vector<std::string> words = tk::call_list(interp, {"pack", "info", widget});
+    std::map<std::string, std::string> info;
+    for (size_t i = 0; i + 1 < words.size(); i += 2) info[words[i]] = words[i + 1];
+    return info;
+  }
+
+  /// Returns the widget that shows the named view.
+  std::string widget_of(const std::string& view) {
+    if (view == "settings") return state.settings_frame;
+    if (view == "notes_list") return state.notes_list_main_frame.outer;
+    return state.textbox;
+  }
+
+  /// Checks that exactly the toolbar and the named view are on show, placed as that view is placed.
+  void expect_on_show(const std::string& view) {
+    std::string widget = widget_of(view);
+    EXPECT_EQ(packed(), (std::vector<std::string>{state.toolbar, widget}));
+    std::map<std::string, std::string> info = pack_info(widget);
+    EXPECT_EQ(info["-side"], "top");
+    EXPECT_EQ(info["-fill"], "both");
+    EXPECT_EQ(info["-expand"], "1");
+    EXPECT_EQ(info["-pady"], view == "textbox" ? "0" : "20");
+    EXPECT_EQ(info["-padx"], "0");
+  }
+
+  /// Returns the labels of the notes list's buttons, top to bottom.
+  std::vector<std::string> list_labels() {
+    std::vector<std::string> labels;
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.notes_list_main_frame.inner}))
+      if (tcl({"winfo", "class", child}) == "Button") labels.push_back(tcl({child, "cget", "-text"}));
+    return labels;
+  }
+};
+
+TEST_F(ViewsTest, StartUpShowsTheEditorWithoutASwitchLine) {
+  start();
+  EXPECT_EQ(state.current_view, "textbox");
+  expect_on_show("textbox");
+  for (const std::string& line : take_lines()) EXPECT_NE(line.rfind("Current view set to: ", 0), 0u) << line;
+}
+
+TEST_F(ViewsTest, ToolbarButtonsSwitchViewsWithOneLineEach) {
+  start();
+  take_lines();
+  struct Step {
+    std::string app::AppState::*button;
+    const char* view;
+  };
+  const Step steps[] = {
+      {&app::AppState::settings_menu_button, "settings"},  // gear
+      {&app::AppState::menu_button, "notes_list"},         // Menu replaces the settings view directly
+      {&app::AppState::menu_button, "textbox"},            // a second Menu returns to the editor
+      {&app::AppState::settings_menu_button, "settings"},
+      {&app::AppState::settings_menu_button, "textbox"},
+      {&app::AppState::menu_button, "notes_list"},
+      {&app::AppState::settings_menu_button, "settings"},  // gear from the list goes to settings
+      {&app::AppState::menu_button, "notes_list"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.view);
+    tcl({state.*step.button, "invoke"});
+    EXPECT_EQ(take_lines(), (std::vector<std::string>{std::string("Current view set to: ") + step.view}));
+    EXPECT_EQ(state.current_view, step.view);
+    expect_on_show(step.view);
+  }
+}
+
+TEST_F(ViewsTest, UnknownViewNameShowsNothingButIsStored) {
+  start();
+  take_lines();
+  app::set_current_view(state, "elsewhere");
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: elsewhere"}));
+  EXPECT_EQ(state.current_view, "elsewhere");
+  EXPECT_EQ(packed(), (std::vector<std::string>{state.toolbar}));
+  app::toggle_settings(state);  // any view but settings goes to settings
+  expect_on_show("settings");
+}
+
+TEST_F(ViewsTest, EditorKeepsTextTagsAndSelectionWhileHidden) {
+  start();
+  tcl({state.textbox, "insert", "1.0", "Hello world\nSecond line"});
+  tcl({state.textbox, "tag", "configure", "format_bold_1_0_1_5", "-font", "FONT_BOLD"});
+  tcl({state.textbox, "tag", "add", "format_bold_1_0_1_5", "1.0", "1.5"});
+  tcl({state.textbox, "tag", "configure", "format_underline_2_0_2_6", "-underline", 1});
+  tcl({state.textbox, "tag", "add", "format_underline_2_0_2_6", "2.0", "2.6"});
+  tcl({state.textbox, "tag", "add", "sel", "1.6", "1.11"});
+  tcl({state.textbox, "mark", "set", "insert", "2.3"});
+
+  app::toggle_settings(state);
+  app::toggle_notes_list(state);
+  app::toggle_notes_list(state);
+  expect_on_show("textbox");
+
+  EXPECT_EQ(editor_text(), "Hello world\nSecond line\n");
+  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_5"}), "1.0 1.5");
+  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"}), "FONT_BOLD");
+  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_underline_2_0_2_6"}), "2.0 2.6");
+  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
+  EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "2.3");
+}
+
+TEST_F(ViewsTest, NoteAddedWhileAwayIsListedNextTime) {
+  start();
+  app::toggle_notes_list(state);
+  app::toggle_settings(state);
+  write_file("later.json", "{}");
+  app::toggle_notes_list(state);
+  std::vector<std::string> labels = list_labels();
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "later"), labels.end());
+}
+
+// A rebuild that fails prints one line, shows again the view that was on show and keeps current_view.
+TEST_F(ViewsTest, FailedListingKeepsThePreviousView) {
+  disk = &failing;
+  write_file("a.json", "{}");
+  start();
+  struct Case {
+    const char* name;
+    const char* from;              // view on show before Menu
+    bool fail_listing;             // else one entry's time cannot be read
+    const char* expected_message;  // follows "Error listing notes: "
+  };
+  const Case cases[] = {
+      {"listing, from the editor", "textbox", true, "Simulated listing failure"},
+      {"listing, from settings", "settings", true, "Simulated listing failure"},
+      {"one entry's time, from the editor", "textbox", false, "Simulated stat failure"},
+      {"one entry's time, from settings", "settings", false, "Simulated stat failure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::set_current_view(state, c.from);
+    take_lines();
+    failing.fail_listing = c.fail_listing;
+    failing.fail_time_of = c.fail_listing ? "" : path("a.json");
+
+    tcl({state.menu_button, "invoke"});
+    std::vector<std::string> got = take_lines();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].rfind(std::string("Error listing notes: ") + c.expected_message, 0), 0u) << got[0];
+    EXPECT_EQ(state.current_view, c.from);
+    expect_on_show(c.from);
+
+    // Menu again retries once the disk answers.
+    failing.fail_listing = false;
+    failing.fail_time_of.clear();
+    tcl({state.menu_button, "invoke"});
+    EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: notes_list"}));
+    expect_on_show("notes_list");
+    EXPECT_EQ(list_labels().back(), "a");
+  }
+}
+
+TEST_F(ViewsTest, FailedRebuildOfTheShownListKeepsItsContent) {
+  disk = &failing;
+  write_file("a.json", "{}");
+  start();
+  app::set_current_view(state, "notes_list");
+  std::vector<std::string> before = list_labels();
+  take_lines();
+  failing.fail_listing = true;
+  app::set_current_view(state, "notes_list");
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Error listing notes: Simulated listing failure: '" + dir + "'"}));
+  expect_on_show("notes_list");
+  EXPECT_EQ(list_labels(), before);
+}
+
+TEST_F(ViewsTest, DanglingLinkFailsTheListing) {
+  start();
+  std::filesystem::create_symlink(path("no-such-target"), path("gone.json"));
+  take_lines();
+  app::toggle_notes_list(state);
+  std::vector<std::string> got = take_lines();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], "Error listing notes: No such file or directory: '" + path("gone.json") + "'");
+  EXPECT_EQ(state.current_view, "textbox");
+  expect_on_show("textbox");
+}
+
+}  // namespace

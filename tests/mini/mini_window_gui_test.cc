@@ -1,0 +1,161 @@
+// The mini window: a floating, always-on-top scratch window that keeps nothing.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gui_fixture.h"
+#include "mini/mini_window.h"
+
+namespace {
+
+struct MiniWindowTest : GuiTest {
+  // Start-up's raise timer runs while this test's state still exists.
+  void TearDown() override {
+    pump(150);
+    GuiTest::TearDown();
+  }
+
+  /// Presses Control+S (no release) with the keyboard focus in `widget`.
+  void press_control_s(const std::string& widget) {
+    tcl({"focus", "-force", widget});
+    tcl({"event", "generate", widget, "<Control-s>"});
+  }
+
+  /// Types one key (press and release) into `widget`, which takes the focus.
+  void type_key(const std::string& widget, const char* keysym) {
+    tcl({"focus", "-force", widget});
+    tcl({"event", "generate", widget, "<KeyPress>", "-keysym", keysym});
+    tcl({"event", "generate", widget, "<KeyRelease>", "-keysym", keysym});
+  }
+
+  /// Returns the top-level windows other than the main window.
+  std::vector<std::string> mini_windows() {
+    std::vector<std::string> found;
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window}))
+      if (tcl({"winfo", "class", child}) == "Toplevel") found.push_back(child);
+    return found;
+  }
+};
+
+TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
+  start();
+  EXPECT_FALSE(state.mini_window);
+  EXPECT_FALSE(state.mini_textbox);
+  take_lines();
+  press_control_s(state.textbox);
+  ASSERT_TRUE(state.mini_window);
+  ASSERT_TRUE(state.mini_textbox);
+  const std::string window = *state.mini_window;
+  const std::string textbox = *state.mini_textbox;
+  tcl({"update"});
+
+  EXPECT_EQ(mini_windows(), (std::vector<std::string>{window}));
+  EXPECT_EQ(tcl({"winfo", "parent", window}), state.window);  // closes with the main window
+  EXPECT_EQ(tcl({"wm", "title", window}), "Mini Wren");
+  EXPECT_EQ(tcl({"wm", "geometry", window}).substr(0, 8), "200x200+");
+  EXPECT_EQ(tcl({"winfo", "width", window}), "200");
+  EXPECT_EQ(tcl({"winfo", "height", window}), "200");
+  EXPECT_EQ(tcl({"wm", "resizable", window}), "0 0");
+  EXPECT_EQ(tcl({"wm", "attributes", window, "-topmost"}), "1");
+
+  EXPECT_EQ(tcl({"winfo", "parent", textbox}), window);
+  EXPECT_EQ(tcl({"winfo", "class", textbox}), "Text");
+  EXPECT_EQ(tcl({textbox, "cget", "-wrap"}), "word");
+  EXPECT_EQ(tcl({textbox, "cget", "-background"}), "#171717");
+  EXPECT_EQ(tcl({textbox, "get", "1.0", "end"}), "\n");
+  EXPECT_EQ(tcl({"pack", "slaves", window}), textbox);
+  std::string info = tcl({"pack", "info", textbox});
+  EXPECT_NE(info.find("-expand 1"), std::string::npos) << info;
+  EXPECT_NE(info.find("-fill both"), std::string::npos) << info;
+  EXPECT_EQ(tcl({"bind", textbox}), "");  // no bindings of the program's own
+  pump(400);
+  EXPECT_TRUE(take_lines().empty());  // the key itself saves nothing and prints nothing
+  EXPECT_FALSE(exists("notes.json"));
+}
+
+TEST_F(MiniWindowTest, EachPressOpensANewWindowThatBecomesCurrent) {
+  start();
+  press_control_s(state.textbox);
+  ASSERT_TRUE(state.mini_window);
+  std::string first = *state.mini_window;
+  press_control_s(state.textbox);
+  ASSERT_TRUE(state.mini_window);
+  std::string second = *state.mini_window;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(mini_windows(), (std::vector<std::string>{first, second}));
+  EXPECT_EQ(*state.mini_textbox, tcl({"pack", "slaves", second}));
+}
+
+// The binding is on the main window, which a mini window's widgets do not carry in their bind tags.
+TEST_F(MiniWindowTest, ControlSInsideAMiniWindowOpensNothing) {
+  start();
+  mini::open_mini(state);
+  std::string window = *state.mini_window;
+  std::string textbox = *state.mini_textbox;
+  tcl({"update"});
+  for (const std::string& target : {textbox, window}) {
+    SCOPED_TRACE(target);
+    press_control_s(target);
+    EXPECT_EQ(mini_windows(), (std::vector<std::string>{window}));
+    EXPECT_EQ(*state.mini_window, window);
+  }
+  // The same key in the main window still opens one.
+  press_control_s(state.textbox);
+  EXPECT_EQ(mini_windows().size(), 2u);
+}
+
+TEST_F(MiniWindowTest, TextTypedInAMiniWindowIsNeverSaved) {
+  write_file("notes.json", "{\n  \"content\": \"kept\\n\",\n  \"formatting\": []\n}");
+  start();
+  std::string before = read_file("notes.json");
+  mini::open_mini(state);
+  std::string textbox = *state.mini_textbox;
+  tcl({"update"});
+  take_lines();
+  for (const char* key : {"z", "q", "x"}) type_key(textbox, key);
+  EXPECT_EQ(tcl({textbox, "get", "1.0", "end"}), "zqx\n");  // the keys did arrive
+  pump(400);
+  EXPECT_TRUE(take_lines().empty());
+  EXPECT_EQ(read_file("notes.json"), before);
+  EXPECT_EQ(editor_text(), "kept\n");
+
+  // Closing it discards the text: the next one starts empty.
+  tcl({"destroy", *state.mini_window});
+  mini::open_mini(state);
+  EXPECT_EQ(tcl({*state.mini_textbox, "get", "1.0", "end"}), "\n");
+}
+
+TEST_F(MiniWindowTest, ClosingTheCurrentWindowLeavesNoCurrentOne) {
+  start();
+  mini::open_mini(state);
+  std::string first = *state.mini_window;
+  mini::open_mini(state);
+  std::string second = *state.mini_window;
+  std::string second_textbox = *state.mini_textbox;
+
+  tcl({"destroy", first});  // an earlier window: the current one stays
+  ASSERT_TRUE(state.mini_window);
+  EXPECT_EQ(*state.mini_window, second);
+  EXPECT_EQ(*state.mini_textbox, second_textbox);
+
+  tcl({"destroy", second});
+  EXPECT_FALSE(state.mini_window);
+  EXPECT_FALSE(state.mini_textbox);
+
+  mini::open_mini(state);  // and a new one can be opened afterwards
+  ASSERT_TRUE(state.mini_window);
+  EXPECT_EQ(tcl({"winfo", "exists", *state.mini_window}), "1");
+}
+
+TEST_F(MiniWindowTest, MiniWindowsCloseWithTheMainWindow) {
+  start();
+  mini::open_mini(state);
+  mini::open_mini(state);
+  pump(150);
+  tcl({"destroy", state.window});
+  EXPECT_FALSE(state.mini_window);
+  EXPECT_FALSE(state.mini_textbox);
+}
+
+}  // namespace
