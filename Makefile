@@ -39,7 +39,7 @@ fuzz:
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: test-deps build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 screenshots: build test-deps

@@ -40,7 +40,7 @@ void open_mini(app::AppState& state) {
   std::string textbox = window + ".textbox";
   try {
     ensure_destroyed_command(state);
-    tk::call(interp, {"toplevel", window, "-background", widgets::DEFAULT_BACKGROUND});
+    tk::call(interp, {"toplevel", window, "-class", "Pennywren", "-background", widgets::DEFAULT_BACKGROUND});
     tk::call(interp, {"bind", window, "<Destroy>", DESTROYED_SCRIPT});
     state.mini_window = window;
     state.mini_textbox.reset();

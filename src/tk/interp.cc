@@ -23,6 +23,8 @@ Tcl_Interp* create_interp(const char* argv0) {
   return interp;
 }
 
+void disable_send(Tcl_Interp* interp) { Tcl_DeleteCommand(interp, "send"); }
+
 void delete_interp(Tcl_Interp* interp) {
   if (Tk_MainWindow(interp) != nullptr) {
     Tcl_Obj* words[2] = {Tcl_NewStringObj("destroy", -1), Tcl_NewStringObj(".", -1)};

@@ -36,7 +36,7 @@ void follow_parent_background(Tcl_Interp* interp, const std::string& path) {
 void set_background(Tcl_Interp* interp, const std::string& path, std::string_view color) {
   tk::call(interp, {path, "configure", "-background", color});
   for (const std::string& child : tk::call_list(interp, {"winfo", "children", path})) {
-    if (tk::call(interp, {"winfo", "class", child}) == "Toplevel") continue;
+    if (tk::call(interp, {"winfo", "toplevel", child}) == child) continue;  // another window
     if (follows_parent(interp, child)) set_background(interp, child, color);
   }
 }

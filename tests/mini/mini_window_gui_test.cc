@@ -33,7 +33,7 @@ struct MiniWindowTest : GuiTest {
   std::vector<std::string> mini_windows() {
     std::vector<std::string> found;
     for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window}))
-      if (tcl({"winfo", "class", child}) == "Toplevel") found.push_back(child);
+      if (tcl({"winfo", "toplevel", child}) == child) found.push_back(child);
     return found;
   }
 };

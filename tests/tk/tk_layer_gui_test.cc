@@ -83,3 +83,17 @@ TEST_F(TkLayerTest, TimersRunOnceAndCanBeCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TkLayerTest, NoOtherProgramCanSendScriptsOnceSendIsDisabled) {
+  std::string name = tk::call(interp, {"tk", "appname"});
+  std::vector<std::string> before = tk::call_list(interp, {"winfo", "interps"});
+  EXPECT_NE(std::find(before.begin(), before.end(), name), before.end());
+  tk::disable_send(interp);
+  EXPECT_EQ(tk::call(interp, {"info", "commands", "send"}), "");
+  std::vector<std::string> after = tk::call_list(interp, {"winfo", "interps"});
+  EXPECT_EQ(std::find(after.begin(), after.end(), name), after.end());
+}
+
+}  // namespace
