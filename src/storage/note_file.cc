@@ -10,9 +10,6 @@ namespace storage {
 
 namespace {
 
-/// Member order matters when writing, so the writer keeps insertion order.
-using OrderedJson = nlohmann::ordered_json;
-
 /// The reader only looks members up; a sorted map keeps parsing of wide objects n log n.
 using Json = nlohmann::json;
 
@@ -66,6 +63,58 @@ std::string describe_byte(const std::string& bytes, std::size_t at) {
 }
 
 /// Throws std::invalid_argument naming `what` if `text` is not well-formed UTF-8.
+/// Appends `text` (valid UTF-8) as a JSON string in pure ASCII: the short escapes
+/// where JSON has them, every other character outside space to tilde as a
+/// lower-case \\u escape, beyond the Basic Multilingual Plane as a surrogate pair.
+void append_json_string(std::string& out, const std::string& text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  auto append_u = [&out](unsigned unit) {
+    char escape[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
+    out.append(escape, 6);
+  };
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t plain = at;
+    while (plain < text.size()) {
+      const auto c = static_cast<unsigned char>(text[plain]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+      ++plain;
+    }
+    out.append(text, at, plain - at);
+    at = plain;
+    if (at == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[at]);
+    switch (c) {
+      case '"': out += "\\\""; ++at; continue;
+      case '\\': out += "\\\\"; ++at; continue;
+      case '\b': out += "\\b"; ++at; continue;
+      case '\f': out += "\\f"; ++at; continue;
+      case '\n': out += "\\n"; ++at; continue;
+      case '\r': out += "\\r"; ++at; continue;
+      case '\t': out += "\\t"; ++at; continue;
+      default: break;
+    }
+    if (c < 0x80) {
+      append_u(c);
+      ++at;
+      continue;
+    }
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    unsigned code = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    at += length;
+    if (code > 0xFFFF) {
+      code -= 0x10000;
+      append_u(0xD800 + (code >> 10));
+      append_u(0xDC00 + (code & 0x3FF));
+    } else {
+      append_u(code);
+    }
+  }
+  out += '"';
+}
+
 void require_utf8(const std::string& text, const char* what) {
   const std::size_t bad = first_invalid_utf8(text);
   if (bad == std::string::npos) return;
@@ -166,24 +215,47 @@ bool is_valid_utf8(const std::string& bytes) { return first_invalid_utf8(bytes) 
 
 std::string write_note_json(const NoteData& note) {
   require_utf8(note.content, "\"content\"");
-  OrderedJson formatting = OrderedJson::array();
   for (const FormatEntry& entry : note.formatting) {
     require_utf8(entry.type, "a \"type\"");
-    OrderedJson ranges = OrderedJson::array();
     for (const auto& [start, end] : entry.ranges) {
       require_utf8(start, "a position");
       require_utf8(end, "a position");
-      ranges.push_back(OrderedJson::array({start, end}));
     }
-    OrderedJson item = OrderedJson::object();
-    item["type"] = entry.type;
-    item["ranges"] = std::move(ranges);
-    formatting.push_back(std::move(item));
   }
-  OrderedJson root = OrderedJson::object();
-  root["content"] = note.content;
-  root["formatting"] = std::move(formatting);
-  return root.dump(2, ' ', true);
+  // The layout is fixed, so it is written directly: two-space indent, one
+  // member or element a line, no trailing blanks, no final newline.
+  std::string out;
+  out.reserve(note.content.size() + note.content.size() / 8 + 64 + note.formatting.size() * 96);
+  out += "{\n  \"content\": ";
+  append_json_string(out, note.content);
+  out += ",\n  \"formatting\": ";
+  if (note.formatting.empty()) {
+    out += "[]\n}";
+    return out;
+  }
+  out += "[\n";
+  for (std::size_t i = 0; i < note.formatting.size(); ++i) {
+    const FormatEntry& entry = note.formatting[i];
+    out += "    {\n      \"type\": ";
+    append_json_string(out, entry.type);
+    out += ",\n      \"ranges\": ";
+    if (entry.ranges.empty()) {
+      out += "[]";
+    } else {
+      out += "[\n";
+      for (std::size_t k = 0; k < entry.ranges.size(); ++k) {
+        out += "        [\n          ";
+        append_json_string(out, entry.ranges[k].first);
+        out += ",\n          ";
+        append_json_string(out, entry.ranges[k].second);
+        out += k + 1 < entry.ranges.size() ? "\n        ],\n" : "\n        ]\n";
+      }
+      out += "      ]";
+    }
+    out += i + 1 < note.formatting.size() ? "\n    },\n" : "\n    }\n";
+  }
+  out += "  ]\n}";
+  return out;
 }
 
 NotePlan read_note_json(const std::string& bytes) {

@@ -100,15 +100,17 @@ bool apply_plan(app::AppState& state, const NotePlan& plan) {
     console::print_line("Error loading note: " + plan.error);
     return false;
   }
-  // The editor supplies the final newline itself, so the stored one is not inserted again.
-  std::string content = plan.content;
-  if (!content.empty() && content.back() == '\n') content.pop_back();
-  insert_text(state, content);
-
+  // Stripped while the editor is empty, where it costs nothing; inserted text
+  // takes no tags from an empty editor.
   std::vector<std::string> names = tk::call_list(state.interp, {state.textbox, "tag", "names"});
   for (const std::string& tag : names)
     if (editing::is_format_tag(tag)) tk::call(state.interp, {state.textbox, "tag", "remove", tag, "1.0", "end"});
   std::unordered_set<std::string> existing(names.begin(), names.end());
+
+  // The editor supplies the final newline itself, so the stored one is not inserted again.
+  std::string content = plan.content;
+  if (!content.empty() && content.back() == '\n') content.pop_back();
+  insert_text(state, content);
 
   for (const PlannedRange& range : plan.ranges) {
     std::string name = format_tag_name(range.type ? *range.type : UNTYPED, range.start, range.end);

@@ -1,6 +1,7 @@
 #include "storage/note_file.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -517,6 +518,35 @@ TEST(NoteFileRoundTrip, RandomNotes) {
     }
     SCOPED_TRACE(round);
     expect_round_trip(note);
+  }
+}
+
+// The writer is hand-made for speed; the JSON library's own pretty printer
+// gives the same layout, so the two must agree byte for byte.
+TEST(NoteFileRoundTrip, WriterAgreesWithTheJsonLibrary) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 300; ++round) {
+    NoteData note;
+    note.content = random_text(rng, round * 2);
+    nlohmann::ordered_json formatting = nlohmann::ordered_json::array();
+    for (int e = 0; e < round % 4; ++e) {
+      FormatEntry entry{random_text(rng, e + 1), {}};
+      nlohmann::ordered_json ranges = nlohmann::ordered_json::array();
+      for (int r = 0; r < (round + e) % 3; ++r) {
+        entry.ranges.emplace_back(random_text(rng, 3), random_text(rng, r + 1));
+        ranges.push_back({entry.ranges.back().first, entry.ranges.back().second});
+      }
+      nlohmann::ordered_json item;
+      item["type"] = entry.type;
+      item["ranges"] = ranges;
+      formatting.push_back(item);
+      note.formatting.push_back(entry);
+    }
+    nlohmann::ordered_json root;
+    root["content"] = note.content;
+    root["formatting"] = formatting;
+    SCOPED_TRACE(round);
+    ASSERT_EQ(write_note_json(note), root.dump(2, ' ', true));
   }
 }
 
