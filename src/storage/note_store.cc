@@ -100,11 +100,12 @@ bool apply_plan(app::AppState& state, const NotePlan& plan) {
     console::print_line("Error loading note: " + plan.error);
     return false;
   }
-  // Stripped while the editor is empty, where it costs nothing; inserted text
-  // takes no tags from an empty editor.
-  std::vector<std::string> names = tk::call_list(state.interp, {state.textbox, "tag", "names"});
-  for (const std::string& tag : names)
+  // Format tags are stripped while the editor is empty: its closing newline is
+  // then the only character a tag can still be on, and inserted text takes no
+  // tags from an empty editor.
+  for (const std::string& tag : tk::call_list(state.interp, {state.textbox, "tag", "names", "1.0"}))
     if (editing::is_format_tag(tag)) tk::call(state.interp, {state.textbox, "tag", "remove", tag, "1.0", "end"});
+  std::vector<std::string> names = tk::call_list(state.interp, {state.textbox, "tag", "names"});
   std::unordered_set<std::string> existing(names.begin(), names.end());
 
   // The editor supplies the final newline itself, so the stored one is not inserted again.

@@ -196,10 +196,12 @@ TEST_F(NoteStoreTest, ALoadStripsOldFormatTagsAndReusesExistingTagNames) {
   tcl({state.textbox, "insert", "1.0", "abc"});
   tcl({state.textbox, "tag", "configure", "format_bold_1_0_1_1", "-font", "Courier 30"});
   tcl({state.textbox, "tag", "add", "format_bold_1_0_1_1", "1.0", "1.3"});
+  tcl({state.textbox, "tag", "add", "format_italic_1_0_2_0", "1.0", "end"});  // the closing newline too
   write_file("other.json", R"({"content": "xyz\n", "formatting": [{"type": "bold", "ranges": [["1.0", "1.1"]]}]})");
   storage::load_note(state, path("other.json"));
   EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_1"}), "1.0 1.1");
   EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_bold_1_0_1_1", "-font"}), "Courier 30");
+  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_italic_1_0_2_0"}), "");
 }
 
 TEST_F(NoteStoreTest, AnUnreadableNoteFileIsKeptBeforeTheFirstSaveOverwritesIt) {
