@@ -9,11 +9,31 @@ Tcl_Encoding utf8_encoding() {
   return encoding;
 }
 
-// ASCII without NUL reads the same in both forms, so it skips the conversion.
-bool plain_ascii(const char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c == 0 || c >= 0x80) return false;
+// Text whose characters all lie in U+0001..U+FFFF, in well-formed UTF-8, has
+// the same bytes in both forms, so it skips the conversion. NUL, characters
+// beyond U+FFFF and anything malformed take Tcl's own conversion.
+bool same_in_both_forms(const char* bytes, size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* end = p + length;
+  while (p < end) {
+    unsigned char c = *p;
+    if (c >= 0x01 && c < 0x80) {
+      ++p;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (end - p < 2 || (p[1] & 0xC0) != 0x80) return false;
+      p += 2;
+      continue;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+      if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
+      if (c == 0xE0 && p[1] < 0xA0) return false;  // overlong
+      if (c == 0xED && p[1] >= 0xA0) return false;  // surrogate
+      p += 3;
+      continue;
+    }
+    return false;
   }
   return true;
 }
@@ -21,7 +41,7 @@ bool plain_ascii(const char* bytes, size_t length) {
 }  // namespace
 
 Tcl_Obj* new_string(std::string_view utf8) {
-  if (plain_ascii(utf8.data(), utf8.size()))
+  if (same_in_both_forms(utf8.data(), utf8.size()))
     return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
   Tcl_DString internal;
   Tcl_ExternalToUtfDString(utf8_encoding(), utf8.data(), static_cast<int>(utf8.size()), &internal);
@@ -31,7 +51,7 @@ Tcl_Obj* new_string(std::string_view utf8) {
 }
 
 std::string to_utf8(const char* internal, int length) {
-  if (plain_ascii(internal, static_cast<size_t>(length))) return std::string(internal, length);
+  if (same_in_both_forms(internal, static_cast<size_t>(length))) return std::string(internal, length);
   Tcl_DString external;
   Tcl_UtfToExternalDString(utf8_encoding(), internal, length, &external);
   std::string result(Tcl_DStringValue(&external), Tcl_DStringLength(&external));
