@@ -107,6 +107,7 @@ void start_app(AppState& state, Tcl_Interp* interp, storage::Disk& disk, const s
   create_main_window(state);
   set_window_identity(state);
   tk::disable_send(interp);
+  tk::report_background_errors(interp);
   create_toolbar_and_editor(state);
   set_up_data_dir(state, data_dir);
   tk::call(interp, {"font", "create", state.button_underlined_font, "-family", "Helvetica", "-size", 13,

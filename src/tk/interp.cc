@@ -1,9 +1,12 @@
 #include "tk/interp.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <tk.h>
 
+#include "tk/callback.h"
 #include "tk/error.h"
 
 namespace tk {
@@ -24,6 +27,12 @@ Tcl_Interp* create_interp(const char* argv0) {
 }
 
 void disable_send(Tcl_Interp* interp) { Tcl_DeleteCommand(interp, "send"); }
+
+void report_background_errors(Tcl_Interp* interp) {
+  create_command(interp, "bgerror", [](const std::vector<std::string>& args) {
+    std::fprintf(stderr, "Pennywren internal error: %s\n", args.empty() ? "" : args[0].c_str());
+  });
+}
 
 void delete_interp(Tcl_Interp* interp) {
   if (Tk_MainWindow(interp) != nullptr) {

@@ -97,3 +97,18 @@ TEST_F(TkLayerTest, NoOtherProgramCanSendScriptsOnceSendIsDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TkLayerTest, AnEscapedCallbackErrorGoesToStandardErrorNotADialog) {
+  tk::report_background_errors(interp);
+  tk::create_command(interp, "pw_test_fail", [](const auto&) { throw std::runtime_error("it broke"); });
+  tk::call(interp, {"after", "idle", "pw_test_fail"});
+  testing::internal::CaptureStderr();
+  tk::pump_events(50);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Pennywren internal error: it broke\n");
+  EXPECT_EQ(tk::call(interp, {"winfo", "children", "."}), "");  // no error dialog
+}
+
+}  // namespace
