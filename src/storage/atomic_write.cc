@@ -30,6 +30,10 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
     *err = with_path(reason, path);
     return false;
   }
+  // The new file keeps the old one's permissions; failing that it keeps the
+  // private ones it was created with, which loses nothing.
+  std::string ignored;
+  disk.set_mode_like(handle, path, &ignored);
   bool ok = disk.write_all(handle, bytes, &reason) && disk.sync(handle, &reason);
   std::string close_reason;
   bool closed = disk.close(handle, &close_reason);
@@ -39,11 +43,14 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
   }
   if (ok) ok = disk.rename(temp_path, path, &reason);
   if (!ok) {
-    std::string ignored;
     disk.remove(temp_path, &ignored);
     *err = with_path(reason, path);
     return false;
   }
+  // The rename is in place; flushing the directory makes it survive a power
+  // loss too. The new content is already safe from a crash, so a failure here
+  // is not reported.
+  disk.sync_dir(dir, &ignored);
   return true;
 }
 

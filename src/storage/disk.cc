@@ -105,6 +105,23 @@ struct RealDisk : Disk {
     return true;
   }
 
+  bool set_mode_like(int handle, const std::string& target, std::string* err) override {
+    struct stat info;
+    mode_t mode;
+    if (::stat(target.c_str(), &info) == 0) {
+      mode = info.st_mode & 07777;
+    } else {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(handle, mode) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
   bool write_all(int handle, const std::string& bytes, std::string* err) override {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -141,6 +158,18 @@ struct RealDisk : Disk {
       return false;
     }
     return true;
+  }
+
+  bool sync_dir(const std::string& dir, std::string* err) override {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    bool ok = ::fsync(fd) == 0;
+    if (!ok) *err = system_error_text(errno);
+    ::close(fd);
+    return ok;
   }
 
   bool remove(const std::string& path, std::string* err) override {

@@ -27,6 +27,8 @@ struct Disk {
   /// Creates and opens a new empty file `dir`/`prefix` + 6 random characters; returns its handle.
   virtual bool create_temp(const std::string& dir, const std::string& prefix, int* handle,
                            std::string* temp_path, std::string* err) = 0;
+  /// Gives an open handle the permissions of the file at `target`, or a new file's default when there is none.
+  virtual bool set_mode_like(int handle, const std::string& target, std::string* err) = 0;
   /// Writes all of `bytes` to an open handle.
   virtual bool write_all(int handle, const std::string& bytes, std::string* err) = 0;
   /// Flushes an open handle's data to the storage device.
@@ -35,6 +37,8 @@ struct Disk {
   virtual bool close(int handle, std::string* err) = 0;
   /// Renames `from` over `to`, replacing it atomically.
   virtual bool rename(const std::string& from, const std::string& to, std::string* err) = 0;
+  /// Flushes a directory's entries (a rename in it) to the storage device.
+  virtual bool sync_dir(const std::string& dir, std::string* err) = 0;
   /// Removes a file.
   virtual bool remove(const std::string& path, std::string* err) = 0;
 };

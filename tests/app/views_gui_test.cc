@@ -9,18 +9,15 @@
 #include "app/views.h"
 #include "gui_fixture.h"
 #include "storage/disk.h"
+#include "storage/forwarding_disk.h"
 
 namespace {
 
 /// A disk that fails listing the directory, or reading one entry's time, when told to.
-struct FailingDisk : storage::Disk {
-  storage::Disk& real = storage::real_disk();
+struct FailingDisk : ForwardingDisk {
   bool fail_listing = false;
   std::string fail_time_of;  // a path whose modification time cannot be read
 
-  storage::FileKind kind(const std::string& p) override { return real.kind(p); }
-  bool read_file(const std::string& p, std::string* c, std::string* e) override { return real.read_file(p, c, e); }
-  bool make_dirs(const std::string& p, std::string* e) override { return real.make_dirs(p, e); }
   bool list_dir(const std::string& p, std::vector<std::string>* n, std::string* e) override {
     if (fail_listing) {
       *e = "Simulated listing failure";
@@ -35,14 +32,6 @@ struct FailingDisk : storage::Disk {
     }
     return real.modification_time(p, ns, e);
   }
-  bool create_temp(const std::string& d, const std::string& pre, int* h, std::string* t, std::string* e) override {
-    return real.create_temp(d, pre, h, t, e);
-  }
-  bool write_all(int h, const std::string& b, std::string* e) override { return real.write_all(h, b, e); }
-  bool sync(int h, std::string* e) override { return real.sync(h, e); }
-  bool close(int h, std::string* e) override { return real.close(h, e); }
-  bool rename(const std::string& f, const std::string& t, std::string* e) override { return real.rename(f, t, e); }
-  bool remove(const std::string& p, std::string* e) override { return real.remove(p, e); }
 };
 
 struct ViewsTest : GuiTest {

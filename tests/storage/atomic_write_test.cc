@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "storage/failing_disk.h"
@@ -85,6 +87,22 @@ TEST_F(AtomicWriteTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
   fs::create_directory(dir / "notes.json.tmp-DIR123");
   storage::remove_stale_temp_files(storage::real_disk(), dir.string());
   EXPECT_EQ(names(), (std::vector<std::string>{"mine.json.tmp-Ab12Cd", "notes.json", "notes.json.tmp-DIR123"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AtomicWriteTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheDefault) {
+  std::string path = dir / "notes.json";
+  std::string err;
+  mode_t mask = umask(022);
+  ASSERT_TRUE(storage::write_file_atomic(storage::real_disk(), path, "new", &err)) << err;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+  fs::permissions(path, fs::perms(0640));
+  ASSERT_TRUE(storage::write_file_atomic(storage::real_disk(), path, "again", &err)) << err;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+  umask(mask);
 }
 
 }  // namespace

@@ -5,27 +5,24 @@
 #include <cstring>
 #include <string>
 
-#include "storage/disk.h"
+#include "storage/forwarding_disk.h"
 
 /// The steps a test can make fail.
 enum class DiskStep { none, create_temp, write_all, sync, close, rename, read_file, list_dir, modification_time };
 
 /// Forwards every call to the real disk except `fail_at`, which fails with `reason`.
-struct FailingDisk : storage::Disk {
+struct FailingDisk : ForwardingDisk {
   DiskStep fail_at = DiskStep::none;
   std::string reason = std::strerror(ENOSPC);
-  storage::Disk& real = storage::real_disk();
 
   bool failing(DiskStep step, std::string* err) {
     if (step != fail_at) return false;
     *err = reason;
     return true;
   }
-  storage::FileKind kind(const std::string& path) override { return real.kind(path); }
   bool read_file(const std::string& path, std::string* contents, std::string* err) override {
     return !failing(DiskStep::read_file, err) && real.read_file(path, contents, err);
   }
-  bool make_dirs(const std::string& path, std::string* err) override { return real.make_dirs(path, err); }
   bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
     return !failing(DiskStep::list_dir, err) && real.list_dir(path, names, err);
   }
@@ -55,5 +52,4 @@ struct FailingDisk : storage::Disk {
   bool rename(const std::string& from, const std::string& to, std::string* err) override {
     return !failing(DiskStep::rename, err) && real.rename(from, to, err);
   }
-  bool remove(const std::string& path, std::string* err) override { return real.remove(path, err); }
 };

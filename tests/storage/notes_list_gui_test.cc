@@ -13,6 +13,7 @@
 #include "app/views.h"
 #include "gui_fixture.h"
 #include "storage/disk.h"
+#include "storage/forwarding_disk.h"
 #include "storage/note_store.h"
 #include "storage/notes_list.h"
 #include "widgets/style.h"
@@ -22,30 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 
 /// A disk that lists the directory in an order the test chooses; everything else is the real disk.
-struct ListingOrderDisk : storage::Disk {
-  storage::Disk& real = storage::real_disk();
+struct ListingOrderDisk : ForwardingDisk {
   bool descending = false;  // list names in descending byte order, else ascending
 
-  storage::FileKind kind(const std::string& p) override { return real.kind(p); }
-  bool read_file(const std::string& p, std::string* c, std::string* e) override { return real.read_file(p, c, e); }
-  bool make_dirs(const std::string& p, std::string* e) override { return real.make_dirs(p, e); }
   bool list_dir(const std::string& p, std::vector<std::string>* n, std::string* e) override {
     if (!real.list_dir(p, n, e)) return false;
     std::sort(n->begin(), n->end());
     if (descending) std::reverse(n->begin(), n->end());
     return true;
   }
-  bool modification_time(const std::string& p, std::int64_t* ns, std::string* e) override {
-    return real.modification_time(p, ns, e);
-  }
-  bool create_temp(const std::string& d, const std::string& pre, int* h, std::string* t, std::string* e) override {
-    return real.create_temp(d, pre, h, t, e);
-  }
-  bool write_all(int h, const std::string& b, std::string* e) override { return real.write_all(h, b, e); }
-  bool sync(int h, std::string* e) override { return real.sync(h, e); }
-  bool close(int h, std::string* e) override { return real.close(h, e); }
-  bool rename(const std::string& f, const std::string& t, std::string* e) override { return real.rename(f, t, e); }
-  bool remove(const std::string& p, std::string* e) override { return real.remove(p, e); }
 };
 
 /// Runs the rest of a scope in another working directory.

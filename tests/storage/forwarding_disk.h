@@ -1,0 +1,42 @@
+// A disk for tests that forwards every call to the real one; tests derive
+// from it and override only the calls they change.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "storage/disk.h"
+
+/// Forwards every call to the system's disk.
+struct ForwardingDisk : storage::Disk {
+  storage::Disk& real = storage::real_disk();
+
+  storage::FileKind kind(const std::string& path) override { return real.kind(path); }
+  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+    return real.read_file(path, contents, err);
+  }
+  bool make_dirs(const std::string& path, std::string* err) override { return real.make_dirs(path, err); }
+  bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
+    return real.list_dir(path, names, err);
+  }
+  bool modification_time(const std::string& path, std::int64_t* ns, std::string* err) override {
+    return real.modification_time(path, ns, err);
+  }
+  bool create_temp(const std::string& dir, const std::string& prefix, int* handle, std::string* temp_path,
+                   std::string* err) override {
+    return real.create_temp(dir, prefix, handle, temp_path, err);
+  }
+  bool set_mode_like(int handle, const std::string& target, std::string* err) override {
+    return real.set_mode_like(handle, target, err);
+  }
+  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+    return real.write_all(handle, bytes, err);
+  }
+  bool sync(int handle, std::string* err) override { return real.sync(handle, err); }
+  bool close(int handle, std::string* err) override { return real.close(handle, err); }
+  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+    return real.rename(from, to, err);
+  }
+  bool sync_dir(const std::string& dir, std::string* err) override { return real.sync_dir(dir, err); }
+  bool remove(const std::string& path, std::string* err) override { return real.remove(path, err); }
+};
