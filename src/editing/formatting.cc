@@ -31,7 +31,7 @@ bool read_selection(app::AppState& state, Selection* selection) {
   }
 }
 
-/// Returns a Tk font description list for the spec; the size is left to Tk when it is 0.
+/// Returns a Tk font description list for the font; the size is left to Tk when it is 0.
 Tcl_Obj* font_description(const FontSpec& font) {
   std::vector<std::string> words = {"-family", std::string(font.family), "-weight", std::string(font.weight),
                                     "-slant", std::string(font.slant)};
