@@ -11,10 +11,6 @@ namespace {
 constexpr std::string_view TEMP_MARK = ".tmp-";
 constexpr std::array<std::string_view, 2> OWN_FILES = {"notes.json", "settings.json"};
 
-std::string with_path(const std::string& reason, const std::string& path) {
-  return reason + ": '" + path + "'";
-}
-
 }  // namespace
 
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err) {

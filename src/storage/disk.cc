@@ -188,6 +188,10 @@ Disk& real_disk() {
   return disk;
 }
 
+std::string with_path(const std::string& reason, const std::string& path) {
+  return reason + ": '" + path + "'";
+}
+
 std::string join_path(const std::string& dir, const std::string& name) {
   return (std::filesystem::path(dir) / name).string();
 }

@@ -46,6 +46,9 @@ struct Disk {
 /// Returns the disk of the running system.
 Disk& real_disk();
 
+/// Returns a failure's reason with the path it concerns: reason + ": '" + path + "'".
+std::string with_path(const std::string& reason, const std::string& path);
+
 /// Joins a directory and a name with the platform's separator.
 std::string join_path(const std::string& dir, const std::string& name);
 

@@ -48,7 +48,7 @@ bool keep_unreadable_copy(app::AppState& state, std::string* err) {
   std::string bytes;
   std::string reason;
   if (!state.disk->read_file(state.filepath, &bytes, &reason)) {
-    *err = reason + ": '" + state.filepath + "'";
+    *err = with_path(reason, state.filepath);
     return false;
   }
   std::string copy = state.filepath + ".unreadable-" + local_timestamp();
@@ -70,11 +70,11 @@ void migrate_legacy_note(app::AppState& state) {
   std::string bytes;
   std::string reason;
   if (!state.disk->read_file(legacy, &bytes, &reason)) {
-    console::print_line("Error loading note: " + reason + ": '" + legacy + "'");
+    console::print_line("Error loading note: " + with_path(reason, legacy));
     return;
   }
   if (!is_valid_utf8(bytes)) {
-    console::print_line("Error loading note: the file is not valid UTF-8 text: '" + legacy + "'");
+    console::print_line("Error loading note: " + with_path("the file is not valid UTF-8 text", legacy));
     return;
   }
   std::string text;
@@ -175,25 +175,23 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
       migrate_legacy_note(state);
       return;
     }
+    // The note file counts as unreadable until its load completes.
+    if (own_file) state.note_file_unreadable = true;
     std::string bytes;
     std::string reason;
     if (!state.disk->read_file(source, &bytes, &reason)) {
-      if (own_file) state.note_file_unreadable = true;
-      console::print_line("Error loading note: " + reason + ": '" + source + "'");
+      console::print_line("Error loading note: " + with_path(reason, source));
       return;
     }
     NotePlan plan = read_note_json(bytes);
     if (plan.status == NoteReadStatus::invalid_json) {
-      if (own_file) state.note_file_unreadable = true;
       console::print_line("Error decoding JSON file. The file might be corrupted.");
       return;
     }
     if (plan.status == NoteReadStatus::unreadable) {
-      if (own_file) state.note_file_unreadable = true;
-      console::print_line("Error loading note: " + plan.error + ": '" + source + "'");
+      console::print_line("Error loading note: " + with_path(plan.error, source));
       return;
     }
-    if (own_file) state.note_file_unreadable = true;  // until the load completes
     if (!apply_plan(state, plan)) return;
     if (own_file) state.note_file_unreadable = false;
     console::print_line("Note loaded with formatting from: " + source);

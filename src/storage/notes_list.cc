@@ -35,14 +35,14 @@ struct ListedEntry {
 std::vector<std::string> list_notes_newest_first(app::AppState& state) {
   std::vector<std::string> names;
   std::string err;
-  if (!state.disk->list_dir(state.data_dir, &names, &err)) throw std::runtime_error(err + ": '" + state.data_dir + "'");
+  if (!state.disk->list_dir(state.data_dir, &names, &err)) throw std::runtime_error(with_path(err, state.data_dir));
   std::vector<ListedEntry> entries;
   for (const std::string& name : names) {
     if (!name.ends_with(NOTE_SUFFIX)) continue;
     std::string full_path = join_path(state.data_dir, name);
     std::int64_t modified_ns = 0;
     if (!state.disk->modification_time(full_path, &modified_ns, &err))
-      throw std::runtime_error(err + ": '" + full_path + "'");
+      throw std::runtime_error(with_path(err, full_path));
     entries.push_back({name, modified_ns});
   }
   std::stable_sort(entries.begin(), entries.end(),

@@ -36,9 +36,9 @@ std::optional<std::string> load_theme(app::AppState& state) {
     if (state.disk->kind(path) == storage::FileKind::missing) return std::string(DEFAULT_THEME);
     std::string bytes;
     std::string reason;
-    if (!state.disk->read_file(path, &bytes, &reason)) return default_after_error(reason + ": '" + path + "'");
+    if (!state.disk->read_file(path, &bytes, &reason)) return default_after_error(storage::with_path(reason, path));
     SettingsRead read = read_settings_json(bytes);
-    if (read.failed) return default_after_error(read.error + ": '" + path + "'");
+    if (read.failed) return default_after_error(storage::with_path(read.error, path));
     if (!read.has_theme) return std::string(DEFAULT_THEME);
     return read.theme;
   } catch (const std::exception& error) {
