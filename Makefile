@@ -51,8 +51,15 @@ deps:
 test-deps:
 	@./scripts/install-deps --test
 
+# Configures once, and again whenever CMAKE_FLAGS differs from the flags the
+# build directory was configured with (a dropped flag goes too: the cache is
+# started afresh).
+FLAGS_STAMP = $(BUILD_DIR)/.pennywren-cmake-flags
 configure:
-	@[ -f $(BUILD_DIR)/build.ninja ] || cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ "$$(cat $(FLAGS_STAMP) 2>/dev/null)" != "$(CMAKE_FLAGS)" ]; then \
+	  rm -f $(BUILD_DIR)/CMakeCache.txt; \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) && printf '%s\n' "$(CMAKE_FLAGS)" > $(FLAGS_STAMP); \
+	fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

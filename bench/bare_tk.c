@@ -13,7 +13,7 @@
 #define MAX_WORDS 40
 
 /// Same title as the program, so the start-up driver spots either window.
-static const char *const TITLE = "Pennywren v0.3.0-alpha.0";
+static const char *const TITLE = PW_TITLE;
 /// The default theme's colours, so both programs draw the same window.
 static const char *const BACKGROUND = "#171717";
 static const char *const TOOLBAR_BACKGROUND = "#262626";

@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/console.h"
+#include "core/console.h"
 #include "app/startup.h"
-#include "editing/format_kinds.h"
-#include "storage/atomic_write.h"
-#include "storage/disk.h"
-#include "storage/note_file.h"
+#include "core/format_kinds.h"
+#include "core/atomic_write.h"
+#include "core/disk.h"
+#include "core/note_file.h"
 #include "storage/note_store.h"
 #include "tk/call.h"
 #include "tk/event_loop.h"
@@ -86,15 +86,15 @@ BenchNote make_note() {
       std::string kind = KINDS[line % std::size(KINDS)];
       std::string start = std::to_string(line) + "." + std::to_string(from);
       std::string end = std::to_string(line) + "." + std::to_string(to);
-      note.ranges.push_back({kind, start, end, storage::format_tag_name(kind, start, end)});
+      note.ranges.push_back({kind, start, end, core::format_tag_name(kind, start, end)});
     }
   }
   return note;
 }
 
 /// Returns the note as the file layout holds it: one entry per tag.
-storage::NoteData note_data(const BenchNote& note) {
-  storage::NoteData data{note.text, {}};
+core::NoteData note_data(const BenchNote& note) {
+  core::NoteData data{note.text, {}};
   for (const BenchRange& range : note.ranges) data.formatting.push_back({range.kind, {{range.start, range.end}}});
   return data;
 }
@@ -187,7 +187,7 @@ void save_floor(Tcl_Interp* interp, const Words& w) {
 
 /// Gives a new tag the look of its kind, as a load must before the tag shows.
 void configure_tag(Tcl_Interp* interp, const Words& w, const BenchRange& range, Tcl_Obj* tag) {
-  const editing::FormatKind* kind = editing::find_kind(range.kind);
+  const core::FormatKind* kind = core::find_kind(range.kind);
   if (!kind->load_font.empty()) {
     Tcl_Obj* font = Tcl_NewStringObj(kind->load_font.data(), static_cast<int>(kind->load_font.size()));
     Tcl_DecrRefCount(raw_call(interp, {w.textbox, w.tag, w.configure, tag, w.font, font}));
@@ -221,7 +221,7 @@ void settle(app::AppState& state) {
 void clear_editor(app::AppState& state) {
   tk::call(state.interp, {state.textbox, "delete", "1.0", "end"});
   for (const std::string& tag : tk::call_list(state.interp, {state.textbox, "tag", "names"}))
-    if (editing::is_format_tag(tag)) tk::call(state.interp, {state.textbox, "tag", "delete", tag});
+    if (core::is_format_tag(tag)) tk::call(state.interp, {state.textbox, "tag", "delete", tag});
   settle(state);
 }
 
@@ -237,7 +237,7 @@ void check_editor(app::AppState& state, const BenchNote& note, const char* after
   const BenchRange& last = note.ranges.back();
   bool same_tag = tk::call(state.interp, {state.textbox, "tag", "ranges", last.tag}) == last.start + " " + last.end;
   std::string font = tk::call(state.interp, {state.textbox, "tag", "cget", last.tag, "-font"});
-  bool same_look = font == editing::find_kind(last.kind)->load_font;
+  bool same_look = font == core::find_kind(last.kind)->load_font;
   if (!same_text || !same_tag || !same_look) {
     std::fprintf(stderr, "bench_storage: the editor does not hold the note after %s\n", after);
     std::exit(1);
@@ -284,8 +284,8 @@ void print_part(const char* part, const std::vector<double>& ms) {
 
 /// Times save and load of the note; prints its rows.
 void bench_note(app::AppState& state, const BenchNote& note, int repetitions, std::vector<std::string>& lines) {
-  storage::NoteData data = note_data(note);
-  std::string bytes = storage::write_note_json(data);
+  core::NoteData data = note_data(note);
+  std::string bytes = core::write_note_json(data);
   {
     std::ofstream out(state.filepath, std::ios::binary);
     out << bytes;
@@ -356,11 +356,11 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
 
     // Parts of the program's time that no Tk call accounts for.
     std::string written;
-    ms.json_write.push_back(time_ms([&] { written = storage::write_note_json(data); }));
-    ms.json_read.push_back(time_ms([&] { storage::read_note_json(bytes); }));
+    ms.json_write.push_back(time_ms([&] { written = core::write_note_json(data); }));
+    ms.json_read.push_back(time_ms([&] { core::read_note_json(bytes); }));
     std::string err;
     std::string side_file = state.data_dir + "/bench-side-file";
-    ms.file_write.push_back(time_ms([&] { storage::write_file_atomic(storage::real_disk(), side_file, written, &err); }));
+    ms.file_write.push_back(time_ms([&] { core::write_file_atomic(core::real_disk(), side_file, written, &err); }));
   }
 
   print_row("Save note", ms.save_app, ms.save_floor);
@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> lines;
-  console::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
+  core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
 
   Tcl_Interp* interp = nullptr;
   try {
@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::AppState state;
-  app::start_app(state, interp, storage::real_disk(), base + "/Pennywren");
+  app::start_app(state, interp, core::real_disk(), base + "/Pennywren");
   tk::pump_events(150);  // start-up's own timers run before anything is measured
   lines.clear();
 
@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
   bench_note(state, make_note(), repetitions, lines);
 
   tk::delete_interp(interp);
-  console::set_sink({});
+  core::set_sink({});
   std::error_code ignored;
   std::filesystem::remove_all(base, ignored);
   return 0;

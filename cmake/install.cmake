@@ -38,7 +38,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "and an always-on-top scratch window for text that is never kept.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_VERSION "${PROJECT_VERSION}~alpha.0")
+# Debian sorts "~" before anything, so 0.3.0~alpha.0 comes before 0.3.0.
+string(REPLACE "-" "~" PW_DEBIAN_VERSION "${PW_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_VERSION "${PW_DEBIAN_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PW_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/console.h"
+#include "core/console.h"
 #include "app/startup.h"
 #include "tk/event_loop.h"
 #include "tk/interp.h"
@@ -16,7 +16,7 @@ void GuiTest::SetUp() {
   ASSERT_NE(mkdtemp(base.data()), nullptr);
   dir = base + "/Pennywren";
   std::filesystem::create_directories(dir);
-  console::set_sink([this](std::string_view line) { lines.emplace_back(line); });
+  core::set_sink([this](std::string_view line) { lines.emplace_back(line); });
   interp = tk::create_interp();
 }
 
@@ -24,7 +24,7 @@ void GuiTest::TearDown() {
   if (state.save_timer) tk::cancel_timer(*state.save_timer);
   if (state.raise_timer) tk::cancel_timer(*state.raise_timer);
   tk::delete_interp(interp);
-  console::set_sink({});
+  core::set_sink({});
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ignored);
 }

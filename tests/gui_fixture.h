@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "storage/disk.h"
+#include "core/disk.h"
 #include "tk/call.h"
 
 /// Runs start-up for one test; files can be prepared in `dir` before start().
 struct GuiTest : ::testing::Test {
   app::AppState state;
   Tcl_Interp* interp = nullptr;
-  storage::Disk* disk = &storage::real_disk();
+  core::Disk* disk = &core::real_disk();
   std::string dir;                 // the data directory
   std::vector<std::string> lines;  // console lines printed so far
 

@@ -8,23 +8,29 @@
 #include <string>
 #include <vector>
 
-#include <tcl.h>
-
-#include "storage/disk.h"
+#include "core/disk.h"
 #include "tk/timer.h"
+#include "widgets/editor.h"
 #include "widgets/scroll_frame.h"
 
+struct Tcl_Interp;
+
 namespace app {
+
+/// The class (WM_CLASS) of every window of the program, matched by the desktop entry's StartupWMClass.
+inline constexpr const char* WINDOW_CLASS = "Pennywren";
 
 /// Everything the program keeps while it runs.
 struct AppState {
   Tcl_Interp* interp = nullptr;
-  storage::Disk* disk = nullptr;
+  core::Disk* disk = nullptr;
+  tk::Timers* timers = &tk::tk_timers();  // a test's fake clock replaces Tk's timers
 
   // Long-lived widgets (Tk path names).
   std::string window = ".";
   std::string toolbar = ".toolbar";
   std::string textbox = ".textbox";
+  widgets::Editor editor;  // the main editor (`textbox`), as every operation reads and changes it
   std::string settings_frame = ".settings_frame";
   std::string theme_label = ".settings_frame.theme_label";
   std::vector<std::string> theme_button_widgets;  // in theme table order
@@ -65,6 +71,10 @@ struct AppState {
 };
 
 /// Returns the nine toolbar buttons in theme order: B, I, U, H, H2, H3, S, Menu, gear.
-std::array<const std::string*, 9> toolbar_buttons_in_theme_order(const AppState& state);
+inline std::array<const std::string*, 9> toolbar_buttons_in_theme_order(const AppState& state) {
+  return {&state.bold_button,     &state.italic_button,   &state.underline_button,
+          &state.heading_button,  &state.heading2_button, &state.heading3_button,
+          &state.strickethrough_button, &state.menu_button, &state.settings_menu_button};
+}
 
 }  // namespace app

@@ -5,15 +5,18 @@
 
 #include "app/geometry.h"
 #include "app/toolbar.h"
+#include "app/views.h"
 #include "app/window_identity.h"
+#include "core/atomic_write.h"
+#include "core/console.h"
+#include "core/data_dir.h"
+#include "core/format_kinds.h"
 #include "editing/delete_line.h"
-#include "editing/format_kinds.h"
 #include "mini/mini_window.h"
-#include "storage/atomic_write.h"
-#include "storage/data_dir.h"
 #include "storage/note_store.h"
 #include "themes/settings_view.h"
 #include "themes/stored_theme.h"
+#include "themes/theme_switch.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "tk/event_loop.h"
@@ -43,29 +46,32 @@ void create_main_window(AppState& state) {
 void create_toolbar_and_editor(AppState& state) {
   widgets::create_frame(state.interp, state.toolbar, 25);
   tk::call(state.interp, {"pack", state.toolbar, "-side", "top", "-fill", "x"});
-  widgets::create_text_box(state.interp, state.textbox, "#171717");
+  widgets::create_text_box(state.interp, state.textbox, widgets::DEFAULT_BACKGROUND);
+  state.editor = widgets::Editor{state.interp, state.textbox};
   tk::call(state.interp, {"pack", state.textbox, "-fill", "both", "-expand", 1});
 }
 
 void set_up_data_dir(AppState& state, const std::optional<std::string>& override_dir) {
-  try {
-    std::string dir = override_dir ? *override_dir
-                                   : storage::user_data_dir(storage::current_platform(),
-                                                            [](const char* name) { return std::getenv(name); });
-    storage::DataPaths paths = storage::prepare_data_dir(*state.disk, dir);
-    state.data_dir = paths.data_dir;
-    state.filepath = paths.filepath;
-    state.settings_path = paths.settings_path;
-  } catch (const std::exception& error) {
-    throw StartupError(error.what());
+  std::string dir;
+  std::string err;
+  if (override_dir) {
+    dir = *override_dir;
+  } else if (!core::user_data_dir(core::current_platform(), [](const char* name) { return std::getenv(name); }, &dir,
+                                  &err)) {
+    throw StartupError(err);
   }
-  storage::remove_stale_temp_files(*state.disk, state.data_dir);
+  core::DataPaths paths;
+  if (!core::prepare_data_dir(*state.disk, dir, &paths, &err)) throw StartupError(err);
+  state.data_dir = paths.data_dir;
+  state.filepath = paths.filepath;
+  state.settings_path = paths.settings_path;
+  core::remove_stale_temp_files(*state.disk, state.data_dir);
 }
 
 void create_load_fonts(AppState& state) {
-  for (const editing::FormatKind& kind : editing::FORMAT_KINDS) {
+  for (const core::FormatKind& kind : core::FORMAT_KINDS) {
     if (kind.load_font.empty()) continue;
-    const editing::FontSpec& font = kind.load_spec;
+    const core::FontSpec& font = kind.load_spec;
     tk::call(state.interp, {"font", "create", kind.load_font, "-family", font.family, "-size", font.size,
                             "-weight", font.weight, "-slant", font.slant});
   }
@@ -101,27 +107,29 @@ void close_main_window(AppState& state) {
   tk::call(state.interp, {"destroy", state.window});
 }
 
-void start_app(AppState& state, Tcl_Interp* interp, storage::Disk& disk, const std::optional<std::string>& data_dir) {
+void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std::optional<std::string>& data_dir) {
   state.interp = interp;
   state.disk = &disk;
   create_main_window(state);
   set_window_identity(state);
   tk::disable_send(interp);
-  tk::report_background_errors(interp);
+  tk::report_background_errors(interp, [](std::string_view message) { core::print(core::INTERNAL_ERROR, message); });
   create_toolbar_and_editor(state);
   set_up_data_dir(state, data_dir);
   tk::call(interp, {"font", "create", state.button_underlined_font, "-family", "Helvetica", "-size", 13,
                     "-underline", 1});
   widgets::create_frame(interp, state.settings_frame);
+  themes::register_theme_switches(state);
   themes::create_theme_buttons(state);
   create_load_fonts(state);
   themes::create_website_button(state);
   create_toolbar_buttons(state);
   register_key_bindings(state);
+  register_view_commands(state);
   state.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
   themes::apply_saved_theme(state);
   storage::load_note(state);
-  state.raise_timer = tk::start_timer(RAISE_DELAY_MS, [&state] {
+  state.raise_timer = state.timers->start(RAISE_DELAY_MS, [&state] {
     state.raise_timer.reset();
     bring_to_front_non_topmost(state);
   });
@@ -136,18 +144,14 @@ int run_pennywren(int, char** argv) {
   try {
     interp = tk::create_interp(argv[0]);
   } catch (const tk::TclError& error) {
-    std::fprintf(stderr, "Pennywren needs a graphical display and could not open one: %s\n", error.what());
+    core::print(core::NO_DISPLAY, error.what());
     return 1;
   }
   AppState state;
   try {
-    start_app(state, interp, storage::real_disk());
-  } catch (const StartupError& error) {
-    std::fprintf(stderr, "Pennywren cannot start: %s\n", error.what());
-    tk::delete_interp(interp);
-    return 1;
+    start_app(state, interp, core::real_disk());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "Pennywren cannot start: %s\n", error.what());
+    core::print(core::CANNOT_START, error.what());
     tk::delete_interp(interp);
     return 1;
   }

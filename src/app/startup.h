@@ -6,10 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include <tcl.h>
-
 #include "app/app_state.h"
-#include "storage/disk.h"
+#include "app/version.h"
+#include "core/disk.h"
 
 namespace app {
 
@@ -18,12 +17,9 @@ struct StartupError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// The main window's title.
-inline constexpr const char* WINDOW_TITLE = "Pennywren v0.3.0-alpha.0";
-
 /// Runs every start-up step up to (not including) the event loop.
 /// `data_dir` overrides the platform's data directory (tests). Throws StartupError.
-void start_app(AppState& state, Tcl_Interp* interp, storage::Disk& disk,
+void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk,
                const std::optional<std::string>& data_dir = std::nullopt);
 
 /// Sets the main window always-on-top, raises it, and clears always-on-top again.

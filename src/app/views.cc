@@ -1,10 +1,14 @@
 #include "app/views.h"
 
 #include <exception>
+#include <stdexcept>
+#include <vector>
 
-#include "app/console.h"
+#include "core/console.h"
+#include "storage/note_store.h"
 #include "storage/notes_list.h"
 #include "tk/call.h"
+#include "tk/callback.h"
 
 namespace app {
 
@@ -50,18 +54,29 @@ void set_current_view(AppState& state, const std::string& view_name) {
   hide_all(state);
   const ViewPlacement* view = find_view(view_name);
   if (view != nullptr && view->rebuilt_first) {
-    try {
-      storage::populate_notes_list_frame(state);
-    } catch (const std::exception& error) {
+    std::string err;
+    if (!storage::populate_notes_list_frame(state, &err)) {
       // The switch did not happen: the view that was on show comes back.
-      console::print_line(std::string("Error listing notes: ") + error.what());
+      core::print(core::NOTES_LIST_FAILED, err);
       if (const ViewPlacement* previous = find_view(state.current_view)) show(state, *previous);
       return;
     }
   }
   if (view != nullptr) show(state, *view);
   state.current_view = view_name;
-  console::print_line("Current view set to: " + view_name);
+  core::print(core::VIEW_SET, view_name);
+}
+
+void load_note_and_return_to_textbox(AppState& state, const std::string& file_path) {
+  storage::load_note(state, file_path);
+  set_current_view(state, "textbox");
+}
+
+void register_view_commands(AppState& state) {
+  tk::create_command(state.interp, storage::LOAD_COMMAND, [&state](const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::invalid_argument(std::string("usage: ") + storage::LOAD_COMMAND + " path");
+    load_note_and_return_to_textbox(state, args[0]);
+  });
 }
 
 void toggle_settings(AppState& state) {

@@ -2,11 +2,9 @@
 
 #include <vector>
 
-#include <tk.h>
-
 #include "app/icon_data.h"
 #include "tk/call.h"
-#include "tk/utf.h"
+#include "tk/interp.h"
 
 namespace app {
 
@@ -14,10 +12,7 @@ namespace {
 
 // The class of "." can only be given at creation (-class) or through the C
 // API; Tk_SetClass also updates WM_CLASS once the window is mapped.
-void set_main_window_class(AppState& state) {
-  Tk_Window main_window = Tk_MainWindow(state.interp);
-  if (main_window != nullptr) Tk_SetClass(main_window, WINDOW_CLASS);
-}
+void set_main_window_class(AppState& state) { tk::set_main_window_class(state.interp, WINDOW_CLASS); }
 
 // The application's name is the instance part of WM_CLASS.
 void set_app_name(AppState& state) { tk::call(state.interp, {"tk", "appname", APP_NAME}); }
@@ -25,14 +20,13 @@ void set_app_name(AppState& state) { tk::call(state.interp, {"tk", "appname", AP
 // One photo image per icon size, handed to the window manager as the default
 // icon of the main window and of every window created after it.
 void set_default_icon(AppState& state) {
-  std::vector<std::string> names;
+  std::vector<tk::Arg> words;
+  for (const char* word : {"wm", "iconphoto", ".", "-default"}) words.emplace_back(word);
   for (const IconPicture& picture : ICON_PICTURES) {
-    names.push_back(icon_image_name(picture.size));
-    tk::call(state.interp, {"image", "create", "photo", names.back(), "-format", "png", "-data", picture.png_base64});
+    std::string name = icon_image_name(picture.size);
+    tk::call(state.interp, {"image", "create", "photo", name, "-format", "png", "-data", picture.png_base64});
+    words.emplace_back(name);
   }
-  std::vector<Tcl_Obj*> words = {tk::new_string("wm"), tk::new_string("iconphoto"), tk::new_string(state.window),
-                                 tk::new_string("-default")};
-  for (const std::string& name : names) words.push_back(tk::new_string(name));
   tk::call_words(state.interp, words);
 }
 

@@ -8,9 +8,6 @@
 
 namespace app {
 
-/// The main window's class (WM_CLASS), matched by the desktop entry's StartupWMClass.
-inline constexpr const char* WINDOW_CLASS = "Pennywren";
-
 /// The application's name, the instance part of WM_CLASS (Tk adds " #2" if another copy holds it).
 inline constexpr const char* APP_NAME = "pennywren";
 

@@ -4,8 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/console.h"
-#include "tk/call.h"
+#include "core/console.h"
 
 namespace editing {
 
@@ -22,15 +21,15 @@ int line_of(const std::string& position) {
 
 void delete_line(app::AppState& state) {
   try {
-    std::string cursor = tk::call(state.interp, {state.textbox, "index", "insert"});
+    std::string cursor = widgets::editor_insert_mark(state.editor);
     int line = line_of(cursor);
-    console::print_line(cursor);
+    core::print(core::CURSOR_POSITION, cursor);
     // On the last line this range reaches the end of the text; Tk then takes the
     // line break before the line instead of the closing newline it always keeps.
-    tk::call(state.interp, {state.textbox, "delete", std::to_string(line) + ".0", std::to_string(line + 1) + ".0"});
-    console::print_line("Line Deleted");
+    widgets::editor_delete(state.editor, {std::to_string(line) + ".0", std::to_string(line + 1) + ".0"});
+    core::print(core::LINE_DELETED);
   } catch (const std::exception& error) {
-    console::print_line(std::string("Error deleting line: ") + error.what());
+    core::print(core::LINE_DELETE_FAILED, error.what());
   }
 }
 

@@ -5,97 +5,82 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "editing/format_kinds.h"
-#include "storage/note_file.h"
-#include "tk/call.h"
+#include "core/console.h"
+#include "core/format_kinds.h"
+#include "core/note_file.h"
 
 namespace editing {
 
 namespace {
 
-/// The selection's bounds in the main editor.
-struct Selection {
-  std::string start;
-  std::string end;
-};
-
-/// Reads the selection's bounds; returns false if there is none (any failure counts as none).
-bool read_selection(app::AppState& state, Selection* selection) {
-  try {
-    selection->start = tk::call(state.interp, {state.textbox, "index", "sel.first"});
-    selection->end = tk::call(state.interp, {state.textbox, "index", "sel.last"});
-    return true;
-  } catch (const std::exception&) {
-    return false;
+/// Returns the style a toolbar command gives a tag of this kind; the size is left to Tk when it is 0.
+widgets::TagStyle apply_style(const core::FormatKind& kind) {
+  widgets::TagStyle style;
+  if (!kind.apply_spec.family.empty()) {
+    const core::FontSpec& font = kind.apply_spec;
+    style.font = {"-family", std::string(font.family), "-weight", std::string(font.weight),
+                  "-slant", std::string(font.slant)};
+    if (font.size != 0) {
+      style.font.emplace_back("-size");
+      style.font.push_back(std::to_string(font.size));
+    }
   }
-}
-
-/// Returns a Tk font description list for the font; the size is left to Tk when it is 0.
-Tcl_Obj* font_description(const FontSpec& font) {
-  std::vector<std::string> words = {"-family", std::string(font.family), "-weight", std::string(font.weight),
-                                    "-slant", std::string(font.slant)};
-  if (font.size != 0) {
-    words.emplace_back("-size");
-    words.push_back(std::to_string(font.size));
-  }
-  return tk::make_list(words);
-}
-
-/// Gives the tag the style a toolbar command applies for this kind, replacing its old one.
-void give_apply_style(app::AppState& state, const FormatKind& kind, const std::string& tag) {
-  if (!kind.apply_spec.family.empty())
-    tk::call(state.interp, {state.textbox, "tag", "configure", tag, "-font", font_description(kind.apply_spec)});
-  if (!kind.decoration.empty()) tk::call(state.interp, {state.textbox, "tag", "configure", tag, kind.decoration, 1});
+  style.underline = kind.decoration == "-underline";
+  style.overstrike = kind.decoration == "-overstrike";
+  return style;
 }
 
 /// Removes the tag from the selection and notes that the formatting changed.
-void remove_from_selection(app::AppState& state, const std::string& tag, const Selection& selection) {
-  tk::call(state.interp, {state.textbox, "tag", "remove", tag, selection.start, selection.end});
+void remove_from_selection(app::AppState& state, const std::string& tag, const widgets::TextSpan& selection) {
+  widgets::editor_remove_tag(state.editor, tag, selection);
   state.unsaved_format_change = true;
 }
 
-/// Runs the toggle once the selection is known; throws on a Tk failure.
-void toggle_kind(app::AppState& state, std::string_view format_type, const Selection& selection) {
-  const FormatKind* kind = find_kind(format_type);
-  if (kind == nullptr) throw std::invalid_argument("unknown format type \"" + std::string(format_type) + "\"");
-
+/// Runs the toggle once the selection is known; Tk failures escape as exceptions.
+void toggle_kind(app::AppState& state, const core::FormatKind& kind, const widgets::TextSpan& selection) {
   // Only the tags on the first selected character decide what happens.
-  std::vector<std::string> tags_at_start = tk::call_list(state.interp, {state.textbox, "tag", "names", selection.start});
+  std::vector<std::string> tags_at_start = widgets::editor_tags_at(state.editor, selection.first);
 
-  if (kind->heading) {
+  if (kind.heading) {
     for (const std::string& tag : tags_at_start) {
-      const FormatKind* tag_kind = kind_of_tag(tag);
+      const core::FormatKind* tag_kind = core::kind_of_tag(tag);
       if (tag_kind != nullptr && tag_kind->heading) remove_from_selection(state, tag, selection);
     }
   }
 
   bool format_already_applied = false;
   for (const std::string& tag : tags_at_start) {
-    if (!std::string_view(tag).starts_with(kind->prefix)) continue;
+    if (!std::string_view(tag).starts_with(kind.prefix)) continue;
     remove_from_selection(state, tag, selection);
     format_already_applied = true;
   }
   if (format_already_applied) return;
 
-  std::string tag = storage::format_tag_name(std::string(kind->name), selection.start, selection.end);
-  give_apply_style(state, *kind, tag);
-  tk::call(state.interp, {state.textbox, "tag", "add", tag, selection.start, selection.end});
+  std::string tag = core::format_tag_name(std::string(kind.name), selection.first, selection.second);
+  widgets::editor_style_tag(state.editor, tag, apply_style(kind));
+  widgets::editor_add_tag(state.editor, tag, {selection});
   state.unsaved_format_change = true;
 }
 
 }  // namespace
 
 void apply_format_to_selection(app::AppState& state, std::string_view format_type) {
-  Selection selection;
-  if (!read_selection(state, &selection)) {
-    console::print_line("No text selected");
+  std::optional<widgets::TextSpan> selection;
+  try {
+    selection = widgets::editor_selection(state.editor);
+  } catch (const std::exception&) {
+    // Any failure to read the selection counts as none.
+  }
+  if (!selection) {
+    core::print(core::NO_SELECTION);
     return;
   }
   try {
-    toggle_kind(state, format_type, selection);
+    const core::FormatKind* kind = core::find_kind(format_type);
+    if (kind == nullptr) throw std::invalid_argument("unknown format type \"" + std::string(format_type) + "\"");
+    toggle_kind(state, *kind, *selection);
   } catch (const std::exception& error) {
-    console::print_line(std::string("Formatting error: ") + error.what());
+    core::print(core::FORMAT_FAILED, error.what());
   }
 }
 

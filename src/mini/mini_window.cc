@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "app/console.h"
+#include "core/console.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/style.h"
@@ -15,15 +15,13 @@ namespace {
 
 constexpr const char* MINI_TITLE = "Mini Wren";
 constexpr const char* MINI_GEOMETRY = "200x200";
-constexpr const char* MINI_EDITOR_BACKGROUND = "#171717";
 // Tcl command told about every window destroyed inside a mini window; %W is that window's path.
 constexpr const char* DESTROYED_COMMAND = "pw_mini_destroyed";
 constexpr const char* DESTROYED_SCRIPT = "pw_mini_destroyed %W";
 
 /// Registers the command that forgets the current mini window once it is destroyed (once per interpreter).
 void ensure_destroyed_command(app::AppState& state) {
-  if (!tk::call(state.interp, {"info", "commands", DESTROYED_COMMAND}).empty()) return;
-  tk::create_command(state.interp, DESTROYED_COMMAND, [&state](const std::vector<std::string>& args) {
+  tk::ensure_command(state.interp, DESTROYED_COMMAND, [&state](const std::vector<std::string>& args) {
     if (args.size() == 1 && state.mini_window && args[0] == *state.mini_window) {
       state.mini_window.reset();
       state.mini_textbox.reset();
@@ -40,12 +38,12 @@ void open_mini(app::AppState& state) {
   std::string textbox = window + ".textbox";
   try {
     ensure_destroyed_command(state);
-    tk::call(interp, {"toplevel", window, "-class", "Pennywren", "-background", widgets::DEFAULT_BACKGROUND});
+    tk::call(interp, {"toplevel", window, "-class", app::WINDOW_CLASS, "-background", widgets::DEFAULT_BACKGROUND});
     tk::call(interp, {"bind", window, "<Destroy>", DESTROYED_SCRIPT});
     state.mini_window = window;
     state.mini_textbox.reset();
     tk::call(interp, {"wm", "title", window, MINI_TITLE});
-    widgets::create_text_box(interp, textbox, MINI_EDITOR_BACKGROUND);
+    widgets::create_text_box(interp, textbox, widgets::DEFAULT_BACKGROUND);
     state.mini_textbox = textbox;
     tk::call(interp, {"pack", textbox, "-fill", "both", "-expand", 1});
     tk::call(interp, {"wm", "geometry", window, MINI_GEOMETRY});
@@ -57,7 +55,7 @@ void open_mini(app::AppState& state) {
       if (tk::call(interp, {"winfo", "exists", window}) == "1") tk::call(interp, {"destroy", window});
     } catch (const std::exception&) {
     }
-    console::print_line(std::string("Error opening mini window: ") + error.what());
+    core::print(core::MINI_OPEN_FAILED, error.what());
   }
 }
 

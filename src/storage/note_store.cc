@@ -4,11 +4,10 @@
 #include <exception>
 #include <unordered_set>
 
-#include "app/console.h"
-#include "editing/format_kinds.h"
-#include "storage/atomic_write.h"
-#include "storage/note_file.h"
-#include "tk/call.h"
+#include "core/atomic_write.h"
+#include "core/console.h"
+#include "core/format_kinds.h"
+#include "core/note_file.h"
 
 namespace storage {
 
@@ -16,19 +15,17 @@ namespace {
 
 // Stands for the type in the tag name of an entry without a string "type".
 constexpr const char* UNTYPED = "untyped";
+// Every format tag's name starts with this.
+constexpr const char* FORMAT_PREFIX = "format_";
 
-NoteData read_editor(app::AppState& state) {
-  NoteData note;
-  note.content = tk::call(state.interp, {state.textbox, "get", "1.0", "end"});
-  for (const std::string& tag : tk::call_list(state.interp, {state.textbox, "tag", "names"})) {
-    if (!editing::is_format_tag(tag)) continue;
-    const editing::FormatKind* kind = editing::kind_of_tag(tag);
-    if (kind == nullptr) continue;
-    std::vector<std::string> bounds = tk::call_list(state.interp, {state.textbox, "tag", "ranges", tag});
-    if (bounds.empty()) continue;
-    FormatEntry entry{std::string(kind->name), {}};
-    for (size_t i = 0; i + 1 < bounds.size(); i += 2) entry.ranges.emplace_back(bounds[i], bounds[i + 1]);
-    note.formatting.push_back(std::move(entry));
+/// Reads the editor's text and its format tags that have a kind and cover some text.
+core::NoteData read_editor(const widgets::Editor& editor) {
+  core::NoteData note;
+  note.content = widgets::editor_text(editor);
+  for (widgets::TagSpans& tag : widgets::editor_tag_spans(editor, FORMAT_PREFIX)) {
+    const core::FormatKind* kind = core::kind_of_tag(tag.tag);
+    if (kind == nullptr || tag.spans.empty()) continue;
+    note.formatting.push_back(core::FormatEntry{std::string(kind->name), std::move(tag.spans)});
   }
   return note;
 }
@@ -42,103 +39,96 @@ std::string local_timestamp() {
   return text;
 }
 
-// Copies a note file that failed to load before a save overwrites it.
-bool keep_unreadable_copy(app::AppState& state, std::string* err) {
-  if (state.disk->kind(state.filepath) != FileKind::file) return true;
+/// Copies a note file that failed to load before a save overwrites it; `copy` is set when one was made.
+bool keep_unreadable_copy(app::AppState& state, std::string* copy, std::string* err) {
+  if (state.disk->kind(state.filepath) != core::FileKind::file) return true;
   std::string bytes;
   std::string reason;
   if (!state.disk->read_file(state.filepath, &bytes, &reason)) {
-    *err = with_path(reason, state.filepath);
+    *err = core::with_path(reason, state.filepath);
     return false;
   }
-  std::string copy = state.filepath + ".unreadable-" + local_timestamp();
-  if (!write_file_atomic(*state.disk, copy, bytes, err)) return false;
-  console::print_line("Kept a copy of the unreadable note file at: " + copy);
+  std::string path = state.filepath + ".unreadable-" + local_timestamp();
+  if (!core::write_file_atomic(*state.disk, path, bytes, err)) return false;
+  *copy = path;
   return true;
 }
 
-void empty_editor(app::AppState& state) { tk::call(state.interp, {state.textbox, "delete", "1.0", "end"}); }
-
-void insert_text(app::AppState& state, const std::string& text) {
-  tk::call(state.interp, {state.textbox, "insert", "1.0", text});
+/// The load-time style of a stored type: the kind's shared named font or its decoration; none for other types.
+widgets::TagStyle load_style(const std::optional<std::string>& type) {
+  widgets::TagStyle style;
+  const core::FormatKind* kind = type ? core::find_kind(*type) : nullptr;
+  if (kind == nullptr) return style;
+  if (!kind->load_font.empty()) {
+    style.font = {std::string(kind->load_font)};
+  } else {
+    style.underline = kind->decoration == "-underline";
+    style.overstrike = kind->decoration == "-overstrike";
+  }
+  return style;
 }
 
-// Loads the plain-text note of the older layout while no note file exists.
-void migrate_legacy_note(app::AppState& state) {
-  std::string legacy = join_path(state.data_dir, "notes.txt");
-  if (state.disk->kind(legacy) == FileKind::missing) return;
+/// Reads the plain-text note of the older layout while no note file exists; false with `err` on failure.
+bool read_legacy_note(app::AppState& state, const std::string& legacy, std::string* text, std::string* err) {
   std::string bytes;
   std::string reason;
   if (!state.disk->read_file(legacy, &bytes, &reason)) {
-    console::print_line("Error loading note: " + with_path(reason, legacy));
-    return;
+    *err = core::with_path(reason, legacy);
+    return false;
   }
-  if (!is_valid_utf8(bytes)) {
-    console::print_line("Error loading note: " + with_path("the file is not valid UTF-8 text", legacy));
-    return;
+  if (!core::is_valid_utf8(bytes)) {
+    *err = core::with_path("the file is not valid UTF-8 text", legacy);
+    return false;
   }
-  std::string text;
-  text.reserve(bytes.size());
+  text->clear();
+  text->reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r') {
-      text.push_back('\n');
+      text->push_back('\n');
       if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
     } else {
-      text.push_back(bytes[i]);
+      text->push_back(bytes[i]);
     }
-  }
-  empty_editor(state);
-  insert_text(state, text);
-  tk::call(state.interp, {state.textbox, "edit", "reset"});
-  console::print_line("Migrated from old note format: " + legacy);
-}
-
-// Puts the plan's text and tags into the editor; returns false after printing a failure.
-bool apply_plan(app::AppState& state, const NotePlan& plan) {
-  empty_editor(state);
-  if (plan.status == NoteReadStatus::not_object) {
-    console::print_line("Error loading note: " + plan.error);
-    return false;
-  }
-  // Format tags are stripped while the editor is empty: its closing newline is
-  // then the only character a tag can still be on, and inserted text takes no
-  // tags from an empty editor.
-  for (const std::string& tag : tk::call_list(state.interp, {state.textbox, "tag", "names", "1.0"}))
-    if (editing::is_format_tag(tag)) tk::call(state.interp, {state.textbox, "tag", "remove", tag, "1.0", "end"});
-  std::vector<std::string> names = tk::call_list(state.interp, {state.textbox, "tag", "names"});
-  std::unordered_set<std::string> existing(names.begin(), names.end());
-
-  // The editor supplies the final newline itself, so the stored one is not inserted again.
-  std::string content = plan.content;
-  if (!content.empty() && content.back() == '\n') content.pop_back();
-  insert_text(state, content);
-
-  for (const PlannedRange& range : plan.ranges) {
-    std::string name = format_tag_name(range.type ? *range.type : UNTYPED, range.start, range.end);
-    if (existing.insert(name).second) {
-      const editing::FormatKind* kind = range.type ? editing::find_kind(*range.type) : nullptr;
-      if (kind != nullptr && !kind->load_font.empty())
-        tk::call(state.interp, {state.textbox, "tag", "configure", name, "-font", kind->load_font});
-      else if (kind != nullptr && !kind->decoration.empty())
-        tk::call(state.interp, {state.textbox, "tag", "configure", name, kind->decoration, 1});
-      else
-        tk::call(state.interp, {state.textbox, "tag", "configure", name});
-    }
-    tk::call(state.interp, {state.textbox, "tag", "add", name, range.start, range.end});
-  }
-  tk::call(state.interp, {state.textbox, "edit", "reset"});
-  if (plan.status == NoteReadStatus::bad_shape) {
-    console::print_line("Error loading note: " + plan.error);
-    return false;
   }
   return true;
+}
+
+/// Takes over the legacy note into the editor; prints the outcome.
+void migrate_legacy_note(app::AppState& state) {
+  std::string legacy = core::join_path(state.data_dir, "notes.txt");
+  if (state.disk->kind(legacy) == core::FileKind::missing) return;
+  std::string text;
+  std::string err;
+  if (!read_legacy_note(state, legacy, &text, &err)) {
+    core::print(core::NOTE_LOAD_FAILED, err);
+    return;
+  }
+  // The legacy file has no closing newline of the editor's own to drop.
+  widgets::editor_replace_text(state.editor, text + "\n", FORMAT_PREFIX);
+  core::print(core::NOTE_MIGRATED, legacy);
+}
+
+/// Puts the plan's text and tags into the editor. Tk failures escape as tk::TclError.
+void apply_plan(app::AppState& state, const core::NotePlan& plan) {
+  if (plan.status == core::NoteReadStatus::not_object) {
+    widgets::editor_delete(state.editor, {"1.0", "end"});
+    return;
+  }
+  widgets::editor_replace_text(state.editor, plan.content, FORMAT_PREFIX);
+  std::vector<std::string> names = widgets::editor_tag_names(state.editor);
+  std::unordered_set<std::string> existing(names.begin(), names.end());
+  for (const core::PlannedRange& range : plan.ranges) {
+    std::string name = core::format_tag_name(range.type ? *range.type : UNTYPED, range.start, range.end);
+    if (existing.insert(name).second) widgets::editor_style_tag(state.editor, name, load_style(range.type));
+    widgets::editor_add_tag(state.editor, name, {{range.start, range.end}});
+  }
 }
 
 }  // namespace
 
 void save_note_debounced(app::AppState& state) {
-  if (state.save_timer) tk::cancel_timer(*state.save_timer);
-  state.save_timer = tk::start_timer(state.debounce_delay, [&state] {
+  if (state.save_timer) state.timers->cancel(*state.save_timer);
+  state.save_timer = state.timers->start(state.debounce_delay, [&state] {
     state.save_timer.reset();
     save_note(state);
   });
@@ -146,24 +136,26 @@ void save_note_debounced(app::AppState& state) {
 
 void save_note(app::AppState& state) {
   try {
-    NoteData note = read_editor(state);
-    std::string bytes = write_note_json(note);
+    core::NoteData note = read_editor(state.editor);
+    std::string bytes = core::write_note_json(note);
     std::string err;
     if (state.note_file_unreadable) {
-      if (!keep_unreadable_copy(state, &err)) {
-        console::print_line("Error saving note: " + err);
+      std::string copy;
+      if (!keep_unreadable_copy(state, &copy, &err)) {
+        core::print(core::NOTE_SAVE_FAILED, err);
         return;
       }
+      if (!copy.empty()) core::print(core::UNREADABLE_NOTE_KEPT, copy);
       state.note_file_unreadable = false;
     }
-    if (!write_file_atomic(*state.disk, state.filepath, bytes, &err)) {
-      console::print_line("Error saving note: " + err);
+    if (!core::write_file_atomic(*state.disk, state.filepath, bytes, &err)) {
+      core::print(core::NOTE_SAVE_FAILED, err);
       return;
     }
     state.unsaved_format_change = false;
-    console::print_line("Notes with formatting saved to: " + state.filepath);
+    core::print(core::NOTE_SAVED, state.filepath);
   } catch (const std::exception& error) {
-    console::print_line(std::string("Error saving note: ") + error.what());
+    core::print(core::NOTE_SAVE_FAILED, error.what());
   }
 }
 
@@ -171,7 +163,7 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
   const std::string& source = path ? *path : state.filepath;
   bool own_file = source == state.filepath;
   try {
-    if (state.disk->kind(source) == FileKind::missing) {
+    if (state.disk->kind(source) == core::FileKind::missing) {
       migrate_legacy_note(state);
       return;
     }
@@ -180,28 +172,35 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
     std::string bytes;
     std::string reason;
     if (!state.disk->read_file(source, &bytes, &reason)) {
-      console::print_line("Error loading note: " + with_path(reason, source));
+      core::print(core::NOTE_LOAD_FAILED, core::with_path(reason, source));
       return;
     }
-    NotePlan plan = read_note_json(bytes);
-    if (plan.status == NoteReadStatus::invalid_json) {
-      console::print_line("Error decoding JSON file. The file might be corrupted.");
-      return;
+    core::NotePlan plan = core::read_note_json(bytes);
+    switch (plan.status) {
+      case core::NoteReadStatus::invalid_json:
+        core::print(core::NOTE_NOT_JSON);
+        return;
+      case core::NoteReadStatus::unreadable:
+        core::print(core::NOTE_LOAD_FAILED, core::with_path(plan.error, source));
+        return;
+      case core::NoteReadStatus::not_object:
+      case core::NoteReadStatus::bad_shape:
+        apply_plan(state, plan);
+        core::print(core::NOTE_LOAD_FAILED, plan.error);
+        return;
+      case core::NoteReadStatus::ok:
+        break;
     }
-    if (plan.status == NoteReadStatus::unreadable) {
-      console::print_line("Error loading note: " + with_path(plan.error, source));
-      return;
-    }
-    if (!apply_plan(state, plan)) return;
+    apply_plan(state, plan);
     if (own_file) state.note_file_unreadable = false;
-    console::print_line("Note loaded with formatting from: " + source);
+    core::print(core::NOTE_LOADED, source);
   } catch (const std::exception& error) {
-    console::print_line(std::string("Error loading note: ") + error.what());
+    core::print(core::NOTE_LOAD_FAILED, error.what());
   }
 }
 
 void save_pending_changes(app::AppState& state) {
-  bool pending = state.save_timer && tk::cancel_timer(*state.save_timer);
+  bool pending = state.save_timer && state.timers->cancel(*state.save_timer);
   state.save_timer.reset();
   if (pending || state.unsaved_format_change) save_note(state);
 }

@@ -6,10 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/views.h"
-#include "storage/note_store.h"
 #include "tk/call.h"
-#include "tk/callback.h"
 #include "widgets/flat_button.h"
 #include "widgets/label.h"
 #include "widgets/style.h"
@@ -18,12 +15,9 @@ namespace storage {
 
 namespace {
 
-// Name of the Tcl command behind every list button; its one argument is the file's path.
-constexpr const char* LOAD_COMMAND = "load_note_and_return_to_textbox";
 constexpr std::string_view NOTE_SUFFIX = ".json";
 constexpr const char* HEADING_FONT = "Helvetica 20 bold";
 constexpr const char* EMPTY_TEXT_COLOR = "gray";
-constexpr const char* ENTRY_HOVER_COLOR = "#48b5ff";
 
 /// One listed entry and its modification time.
 struct ListedEntry {
@@ -31,26 +25,31 @@ struct ListedEntry {
   std::int64_t modified_ns;
 };
 
-/// Returns the data directory's ".json" entries, newest first; ties keep the listing order. Throws std::runtime_error.
-std::vector<std::string> list_notes_newest_first(app::AppState& state) {
+/// Lists the data directory's ".json" entries, newest first; ties keep the listing order.
+bool list_notes_newest_first(app::AppState& state, std::vector<std::string>* sorted, std::string* err) {
   std::vector<std::string> names;
-  std::string err;
-  if (!state.disk->list_dir(state.data_dir, &names, &err)) throw std::runtime_error(with_path(err, state.data_dir));
+  std::string reason;
+  if (!state.disk->list_dir(state.data_dir, &names, &reason)) {
+    *err = core::with_path(reason, state.data_dir);
+    return false;
+  }
   std::vector<ListedEntry> entries;
   for (const std::string& name : names) {
     if (!name.ends_with(NOTE_SUFFIX)) continue;
-    std::string full_path = join_path(state.data_dir, name);
+    std::string full_path = core::join_path(state.data_dir, name);
     std::int64_t modified_ns = 0;
-    if (!state.disk->modification_time(full_path, &modified_ns, &err))
-      throw std::runtime_error(with_path(err, full_path));
+    if (!state.disk->modification_time(full_path, &modified_ns, &reason)) {
+      *err = core::with_path(reason, full_path);
+      return false;
+    }
     entries.push_back({name, modified_ns});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const ListedEntry& a, const ListedEntry& b) { return a.modified_ns > b.modified_ns; });
-  std::vector<std::string> sorted;
-  sorted.reserve(entries.size());
-  for (ListedEntry& entry : entries) sorted.push_back(std::move(entry.name));
-  return sorted;
+  sorted->clear();
+  sorted->reserve(entries.size());
+  for (ListedEntry& entry : entries) sorted->push_back(std::move(entry.name));
+  return true;
 }
 
 /// Returns the file name with every ".json" removed, scanning once from the left.
@@ -63,15 +62,6 @@ std::string entry_label(const std::string& name) {
   }
   label.append(name, from);
   return label;
-}
-
-/// Registers the list buttons' command once per interpreter.
-void ensure_load_command(app::AppState& state) {
-  if (!tk::call(state.interp, {"info", "commands", LOAD_COMMAND}).empty()) return;
-  tk::create_command(state.interp, LOAD_COMMAND, [&state](const std::vector<std::string>& args) {
-    if (args.size() != 1) throw std::invalid_argument(std::string("usage: ") + LOAD_COMMAND + " path");
-    load_note_and_return_to_textbox(state, args[0]);
-  });
 }
 
 /// Destroys every widget inside the list.
@@ -105,8 +95,8 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
   std::string button = frame.inner + ".note" + std::to_string(number);
   widgets::FlatButtonSpec spec;
   spec.text = entry_label(name);
-  spec.command = tk::make_list({LOAD_COMMAND, join_path(state.data_dir, name)});
-  spec.hover_color = ENTRY_HOVER_COLOR;
+  spec.command = {std::string(LOAD_COMMAND), core::join_path(state.data_dir, name)};
+  spec.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
   spec.transparent = true;
   spec.anchor = "w";
   widgets::create_flat_button(state.interp, button, spec);
@@ -116,22 +106,23 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
 
 }  // namespace
 
-void populate_notes_list_frame(app::AppState& state) {
+bool populate_notes_list_frame(app::AppState& state, std::string* err) {
   // Listed before anything is destroyed, so a failed listing leaves the old content in place.
-  std::vector<std::string> names = list_notes_newest_first(state);
-  ensure_load_command(state);
-  destroy_content(state);
-  add_heading(state);
-  if (names.empty()) {
-    add_empty_label(state);
-    return;
+  std::vector<std::string> names;
+  if (!list_notes_newest_first(state, &names, err)) return false;
+  try {
+    destroy_content(state);
+    add_heading(state);
+    if (names.empty()) {
+      add_empty_label(state);
+      return true;
+    }
+    for (size_t i = 0; i < names.size(); ++i) add_entry_button(state, static_cast<int>(i + 1), names[i]);
+  } catch (const std::exception& error) {
+    *err = error.what();
+    return false;
   }
-  for (size_t i = 0; i < names.size(); ++i) add_entry_button(state, static_cast<int>(i + 1), names[i]);
-}
-
-void load_note_and_return_to_textbox(app::AppState& state, const std::string& file_path) {
-  load_note(state, file_path);
-  app::set_current_view(state, "textbox");
+  return true;
 }
 
 }  // namespace storage

@@ -7,10 +7,12 @@
 
 namespace storage {
 
-/// Rebuilds the notes list content from the data directory. Throws std::runtime_error when the directory or an entry's modification time cannot be read.
-void populate_notes_list_frame(app::AppState& state);
+/// The Tcl command every list button runs, with the chosen file's path as its one argument.
+/// The application registers it (choosing a note also switches the view).
+inline constexpr const char* LOAD_COMMAND = "load_note_and_return_to_textbox";
 
-/// Loads the chosen file into the editor and shows the editor.
-void load_note_and_return_to_textbox(app::AppState& state, const std::string& file_path);
+/// Rebuilds the notes list content from the data directory; false with `err` when the directory
+/// or an entry's modification time cannot be read (the old content then stays).
+bool populate_notes_list_frame(app::AppState& state, std::string* err);
 
 }  // namespace storage

@@ -10,6 +10,7 @@
 #include "tk/timer.h"
 #include "widgets/flat_button.h"
 #include "widgets/label.h"
+#include "widgets/style.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -38,8 +39,6 @@ constexpr std::string_view THEMES_PAGE_PATH = "/themes";
 constexpr std::string_view THEME_LABEL_TEXT = "white";
 // Text colour of the theme buttons, which no theme changes.
 constexpr std::string_view THEME_BUTTON_TEXT = "white";
-// Hover colour of the theme buttons and, until a theme sets one, of the "Themes Information" button.
-constexpr std::string_view BUTTON_HOVER = "#48b5ff";
 // Horizontal padding on each side of the "Themes Information" button, in pixels.
 constexpr int WEBSITE_BUTTON_PADX = 5;
 
@@ -79,13 +78,11 @@ void create_theme_buttons(app::AppState& state) {
   state.theme_button_widgets.clear();
   for (size_t i = 0; i < THEMES.size(); ++i) {
     const Theme& theme = THEMES[i];
-    ThemeSwitch run = find_switch(theme.switch_name);
-    std::string command = tk::create_command(interp, theme.switch_name, [&state, run](const auto&) { run(state); });
     widgets::FlatButtonSpec look;
     look.text = std::string(theme.label);
-    look.command = tk::make_list({command});
+    look.command = {std::string(theme.switch_name)};
     look.text_color = std::string(THEME_BUTTON_TEXT);
-    look.hover_color = std::string(BUTTON_HOVER);
+    look.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
     look.transparent = true;
     look.min_width = widgets::MIN_BUTTON_WIDTH;
     std::string path = theme_button_path(state, i);
@@ -99,8 +96,8 @@ void create_website_button(app::AppState& state) {
   std::string command = tk::create_command(state.interp, "open_site", [](const auto&) { open_site(); });
   widgets::FlatButtonSpec look;
   look.text = "Themes Information";
-  look.command = tk::make_list({command});
-  look.hover_color = std::string(BUTTON_HOVER);
+  look.command = {command};
+  look.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
   look.transparent = true;
   look.font = state.button_underlined_font;
   look.min_width = widgets::MIN_BUTTON_WIDTH;

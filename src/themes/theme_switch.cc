@@ -4,6 +4,7 @@
 
 #include "themes/stored_theme.h"
 #include "tk/call.h"
+#include "tk/callback.h"
 #include "widgets/flat_button.h"
 #include "widgets/frame.h"
 #include "widgets/label.h"
@@ -13,29 +14,6 @@
 namespace themes {
 
 namespace {
-
-/// One switch under its name.
-struct NamedSwitch {
-  std::string_view name;
-  ThemeSwitch run;
-};
-
-// Every switch by the name its theme row gives it.
-const NamedSwitch SWITCHES[] = {
-    {"color_change_Pennywren", color_change_Pennywren},
-    {"color_change_dark", color_change_dark},
-    {"color_change_light", color_change_light},
-    {"color_change_earth", color_change_earth},
-    {"color_change_orange", color_change_orange},
-    {"color_change_green", color_change_green},
-    {"color_change_pink", color_change_pink},
-    {"color_change_earthy", color_change_earthy},
-    {"color_change_velvet", color_change_velvet},
-    {"color_change_menlon", color_change_menlon},
-};
-
-/// Returns the theme stored as `name`; every name used here is in the table.
-const Theme& theme_named(std::string_view name) { return *find_theme(name); }
 
 /// Returns true if the current mini window is still on screen (it may have been closed).
 bool mini_window_open(const app::AppState& state) {
@@ -74,21 +52,9 @@ void apply_theme(app::AppState& state, const Theme& theme) {
   save_theme(state, std::string(theme.stored_name));
 }
 
-void color_change_Pennywren(app::AppState& state) { apply_theme(state, theme_named("Pennywren")); }
-void color_change_dark(app::AppState& state) { apply_theme(state, theme_named("dark")); }
-void color_change_light(app::AppState& state) { apply_theme(state, theme_named("light")); }
-void color_change_earth(app::AppState& state) { apply_theme(state, theme_named("mutedearth")); }
-void color_change_orange(app::AppState& state) { apply_theme(state, theme_named("orange")); }
-void color_change_green(app::AppState& state) { apply_theme(state, theme_named("green")); }
-void color_change_pink(app::AppState& state) { apply_theme(state, theme_named("pink")); }
-void color_change_earthy(app::AppState& state) { apply_theme(state, theme_named("earthy")); }
-void color_change_velvet(app::AppState& state) { apply_theme(state, theme_named("velvet")); }
-void color_change_menlon(app::AppState& state) { apply_theme(state, theme_named("menlon")); }
-
-ThemeSwitch find_switch(std::string_view switch_name) {
-  for (const NamedSwitch& named : SWITCHES)
-    if (named.name == switch_name) return named.run;
-  return nullptr;
+void register_theme_switches(app::AppState& state) {
+  for (const Theme& theme : THEMES)
+    tk::create_command(state.interp, theme.switch_name, [&state, &theme](const auto&) { apply_theme(state, theme); });
 }
 
 }  // namespace themes

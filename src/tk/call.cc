@@ -1,5 +1,7 @@
 #include "tk/call.h"
 
+#include <tcl.h>
+
 #include "tk/utf.h"
 
 namespace tk {
@@ -8,45 +10,42 @@ Arg::Arg(std::string_view text) : obj(new_string(text)) {}
 Arg::Arg(const std::string& text) : obj(new_string(text)) {}
 Arg::Arg(const char* text) : obj(new_string(text)) {}
 Arg::Arg(int value) : obj(Tcl_NewIntObj(value)) {}
-Arg::Arg(Tcl_Obj* ready) : obj(ready) {}
+Arg::Arg(const Obj& ready) : obj(ready.share()) {}
+Arg::Arg(Obj&& ready) : obj(std::move(ready)) {}
 
 namespace {
 
-Tcl_Obj* eval_words(Tcl_Interp* interp, int count, Tcl_Obj* const* words) {
-  for (int i = 0; i < count; ++i) Tcl_IncrRefCount(words[i]);
+// Every word is owned by its Arg for the whole call, so Tcl may share or
+// convert them freely; the result is taken into an Obj before the
+// interpreter's result is reset.
+Obj eval_words(Tcl_Interp* interp, int count, Tcl_Obj* const* words) {
   int code = Tcl_EvalObjv(interp, count, words, TCL_EVAL_GLOBAL);
-  for (int i = 0; i < count; ++i) Tcl_DecrRefCount(words[i]);
-  Tcl_Obj* result = Tcl_GetObjResult(interp);
-  if (code != TCL_OK) {
-    std::string message = to_utf8(result);
-    Tcl_ResetResult(interp);
-    throw TclError(message);
-  }
-  Tcl_IncrRefCount(result);
+  Obj result(Tcl_GetObjResult(interp));
   Tcl_ResetResult(interp);
+  if (code != TCL_OK) throw TclError(to_utf8(result.get()));
   return result;
+}
+
+template <typename Words>
+Obj eval_args(Tcl_Interp* interp, const Words& words) {
+  std::vector<Tcl_Obj*> objs;
+  objs.reserve(words.size());
+  for (const Arg& word : words) objs.push_back(word.obj.get());
+  return eval_words(interp, static_cast<int>(objs.size()), objs.data());
 }
 
 }  // namespace
 
-Tcl_Obj* call_obj(Tcl_Interp* interp, std::initializer_list<Arg> words) {
-  std::vector<Tcl_Obj*> objs;
-  objs.reserve(words.size());
-  for (const Arg& word : words) objs.push_back(word.obj);
-  return eval_words(interp, static_cast<int>(objs.size()), objs.data());
-}
+Obj call_obj(Tcl_Interp* interp, std::initializer_list<Arg> words) { return eval_args(interp, words); }
 
 std::string call(Tcl_Interp* interp, std::initializer_list<Arg> words) {
-  Tcl_Obj* result = call_obj(interp, words);
-  std::string text = to_utf8(result);
-  Tcl_DecrRefCount(result);
-  return text;
+  return to_utf8(eval_args(interp, words).get());
 }
 
-std::vector<std::string> split_list(Tcl_Interp* interp, Tcl_Obj* list) {
+std::vector<std::string> split_list(Tcl_Interp* interp, const Obj& list) {
   int count = 0;
   Tcl_Obj** elements = nullptr;
-  if (Tcl_ListObjGetElements(interp, list, &count, &elements) != TCL_OK) {
+  if (Tcl_ListObjGetElements(interp, list.get(), &count, &elements) != TCL_OK) {
     std::string message = Tcl_GetStringResult(interp);
     Tcl_ResetResult(interp);
     throw TclError(message);
@@ -58,34 +57,27 @@ std::vector<std::string> split_list(Tcl_Interp* interp, Tcl_Obj* list) {
 }
 
 std::vector<std::string> call_list(Tcl_Interp* interp, std::initializer_list<Arg> words) {
-  Tcl_Obj* result = call_obj(interp, words);
-  try {
-    std::vector<std::string> out = split_list(interp, result);
-    Tcl_DecrRefCount(result);
-    return out;
-  } catch (...) {
-    Tcl_DecrRefCount(result);
-    throw;
-  }
+  return split_list(interp, eval_args(interp, words));
 }
 
-std::string call_words(Tcl_Interp* interp, const std::vector<Tcl_Obj*>& words) {
-  Tcl_Obj* result = eval_words(interp, static_cast<int>(words.size()), words.data());
-  std::string text = to_utf8(result);
-  Tcl_DecrRefCount(result);
-  return text;
+std::string call_words(Tcl_Interp* interp, const std::vector<Arg>& words) {
+  return to_utf8(eval_args(interp, words).get());
 }
 
-Tcl_Obj* make_list(std::initializer_list<Arg> words) {
-  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-  for (const Arg& word : words) Tcl_ListObjAppendElement(nullptr, list, word.obj);
+Obj make_list(std::initializer_list<Arg> words) {
+  Obj list(Tcl_NewListObj(0, nullptr));
+  for (const Arg& word : words) Tcl_ListObjAppendElement(nullptr, list.get(), word.obj.get());
   return list;
 }
 
-Tcl_Obj* make_list(const std::vector<std::string>& words) {
-  Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
-  for (const std::string& word : words) Tcl_ListObjAppendElement(nullptr, list, new_string(word));
+Obj make_list(const std::vector<std::string>& words) {
+  Obj list(Tcl_NewListObj(0, nullptr));
+  for (const std::string& word : words) Tcl_ListObjAppendElement(nullptr, list.get(), new_string(word));
   return list;
 }
+
+Obj make_string(std::string_view utf8) { return Obj(new_string(utf8)); }
+
+std::string text_of(const Obj& obj) { return obj ? to_utf8(obj.get()) : std::string(); }
 
 }  // namespace tk

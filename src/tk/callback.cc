@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <tcl.h>
+
 #include "tk/utf.h"
 
 namespace tk {
@@ -30,6 +32,16 @@ std::string create_command(Tcl_Interp* interp, std::string_view name, Handler ha
   std::string command(name);
   Tcl_CreateObjCommand(interp, command.c_str(), run_handler, new Handler(std::move(handler)), free_handler);
   return command;
+}
+
+bool command_exists(Tcl_Interp* interp, std::string_view name) {
+  Tcl_CmdInfo info;
+  return Tcl_GetCommandInfo(interp, std::string(name).c_str(), &info) != 0;
+}
+
+std::string ensure_command(Tcl_Interp* interp, std::string_view name, Handler handler) {
+  if (command_exists(interp, name)) return std::string(name);
+  return create_command(interp, name, std::move(handler));
 }
 
 }  // namespace tk

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <tcl.h>
+struct Tcl_Interp;
 
 namespace tk {
 
@@ -17,5 +17,11 @@ using Handler = std::function<void(const std::vector<std::string>& args)>;
 /// Registers `handler` as a new Tcl command named `name`; returns the name.
 /// A handler's escaping exception becomes a Tcl error of the command.
 std::string create_command(Tcl_Interp* interp, std::string_view name, Handler handler);
+
+/// Returns true if a command of that name exists.
+bool command_exists(Tcl_Interp* interp, std::string_view name);
+
+/// Registers `handler` as the command `name` once per interpreter; later calls keep the first.
+std::string ensure_command(Tcl_Interp* interp, std::string_view name, Handler handler);
 
 }  // namespace tk

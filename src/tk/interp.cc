@@ -2,14 +2,23 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tk.h>
 
+#include "tk/call.h"
 #include "tk/callback.h"
 #include "tk/error.h"
 
 namespace tk {
+
+namespace {
+InternalErrorReporter& reporter() {
+  static InternalErrorReporter current;
+  return current;
+}
+}  // namespace
 
 Tcl_Interp* create_interp(const char* argv0) {
   static bool found = false;
@@ -28,18 +37,33 @@ Tcl_Interp* create_interp(const char* argv0) {
 
 void disable_send(Tcl_Interp* interp) { Tcl_DeleteCommand(interp, "send"); }
 
-void report_background_errors(Tcl_Interp* interp) {
+void report_background_errors(Tcl_Interp* interp, InternalErrorReporter report) {
+  reporter() = std::move(report);
   create_command(interp, "bgerror", [](const std::vector<std::string>& args) {
-    std::fprintf(stderr, "Pennywren internal error: %s\n", args.empty() ? "" : args[0].c_str());
+    report_internal_error(args.empty() ? "" : args[0]);
   });
+}
+
+void report_internal_error(std::string_view message) {
+  if (reporter()) {
+    reporter()(message);
+    return;
+  }
+  std::fprintf(stderr, "Pennywren internal error: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+void set_main_window_class(Tcl_Interp* interp, const char* window_class) {
+  Tk_Window main_window = Tk_MainWindow(interp);
+  if (main_window != nullptr) Tk_SetClass(main_window, window_class);
 }
 
 void delete_interp(Tcl_Interp* interp) {
   if (Tk_MainWindow(interp) != nullptr) {
-    Tcl_Obj* words[2] = {Tcl_NewStringObj("destroy", -1), Tcl_NewStringObj(".", -1)};
-    for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
-    Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
+    try {
+      call(interp, {"destroy", "."});
+    } catch (const TclError&) {
+      // Already on its way out.
+    }
   }
   Tcl_DeleteInterp(interp);
 }

@@ -1,7 +1,10 @@
 // The interpreter's lifetime: Tcl and Tk loaded, and torn down again.
 #pragma once
 
-#include <tcl.h>
+#include <functional>
+#include <string_view>
+
+struct Tcl_Interp;
 
 namespace tk {
 
@@ -12,8 +15,18 @@ Tcl_Interp* create_interp(const char* argv0 = nullptr);
 /// program on the display can run scripts in it.
 void disable_send(Tcl_Interp* interp);
 
-/// Sends errors that escape a callback to standard error as one line instead of Tk's dialog.
-void report_background_errors(Tcl_Interp* interp);
+/// Receives the message of a fault that escaped a callback or a timer.
+using InternalErrorReporter = std::function<void(std::string_view message)>;
+
+/// Routes every escaped fault (command callbacks through Tk's bgerror, timer actions) to
+/// `report`, instead of Tk's dialog or std::terminate.
+void report_background_errors(Tcl_Interp* interp, InternalErrorReporter report);
+
+/// Passes one escaped fault to the reporter set by report_background_errors (stderr before that).
+void report_internal_error(std::string_view message);
+
+/// Sets the main window's class; Tk offers this only through its C API once the window exists.
+void set_main_window_class(Tcl_Interp* interp, const char* window_class);
 
 /// Destroys the main window if it still exists, then the interpreter.
 void delete_interp(Tcl_Interp* interp);

@@ -1,5 +1,7 @@
 #include "tk/utf.h"
 
+#include <tcl.h>
+
 namespace tk {
 
 namespace {

@@ -1,11 +1,11 @@
 // Conversion between UTF-8 and Tcl's internal strings (NUL as C0 80,
-// characters beyond U+FFFF as surrogate pairs).
+// characters beyond U+FFFF as surrogate pairs). Used inside src/tk only.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include <tcl.h>
+struct Tcl_Obj;
 
 namespace tk {
 

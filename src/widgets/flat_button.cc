@@ -28,7 +28,7 @@ void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatB
                     "-foreground", spec.text_color, "-activeforeground", spec.text_color,
                     "-activebackground", spec.hover_color, "-cursor", "hand2"});
   if (!spec.font.empty()) tk::call(interp, {path, "configure", "-font", spec.font});
-  if (spec.command != nullptr) tk::call(interp, {path, "configure", "-command", spec.command});
+  if (!spec.command.empty()) tk::call(interp, {path, "configure", "-command", tk::make_list(spec.command)});
 
   std::string font = tk::call(interp, {path, "cget", "-font"});
   int label_width = std::stoi(tk::call(interp, {"font", "measure", font, "-displayof", path, spec.text}));

@@ -4,8 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include <tcl.h>
+struct Tcl_Interp;
 
 #include "widgets/style.h"
 
@@ -14,7 +15,7 @@ namespace widgets {
 /// How a flat button looks and what it runs.
 struct FlatButtonSpec {
   std::string text;
-  Tcl_Obj* command = nullptr;  // a Tcl list (command name and arguments), or none
+  std::vector<std::string> command;  // command name and its arguments; empty for none
   std::string text_color = std::string(DEFAULT_TEXT_COLOR);
   std::string hover_color = std::string(DEFAULT_HOVER_COLOR);
   bool transparent = true;     // shows its parent's background

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <tcl.h>
+struct Tcl_Interp;
 
 namespace widgets {
 

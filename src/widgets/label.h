@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include <tcl.h>
+struct Tcl_Interp;
 
 namespace widgets {
 

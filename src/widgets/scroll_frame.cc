@@ -44,7 +44,8 @@ ScrollFrame create_scroll_frame(Tcl_Interp* interp, const std::string& path) {
   // The scroll region follows the content; the content is as wide as the canvas.
   std::string canvas = frame.canvas;
   std::string region = tk::create_command(interp, command_name(path, "region"), [interp, canvas](const auto&) {
-    tk::call(interp, {canvas, "configure", "-scrollregion", tk::call_obj(interp, {canvas, "bbox", "all"})});
+    tk::Obj box = tk::call_obj(interp, {canvas, "bbox", "all"});
+    tk::call(interp, {canvas, "configure", "-scrollregion", box});
   });
   tk::call(interp, {"bind", frame.inner, "<Configure>", region});
   std::string widen = tk::create_command(interp, command_name(path, "widen"), [interp, canvas](const auto& args) {

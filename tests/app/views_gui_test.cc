@@ -8,8 +8,8 @@
 
 #include "app/views.h"
 #include "gui_fixture.h"
-#include "storage/disk.h"
-#include "storage/forwarding_disk.h"
+#include "core/disk.h"
+#include "core/forwarding_disk.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ std::string quoted_ascii(const std::string& text) {
   return out + "\"";
 }
 
-std::string expected_note_layout(const storage::NoteData& note) {
+std::string expected_note_layout(const core::NoteData& note) {
   std::string out;
   line(out, 0, "{");
   line(out, 2, "\"content\": " + quoted_ascii(note.content) + ",");
@@ -73,7 +73,7 @@ std::string expected_note_layout(const storage::NoteData& note) {
   } else {
     line(out, 2, "\"formatting\": [");
     for (std::size_t e = 0; e < note.formatting.size(); ++e) {
-      const storage::FormatEntry& entry = note.formatting[e];
+      const core::FormatEntry& entry = note.formatting[e];
       line(out, 4, "{");
       line(out, 6, "\"type\": " + quoted_ascii(entry.type) + ",");
       if (entry.ranges.empty()) {

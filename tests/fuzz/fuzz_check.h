@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "storage/note_file.h"
+#include "core/note_file.h"
 
 namespace fuzz {
 
@@ -22,7 +22,7 @@ inline void require(bool ok, const char* what) {
 std::string quoted_ascii(const std::string& text);
 
 /// Returns the note file bytes for `note` built line by line from the layout rules.
-std::string expected_note_layout(const storage::NoteData& note);
+std::string expected_note_layout(const core::NoteData& note);
 
 /// Returns true if every byte is a line feed or lies between space and tilde.
 bool pure_ascii(const std::string& bytes);

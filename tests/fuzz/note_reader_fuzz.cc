@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
-#include "storage/note_file.h"
+#include "core/note_file.h"
 
 namespace {
 
-using storage::NotePlan;
-using storage::NoteReadStatus;
+using core::NotePlan;
+using core::NoteReadStatus;
 
 /// Checks what each status promises about the plan's content, ranges and error.
 void check_plan_shape(const NotePlan& plan) {
@@ -22,10 +22,10 @@ void check_plan_shape(const NotePlan& plan) {
       plan.status == NoteReadStatus::invalid_json || plan.status == NoteReadStatus::unreadable;
   if (editor_untouched || plan.status == NoteReadStatus::not_object)
     fuzz::require(plan.content.empty() && plan.ranges.empty(), "nothing to apply after an early failure");
-  fuzz::require(storage::is_valid_utf8(plan.content), "content is valid UTF-8");
-  for (const storage::PlannedRange& range : plan.ranges) {
-    fuzz::require(storage::is_valid_utf8(range.start) && storage::is_valid_utf8(range.end), "positions are UTF-8");
-    fuzz::require(!range.type || storage::is_valid_utf8(*range.type), "types are UTF-8");
+  fuzz::require(core::is_valid_utf8(plan.content), "content is valid UTF-8");
+  for (const core::PlannedRange& range : plan.ranges) {
+    fuzz::require(core::is_valid_utf8(range.start) && core::is_valid_utf8(range.end), "positions are UTF-8");
+    fuzz::require(!range.type || core::is_valid_utf8(*range.type), "types are UTF-8");
   }
 }
 
@@ -35,7 +35,7 @@ void check_verdict(const std::string& bytes, const NotePlan& plan) {
     fuzz::require(plan.status == NoteReadStatus::invalid_json, "empty or byte-order mark is invalid JSON");
     return;
   }
-  if (!storage::is_valid_utf8(bytes)) {
+  if (!core::is_valid_utf8(bytes)) {
     fuzz::require(plan.status == NoteReadStatus::unreadable, "bytes that are not UTF-8 are unreadable");
     return;
   }
@@ -46,12 +46,12 @@ void check_verdict(const std::string& bytes, const NotePlan& plan) {
 /// Writes a completely loaded plan as a note (one entry per range) and reads it back.
 void check_round_trip(const NotePlan& plan) {
   if (plan.status != NoteReadStatus::ok) return;
-  storage::NoteData note{plan.content, {}};
-  for (const storage::PlannedRange& range : plan.ranges)
+  core::NoteData note{plan.content, {}};
+  for (const core::PlannedRange& range : plan.ranges)
     note.formatting.push_back({range.type.value_or(""), {{range.start, range.end}}});
-  const std::string written = storage::write_note_json(note);
+  const std::string written = core::write_note_json(note);
   fuzz::require(written == fuzz::expected_note_layout(note), "writer follows the layout");
-  const NotePlan again = storage::read_note_json(written);
+  const NotePlan again = core::read_note_json(written);
   fuzz::require(again.status == NoteReadStatus::ok, "a written note reads back");
   fuzz::require(again.content == plan.content, "content survives");
   fuzz::require(again.ranges.size() == plan.ranges.size(), "every range survives");
@@ -66,7 +66,7 @@ void check_round_trip(const NotePlan& plan) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const NotePlan plan = storage::read_note_json(bytes);
+  const NotePlan plan = core::read_note_json(bytes);
   check_plan_shape(plan);
   check_verdict(bytes, plan);
   check_round_trip(plan);

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "editing/format_kinds.h"
+#include "core/format_kinds.h"
 #include "fuzz_check.h"
-#include "storage/note_file.h"
+#include "core/note_file.h"
 
 namespace {
 
@@ -77,15 +77,15 @@ std::string take_position(Input& in, bool raw) {
 }
 
 /// Decodes a whole note: a mode byte, the content, then entries until the bytes run out.
-storage::NoteData take_note(Input& in, bool* raw) {
+core::NoteData take_note(Input& in, bool* raw) {
   *raw = (in.take() & 1) != 0;
-  storage::NoteData note;
+  core::NoteData note;
   const std::size_t content_length = (in.take() << 8) | in.take();
   note.content = take_text(in, content_length, *raw);
   while (!in.done()) {
-    storage::FormatEntry entry;
+    core::FormatEntry entry;
     const unsigned pick = in.take();
-    entry.type = pick < 0xE0 ? std::string(editing::FORMAT_KINDS[pick % editing::FORMAT_KINDS.size()].name)
+    entry.type = pick < 0xE0 ? std::string(core::FORMAT_KINDS[pick % core::FORMAT_KINDS.size()].name)
                              : take_text(in, pick & 0x1F, *raw);
     const unsigned count = in.take() % 8;
     for (unsigned r = 0; r < count; ++r) {
@@ -98,26 +98,26 @@ storage::NoteData take_note(Input& in, bool* raw) {
 }
 
 /// Returns true if every string of the note is UTF-8.
-bool all_utf8(const storage::NoteData& note) {
-  if (!storage::is_valid_utf8(note.content)) return false;
-  for (const storage::FormatEntry& entry : note.formatting) {
-    if (!storage::is_valid_utf8(entry.type)) return false;
+bool all_utf8(const core::NoteData& note) {
+  if (!core::is_valid_utf8(note.content)) return false;
+  for (const core::FormatEntry& entry : note.formatting) {
+    if (!core::is_valid_utf8(entry.type)) return false;
     for (const auto& [start, end] : entry.ranges)
-      if (!storage::is_valid_utf8(start) || !storage::is_valid_utf8(end)) return false;
+      if (!core::is_valid_utf8(start) || !core::is_valid_utf8(end)) return false;
   }
   return true;
 }
 
 /// Checks that the written bytes read back, entry by entry, as the note.
-void check_reads_back(const storage::NoteData& note, const std::string& written) {
-  const storage::NotePlan plan = storage::read_note_json(written);
-  fuzz::require(plan.status == storage::NoteReadStatus::ok, "the written note reads back");
+void check_reads_back(const core::NoteData& note, const std::string& written) {
+  const core::NotePlan plan = core::read_note_json(written);
+  fuzz::require(plan.status == core::NoteReadStatus::ok, "the written note reads back");
   fuzz::require(plan.content == note.content, "content survives");
   std::size_t next = 0;
-  for (const storage::FormatEntry& entry : note.formatting) {
+  for (const core::FormatEntry& entry : note.formatting) {
     for (const auto& [start, end] : entry.ranges) {
       fuzz::require(next < plan.ranges.size(), "no range is lost");
-      const storage::PlannedRange& got = plan.ranges[next++];
+      const core::PlannedRange& got = plan.ranges[next++];
       fuzz::require(got.type == entry.type && got.start == start && got.end == end, "each range survives");
     }
   }
@@ -134,18 +134,18 @@ void check_reads_back(const storage::NoteData& note, const std::string& written)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in{data, size};
   bool raw = false;
-  const storage::NoteData note = take_note(in, &raw);
+  const core::NoteData note = take_note(in, &raw);
   if (!all_utf8(note)) {
     bool refused = false;
     try {
-      storage::write_note_json(note);
+      core::write_note_json(note);
     } catch (const std::invalid_argument&) {
       refused = true;
     }
     fuzz::require(refused, "a string that is not UTF-8 is refused");
     return 0;
   }
-  const std::string written = storage::write_note_json(note);
+  const std::string written = core::write_note_json(note);
   fuzz::require(fuzz::pure_ascii(written), "the file is pure ASCII");
   fuzz::require(fuzz::clean_lines(written), "no trailing blanks, even indents, no final newline");
   fuzz::require(written == fuzz::expected_note_layout(note), "the writer follows the layout");

@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
-#include "storage/note_file.h"
-#include "themes/settings_file.h"
+#include "core/note_file.h"
+#include "core/settings_file.h"
 
 namespace {
 
 /// Returns true if the bytes are UTF-8 JSON, without byte-order mark, whose top level is an object.
 bool holds_json_object(const std::string& bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF") || !storage::is_valid_utf8(bytes)) return false;
+  if (bytes.starts_with("\xEF\xBB\xBF") || !core::is_valid_utf8(bytes)) return false;
   const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
   return !document.is_discarded() && document.is_object();
 }
@@ -23,7 +23,7 @@ bool holds_json_object(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const themes::SettingsRead read = themes::read_settings_json(bytes);
+  const core::SettingsRead read = core::read_settings_json(bytes);
   fuzz::require(read.failed == !read.error.empty(), "an error text exactly when failed");
   fuzz::require(read.failed == !holds_json_object(bytes), "fails exactly when there is no JSON object");
   if (read.failed) {
@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::require(!read.theme || read.has_theme, "a theme string implies a theme member");
   if (!read.theme) return 0;
-  const std::string written = themes::write_settings_json(*read.theme);
+  const std::string written = core::write_settings_json(*read.theme);
   fuzz::require(written == "{\"theme\": " + fuzz::quoted_ascii(*read.theme) + "}", "one line in the layout");
   fuzz::require(fuzz::pure_ascii(written) && written.find('\n') == std::string::npos, "pure ASCII, one line");
-  const themes::SettingsRead again = themes::read_settings_json(written);
+  const core::SettingsRead again = core::read_settings_json(written);
   fuzz::require(!again.failed && again.theme == read.theme, "the theme reads back as itself");
   return 0;
 }

@@ -15,7 +15,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "storage/atomic_write.h"
+#include "core/atomic_write.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool wait_for_temp_file(int watch_fd, int timeout_ms) {
     if (got <= 0) return false;
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && storage::is_temp_file_name(event->name)) return true;
+      if (event->len > 0 && core::is_temp_file_name(event->name)) return true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "storage/note_file.h"
+#include "core/note_file.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ std::optional<std::string> complete_note(const char* path, std::string* why) {
     *why = std::string(path) + " cannot be read";
     return std::nullopt;
   }
-  storage::NotePlan plan = storage::read_note_json(*bytes);
-  if (plan.status != storage::NoteReadStatus::ok) {
+  core::NotePlan plan = core::read_note_json(*bytes);
+  if (plan.status != core::NoteReadStatus::ok) {
     *why = std::string(path) + " does not load (" + std::to_string(bytes->size()) + " bytes): " + plan.error.substr(0, 200);
     return std::nullopt;
   }
@@ -47,7 +47,7 @@ std::optional<std::string> complete_note(const char* path, std::string* why) {
     *why = std::string(path) + " has formatting that nobody made";
     return std::nullopt;
   }
-  if (storage::write_note_json(storage::NoteData{plan.content, {}}) != *bytes) {
+  if (core::write_note_json(core::NoteData{plan.content, {}}) != *bytes) {
     *why = std::string(path) + " is not in the exact layout";
     return std::nullopt;
   }
@@ -61,7 +61,7 @@ int write_base(const char* path, long mebibytes) {
   for (long line = 1; text.size() < size; ++line)
     text += "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog, caf\xC3\xA9 \xE2\x9C\x93\n";
   std::ofstream out(path, std::ios::binary);
-  out << storage::write_note_json(storage::NoteData{text, {}});
+  out << core::write_note_json(core::NoteData{text, {}});
   return out ? 0 : fail(std::string("cannot write ") + path);
 }
 

@@ -2,10 +2,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/console.h"
+#include "core/console.h"
 #include "app/startup.h"
 #include "gui_fixture.h"
-#include "storage/failing_disk.h"
+#include "core/failing_disk.h"
 #include "storage/note_store.h"
 
 namespace {
@@ -46,7 +46,7 @@ TEST_F(NoteStoreTest, FirstRunStartsEmptySilentlyAndSavesAfterTheFirstKeyRelease
 TEST_F(NoteStoreTest, TenKeyReleasesGiveOneSaveThreeHundredMillisecondsAfterTheLast) {
   start();
   std::vector<Clock::time_point> saves;
-  console::set_sink([&](std::string_view line) {
+  core::set_sink([&](std::string_view line) {
     if (line.starts_with(SAVED_PREFIX)) saves.push_back(Clock::now());
   });
   Clock::time_point last_release;
@@ -251,7 +251,7 @@ TEST_F(NoteStoreTest, ANoteFileThatIsADirectoryFailsToLoadAndToSave) {
   start();
   std::vector<std::string> printed = take_lines();
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0], "Error loading note: Is a directory: '" + path("notes.json") + "'");
+  EXPECT_EQ(printed[0], "Error loading note: not a regular file (a directory): '" + path("notes.json") + "'");
   type("x");
   pump(450);
   printed = take_lines();

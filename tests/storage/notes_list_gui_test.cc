@@ -12,8 +12,8 @@
 
 #include "app/views.h"
 #include "gui_fixture.h"
-#include "storage/disk.h"
-#include "storage/forwarding_disk.h"
+#include "core/disk.h"
+#include "core/forwarding_disk.h"
 #include "storage/note_store.h"
 #include "storage/notes_list.h"
 #include "widgets/style.h"

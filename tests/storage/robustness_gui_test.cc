@@ -15,9 +15,9 @@
 #include "app/views.h"
 #include "gui_fixture.h"
 #include "robustness/private_mounts.h"
-#include "storage/note_file.h"
+#include "core/note_file.h"
 #include "storage/note_store.h"
-#include "themes/settings_file.h"
+#include "core/settings_file.h"
 #include "tk/callback.h"
 
 namespace {
@@ -31,7 +31,7 @@ const std::string LOAD_ERROR = "Error loading note: ";
 const std::string DECODE_ERROR = "Error decoding JSON file. The file might be corrupted.";
 
 /// Returns the note file bytes of an unformatted note.
-std::string note_bytes(const std::string& content) { return storage::write_note_json({content, {}}); }
+std::string note_bytes(const std::string& content) { return core::write_note_json({content, {}}); }
 
 /// Shared by the suites below: typing, saving, reading back, and mounts undone at the end.
 struct RobustnessTest : GuiTest {
@@ -125,12 +125,12 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousFilesAndTheNextSaveWritesEverything) 
   EXPECT_EQ(read_file("notes.json"), expected_file());
   choose_theme(1);
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
-  EXPECT_EQ(read_file("settings.json"), themes::write_settings_json("dark"));
+  EXPECT_EQ(read_file("settings.json"), core::write_settings_json("dark"));
 }
 
 TEST_F(FaultTest, AReadOnlyDataDirectoryKeepsEveryFileAndTheNextSaveWritesEverything) {
   const std::string before = note_bytes("before");
-  const std::string settings = themes::write_settings_json("green");
+  const std::string settings = core::write_settings_json("green");
   std::string reason;
   if (geteuid() == 0) {
     // Permission bits do not stop root: a read-only file system does.
@@ -251,11 +251,11 @@ TEST_F(HostileInputTest, ContentTypesThemeAndFileNamesAreOnlyData) {
   // The note: hostile content and one entry per hostile type, each over 1.0-1.3.
   std::string content;  // no final newline, so the editor shows it followed by its own
   for (const std::string& text : HOSTILE_TEXTS) content += text + "|";
-  storage::NoteData note{content, {}};
+  core::NoteData note{content, {}};
   for (const std::string& text : HOSTILE_TEXTS) note.formatting.push_back({text, {{"1.0", "1.3"}}});
   note.formatting.push_back({"bold_[pw_canary]", {{"1.0", "1.3"}}});  // begins with a kind's prefix
-  write_file("notes.json", storage::write_note_json(note));
-  write_file("settings.json", themes::write_settings_json("[pw_canary] $pw_var {*}[exec touch canary]"));
+  write_file("notes.json", core::write_note_json(note));
+  write_file("settings.json", core::write_settings_json("[pw_canary] $pw_var {*}[exec touch canary]"));
 
   // Files the list shows and loads: each holds its own name as text, or bytes that are no JSON.
   struct ListedFile {
@@ -280,16 +280,16 @@ TEST_F(HostileInputTest, ContentTypesThemeAndFileNamesAreOnlyData) {
   start();
   // The theme name is unknown: the default theme, silently, stored over the hostile name.
   EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path("notes.json")});
-  EXPECT_EQ(read_file("settings.json"), themes::write_settings_json("Pennywren"));
+  EXPECT_EQ(read_file("settings.json"), core::write_settings_json("Pennywren"));
   EXPECT_EQ(editor_text(), content + "\n");
-  for (const storage::FormatEntry& entry : note.formatting)
-    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", storage::format_tag_name(entry.type, "1.0", "1.3")}), "1.0 1.3")
+  for (const core::FormatEntry& entry : note.formatting)
+    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", core::format_tag_name(entry.type, "1.0", "1.3")}), "1.0 1.3")
         << entry.type;
 
   // A save keeps only the tag named with a kind's prefix.
   storage::save_note(state);
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  EXPECT_EQ(read_file("notes.json"), storage::write_note_json({content + "\n", {{"bold", {{"1.0", "1.3"}}}}}));
+  EXPECT_EQ(read_file("notes.json"), core::write_note_json({content + "\n", {{"bold", {{"1.0", "1.3"}}}}}));
 
   for (const ListedFile& file : listed) {
     SCOPED_TRACE(file.name);
@@ -336,7 +336,7 @@ TEST_F(HostileInputTest, PositionsReachTheEditorAsIndexesAndNothingElse) {
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
-    write_file("other.json", storage::write_note_json({"abcdef", {{"bold", {{"1.0", "1.2"}, {c.position, "1.4"}}}}}));
+    write_file("other.json", core::write_note_json({"abcdef", {{"bold", {{"1.0", "1.2"}, {c.position, "1.4"}}}}}));
     take_lines();
     storage::load_note(state, path("other.json"));
     std::vector<std::string> printed = take_lines();
@@ -359,17 +359,17 @@ using HugeNoteTest = RobustnessTest;
 TEST_F(HugeNoteTest, HugeNotesLoadAndTheEditorStillTypesAndSaves) {
   struct Case {
     const char* what;
-    storage::NoteData note;
+    core::NoteData note;
   };
   // Contents end without a newline: the editor shows each followed by its own.
   std::string wide_text = "10 MiB in two- to four-byte characters, every one of them escaped";
   while (wide_text.size() < (10u << 20)) wide_text += "\ncaf\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x90\xA6 na\xC3\xAFve";
   // 100,000 ranges, four on each of 25,000 lines. (Tk keeps a line's tag toggles in a list, so
   // as many on one single line would take it minutes; that is the toolkit's limit, not tested here.)
-  storage::NoteData many_ranges{"", {}};
+  core::NoteData many_ranges{"", {}};
   for (int line = 1; line <= 25000; ++line) many_ranges.content += line == 1 ? "xxxxxxxx" : "\nxxxxxxxx";
   for (int kind = 0; kind < 4; ++kind) {
-    storage::FormatEntry entry{kind % 2 == 0 ? "bold" : "underline", {}};
+    core::FormatEntry entry{kind % 2 == 0 ? "bold" : "underline", {}};
     for (int line = 1; line <= 25000; ++line) {
       std::string at = std::to_string(line) + ".";
       entry.ranges.push_back({at + std::to_string(2 * kind), at + std::to_string(2 * kind + 1)});
@@ -384,18 +384,18 @@ TEST_F(HugeNoteTest, HugeNotesLoadAndTheEditorStillTypesAndSaves) {
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    write_file("notes.json", storage::write_note_json(c.note));
+    write_file("notes.json", core::write_note_json(c.note));
     take_lines();
     storage::load_note(state);
     EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path("notes.json")});
     EXPECT_EQ(editor_text().size(), c.note.content.size() + 1);
     // Typing at the end still works and is saved with everything else.
     EXPECT_EQ(type_and_wait("more"), std::vector<std::string>{SAVED + path("notes.json")});
-    storage::NotePlan saved = storage::read_note_json(read_file("notes.json"));
-    ASSERT_EQ(saved.status, storage::NoteReadStatus::ok) << saved.error;
+    core::NotePlan saved = core::read_note_json(read_file("notes.json"));
+    ASSERT_EQ(saved.status, core::NoteReadStatus::ok) << saved.error;
     EXPECT_EQ(saved.content, c.note.content + "more\n");
     size_t ranges = 0;
-    for (const storage::FormatEntry& entry : c.note.formatting) ranges += entry.ranges.size();
+    for (const core::FormatEntry& entry : c.note.formatting) ranges += entry.ranges.size();
     EXPECT_EQ(saved.ranges.size(), ranges);
   }
 }
@@ -447,7 +447,7 @@ TEST_F(HugeNoteTest, OddValuesLoadOrFailWithTheirLineAndTheEditorStaysUsable) {
       EXPECT_EQ(printed[0], c.line == LOADED ? LOADED + path("odd.json") : c.line);
     EXPECT_EQ(editor_text(), c.editor);
     EXPECT_EQ(type_and_save("+"), std::vector<std::string>{SAVED + path("notes.json")});
-    EXPECT_EQ(storage::read_note_json(read_file("notes.json")).content,
+    EXPECT_EQ(core::read_note_json(read_file("notes.json")).content,
               c.editor.substr(0, c.editor.size() - 1) + "+\n");
   }
 }

@@ -12,9 +12,9 @@
 
 #include "gui_fixture.h"
 #include "robustness/private_mounts.h"
-#include "storage/note_file.h"
+#include "core/note_file.h"
 #include "storage/note_store.h"
-#include "themes/settings_file.h"
+#include "core/settings_file.h"
 #include "themes/theme_table.h"
 
 namespace {
@@ -68,7 +68,7 @@ struct SettingsFaultTest : GuiTest {
   /// Checks that a switch stores its theme again, in the settings file's one line.
   void expect_next_switch_stores(const themes::Theme& theme) {
     EXPECT_EQ(choose(theme), std::vector<std::string>{});
-    EXPECT_EQ(read_file("settings.json"), themes::write_settings_json(std::string(theme.stored_name)));
+    EXPECT_EQ(read_file("settings.json"), core::write_settings_json(std::string(theme.stored_name)));
   }
 };
 
@@ -84,7 +84,7 @@ TEST_F(SettingsFaultTest, ASettingsFileThatIsADirectoryIsStoredAgainOnceItIsGone
 }
 
 TEST_F(SettingsFaultTest, ASettingsFileThatCannotBeReplacedKeepsItsThemeForTheNextStart) {
-  write_file("settings.json", themes::write_settings_json("green"));
+  write_file("settings.json", core::write_settings_json("green"));
   if (std::string why = robustness::bind_read_only(path("settings.json")); !why.empty())
     GTEST_SKIP() << "needs a read-only bind mount over the settings file: " << why;
   mounts.push_back(path("settings.json"));
@@ -94,7 +94,7 @@ TEST_F(SettingsFaultTest, ASettingsFileThatCannotBeReplacedKeepsItsThemeForTheNe
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Error saving theme: " + std::string(std::strerror(EBUSY)) + ": '" + path("settings.json") + "'");
   EXPECT_TRUE(shows(*themes::find_theme("green")));
-  expect_every_switch_fails_alone(themes::write_settings_json("green"));
+  expect_every_switch_fails_alone(core::write_settings_json("green"));
   robustness::unmount(path("settings.json"));
   mounts.clear();
   expect_next_switch_stores(themes::THEMES[5]);
@@ -102,7 +102,7 @@ TEST_F(SettingsFaultTest, ASettingsFileThatCannotBeReplacedKeepsItsThemeForTheNe
 
 TEST_F(SettingsFaultTest, AReadOnlySettingsFileIsReplacedWholeLikeAnyOther) {
   // Saving replaces the file through the directory, so the file's own mode does not stop it.
-  write_file("settings.json", themes::write_settings_json("green"));
+  write_file("settings.json", core::write_settings_json("green"));
   ASSERT_EQ(chmod(path("settings.json").c_str(), 0444), 0);
   start();
   EXPECT_EQ(take_lines(), std::vector<std::string>{});

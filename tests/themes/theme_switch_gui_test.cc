@@ -181,15 +181,13 @@ TEST_F(ThemeSwitchTest, EveryThemeButtonAppliesItsWholePaletteAndStoresItsName) 
 TEST_F(ThemeSwitchTest, EachSwitchAppliesItsOwnTheme) {
   start();
   for (const ExpectedTheme& theme : EXPECTED) {
-    themes::ThemeSwitch run = themes::find_switch(theme.switch_name);
-    ASSERT_NE(run, nullptr) << theme.switch_name;
-    themes::color_change_Pennywren(state);  // a known start, whatever `run` does
-    run(state);
+    tcl({"color_change_Pennywren"});  // a known start, whatever the switch does
+    tcl({theme.switch_name});
     EXPECT_EQ(tcl({state.toolbar, "cget", "-background"}), theme.toolbar_bg) << theme.switch_name;
     EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), theme.editor_fg) << theme.switch_name;
     EXPECT_EQ(read_file("settings.json"), std::string(R"({"theme": ")") + theme.stored_name + "\"}");
   }
-  EXPECT_EQ(themes::find_switch("color_change_Dark"), nullptr);
+  EXPECT_EQ(tcl({"info", "commands", "color_change_Dark"}), "");
 }
 
 TEST_F(ThemeSwitchTest, TerminalAmberShowsAmberOnGreyInTheEditorAndEveryToolbarButton) {

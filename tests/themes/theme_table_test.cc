@@ -1,12 +1,15 @@
 #include "themes/theme_table.h"
 
 #include <array>
+#include <optional>
 #include <cctype>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
+
+#include "core/settings_file.h"
 
 namespace {
 
@@ -151,6 +154,18 @@ TEST(FindTheme, ComparesCaseAndBlanksExactly) {
       "muted earth", "mutedEarth", "earth", "", std::string_view("dark\0", 5)};
   for (std::string_view name : misses)
     EXPECT_EQ(find_theme(name), nullptr) << "\"" << name << "\"";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThemeTable, EveryStoredNameSurvivesTheSettingsFile) {
+  for (const themes::Theme& theme : themes::THEMES) {
+    const core::SettingsRead read = core::read_settings_json(core::write_settings_json(std::string(theme.stored_name)));
+    EXPECT_FALSE(read.failed) << read.error;
+    EXPECT_EQ(read.theme, std::optional<std::string>(theme.stored_name));
+  }
 }
 
 }  // namespace

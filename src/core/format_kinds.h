@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace editing {
+namespace core {
 
 /// A font as the program asks Tk for it; size 0 means the toolkit's default size.
 struct FontSpec {
@@ -38,4 +38,4 @@ const FormatKind* kind_of_tag(std::string_view tag_name);
 /// Returns the kind with this exact name, or nullptr.
 const FormatKind* find_kind(std::string_view name);
 
-}  // namespace editing
+}  // namespace core

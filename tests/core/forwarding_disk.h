@@ -5,15 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "storage/disk.h"
+#include "core/disk.h"
 
 /// Forwards every call to the system's disk.
-struct ForwardingDisk : storage::Disk {
-  storage::Disk& real = storage::real_disk();
+struct ForwardingDisk : core::Disk {
+  core::Disk& real = core::real_disk();
 
-  storage::FileKind kind(const std::string& path) override { return real.kind(path); }
+  core::FileKind kind(const std::string& path) override { return real.kind(path); }
+  bool stat(const std::string& path, core::FileInfo* info, std::string* err) override {
+    return real.stat(path, info, err);
+  }
   bool read_file(const std::string& path, std::string* contents, std::string* err) override {
     return real.read_file(path, contents, err);
+  }
+  bool resolve_link(const std::string& path, std::string* target, std::string* err) override {
+    return real.resolve_link(path, target, err);
   }
   bool make_dirs(const std::string& path, std::string* err) override { return real.make_dirs(path, err); }
   bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
@@ -28,6 +34,9 @@ struct ForwardingDisk : storage::Disk {
   }
   bool set_mode_like(int handle, const std::string& target, std::string* err) override {
     return real.set_mode_like(handle, target, err);
+  }
+  bool set_owner_like(int handle, const std::string& target, std::string* err) override {
+    return real.set_owner_like(handle, target, err);
   }
   bool write_all(int handle, const std::string& bytes, std::string* err) override {
     return real.write_all(handle, bytes, err);

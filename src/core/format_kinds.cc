@@ -1,6 +1,6 @@
-#include "editing/format_kinds.h"
+#include "core/format_kinds.h"
 
-namespace editing {
+namespace core {
 
 namespace {
 constexpr FontSpec NO_FONT{"", 0, "", ""};
@@ -35,4 +35,4 @@ const FormatKind* find_kind(std::string_view name) {
   return nullptr;
 }
 
-}  // namespace editing
+}  // namespace core

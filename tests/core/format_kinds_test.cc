@@ -1,7 +1,7 @@
 // Which kind a tag name belongs to: the heading prefixes must not swallow one another.
 #include <gtest/gtest.h>
 
-#include "editing/format_kinds.h"
+#include "core/format_kinds.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ const TagKindCase TAG_KIND_CASES[] = {
 
 TEST(FormatKinds, TagNamesMapToTheKindWhosePrefixTheyBeginWith) {
   for (const TagKindCase& c : TAG_KIND_CASES) {
-    const editing::FormatKind* kind = editing::kind_of_tag(c.tag);
+    const core::FormatKind* kind = core::kind_of_tag(c.tag);
     EXPECT_EQ(kind == nullptr ? "" : kind->name, c.kind) << c.tag;
   }
 }
 
 TEST(FormatKinds, OnlyTheThreeHeadingKindsExcludeOneAnother) {
-  for (const editing::FormatKind& kind : editing::FORMAT_KINDS)
+  for (const core::FormatKind& kind : core::FORMAT_KINDS)
     EXPECT_EQ(kind.heading, kind.name.starts_with("heading")) << kind.name;
 }
 

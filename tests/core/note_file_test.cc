@@ -1,18 +1,23 @@
-#include "storage/note_file.h"
+#include "core/note_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-namespace storage {
+namespace core {
 namespace {
 
 using namespace std::string_literals;
@@ -196,6 +201,54 @@ const std::vector<ReadCase> kReadCases = {
      NoteReadStatus::bad_shape, "x",
      {{"bold", "1.0", "1.1"}, {"bold", "1.2", "1.3"}, {no_type, "2.0", "2.1"}, {"italic", "3.0", "3.1"}},
      "a position is not a string"},
+    {"fault_names_entry_and_range",
+     R"({"formatting": [)" + kGoodEntry + R"(, {"type": "i", "ranges": [["1.0", "1.1"], ["1.2"]]}]})",
+     NoteReadStatus::bad_shape, "", {{"bold", "1.0", "1.2"}, {"i", "1.0", "1.1"}},
+     "a range is not a pair of positions (entry 2, range 2)"},
+    {"only_the_first_fault_is_reported", R"({"formatting": [5, [1], {"ranges": 3}]})", NoteReadStatus::bad_shape, "",
+     {}, "an entry of \"formatting\" is not an object (entry 1)"},
+    {"length_judged_before_kinds", R"({"formatting": [{"ranges": [["1.0", "1.1", 5], [5]]}]})",
+     NoteReadStatus::bad_shape, "", {}, "a range is not a pair of positions (entry 1, range 1)"},
+    {"nested_position", R"({"formatting": [{"ranges": [["1.0", ["1.1"]]]}]})", NoteReadStatus::bad_shape, "", {},
+     "a position is not a string (entry 1, range 1)"},
+    {"ranges_null_names_entry", R"({"formatting": [{}, {"ranges": null}]})", NoteReadStatus::bad_shape, "", {},
+     "\"ranges\" is not an array (entry 2)"},
+    {"type_after_faulty_ranges_still_applies", R"({"formatting": [{"ranges": [["1.0", "1.1"], [1]], "type": "bold"}]})",
+     NoteReadStatus::bad_shape, "", {{"bold", "1.0", "1.1"}}, "a range is not a pair of positions (entry 1, range 2)"},
+
+    // Member order and repeated names: "content" is judged first wherever it
+    // stands, and for a repeated name only the last value counts.
+    {"formatting_before_content", R"({"formatting": [)" + kGoodEntry + R"(], "content": "ab"})", NoteReadStatus::ok,
+     "ab", {{"bold", "1.0", "1.2"}}, ""},
+    {"content_number_after_bad_formatting", R"({"formatting": [5], "content": 5})", NoteReadStatus::not_object, "",
+     {}, "\"content\" is not a string"},
+    {"escaped_member_name", R"({"con\u0074ent": "a"})", NoteReadStatus::ok, "a", {}, ""},
+    {"repeated_content_last_wins", R"({"content": "a", "content": "b"})", NoteReadStatus::ok, "b", {}, ""},
+    {"repeated_content_string_after_number", R"({"content": 1, "content": "b"})", NoteReadStatus::ok, "b", {}, ""},
+    {"repeated_content_number_after_string", R"({"content": "a", "content": [1]})", NoteReadStatus::not_object, "",
+     {}, "\"content\" is not a string"},
+    {"repeated_formatting_last_wins",
+     R"({"formatting": [)" + kGoodEntry + R"(], "formatting": [{"type": "italic", "ranges": [["2.0", "2.1"]]}]})",
+     NoteReadStatus::ok, "", {{"italic", "2.0", "2.1"}}, ""},
+    {"repeated_formatting_drops_earlier_fault", R"({"formatting": [5], "formatting": []})", NoteReadStatus::ok, "",
+     {}, ""},
+    {"repeated_formatting_not_an_array", R"({"content": "a", "formatting": [)" + kGoodEntry + R"(], "formatting": {}})",
+     NoteReadStatus::bad_shape, "a", {}, "\"formatting\" is not an array"},
+    {"repeated_type_last_wins", R"({"formatting": [{"type": "bold", "ranges": [["1.0", "1.1"]], "type": "italic"}]})",
+     NoteReadStatus::ok, "", {{"italic", "1.0", "1.1"}}, ""},
+    {"repeated_type_non_string_last", R"({"formatting": [{"type": "bold", "type": 3, "ranges": [["1.0", "1.1"]]}]})",
+     NoteReadStatus::ok, "", {{no_type, "1.0", "1.1"}}, ""},
+    {"repeated_ranges_last_wins",
+     R"({"formatting": [{"type": "b", "ranges": [["1.0", "1.1"]], "ranges": [["2.0", "2.1"]]}, )" + kGoodEntry + "]}",
+     NoteReadStatus::ok, "", {{"b", "2.0", "2.1"}, {"bold", "1.0", "1.2"}}, ""},
+    {"repeated_ranges_drops_earlier_fault", R"({"formatting": [{"ranges": [[1, 2]], "ranges": [["2.0", "2.1"]]}]})",
+     NoteReadStatus::ok, "", {{no_type, "2.0", "2.1"}}, ""},
+    {"repeated_ranges_fault_in_last",
+     R"({"formatting": [{"ranges": [["1.0", "1.1"]], "ranges": [["2.0", "2.1"], 7], "type": "b"}, )" + kGoodEntry +
+         "]}",
+     NoteReadStatus::bad_shape, "", {{"b", "2.0", "2.1"}}, "a range is not a pair of positions (entry 1, range 2)"},
+    {"repeated_ranges_not_an_array_last", R"({"formatting": [{"ranges": [["1.0", "1.1"]], "ranges": "x"}]})",
+     NoteReadStatus::bad_shape, "", {}, "\"ranges\" is not an array (entry 1)"},
 };
 
 /// Prints a case by its name in test listings.
@@ -258,6 +311,307 @@ TEST(ReadNoteJsonNesting, DeepNestingNeverCrashes) {
       EXPECT_EQ(plan.content, "a") << c.name;
     }
   }
+}
+
+// ---------------------------------------------------------------- same as a tree walk
+
+// The reader once parsed the whole file into a document tree and walked it.
+// That walk is kept here, unchanged, as the reference the event-driven reader
+// must match on every input, faults and repeated member names included.
+namespace tree_walk {
+
+using Json = nlohmann::json;
+
+std::string describe_byte(const std::string& bytes, std::size_t at) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[at])));
+  return std::string("byte ") + hex + " at offset " + std::to_string(at);
+}
+
+NotePlan stopped(NotePlan plan, NoteReadStatus status, std::string error) {
+  plan.status = status;
+  plan.error = std::move(error);
+  return plan;
+}
+
+std::string where(std::size_t entry, std::size_t range = 0) {
+  std::string text = " (entry " + std::to_string(entry + 1);
+  if (range > 0) text += ", range " + std::to_string(range);
+  return text + ")";
+}
+
+NotePlan read_plan(const std::string& bytes) {
+  NotePlan plan;
+  if (bytes.empty()) return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file is empty");
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file begins with a byte-order mark");
+  }
+  if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos) {
+    return stopped(std::move(plan), NoteReadStatus::unreadable, "invalid UTF-8 " + describe_byte(bytes, bad));
+  }
+
+  Json root;
+  try {
+    root = Json::parse(bytes);
+  } catch (const Json::exception& e) {
+    return stopped(std::move(plan), NoteReadStatus::invalid_json, e.what());
+  }
+
+  if (!root.is_object()) {
+    return stopped(std::move(plan), NoteReadStatus::not_object, "the note file does not hold a JSON object");
+  }
+  if (const auto content = root.find("content"); content != root.end()) {
+    if (!content->is_string()) {
+      return stopped(std::move(plan), NoteReadStatus::not_object, "\"content\" is not a string");
+    }
+    plan.content = std::move(content->get_ref<std::string&>());
+  }
+
+  const auto formatting = root.find("formatting");
+  if (formatting == root.end()) return plan;
+  if (!formatting->is_array()) {
+    return stopped(std::move(plan), NoteReadStatus::bad_shape, "\"formatting\" is not an array");
+  }
+  for (std::size_t e = 0; e < formatting->size(); ++e) {
+    Json& entry = (*formatting)[e];
+    if (!entry.is_object()) {
+      return stopped(std::move(plan), NoteReadStatus::bad_shape,
+                     "an entry of \"formatting\" is not an object" + where(e));
+    }
+    std::optional<std::string> type;
+    if (const auto found = entry.find("type"); found != entry.end() && found->is_string()) {
+      type = found->get_ref<const std::string&>();
+    }
+    const auto ranges = entry.find("ranges");
+    if (ranges == entry.end()) continue;
+    if (!ranges->is_array()) {
+      return stopped(std::move(plan), NoteReadStatus::bad_shape, "\"ranges\" is not an array" + where(e));
+    }
+    for (std::size_t r = 0; r < ranges->size(); ++r) {
+      Json& range = (*ranges)[r];
+      if (!range.is_array() || range.size() != 2) {
+        return stopped(std::move(plan), NoteReadStatus::bad_shape,
+                       "a range is not a pair of positions" + where(e, r + 1));
+      }
+      if (!range[0].is_string() || !range[1].is_string()) {
+        return stopped(std::move(plan), NoteReadStatus::bad_shape, "a position is not a string" + where(e, r + 1));
+      }
+      plan.ranges.push_back(PlannedRange{type, std::move(range[0].get_ref<std::string&>()),
+                                         std::move(range[1].get_ref<std::string&>())});
+    }
+  }
+  return plan;
+}
+
+NotePlan read_note_json(const std::string& bytes) {
+  try {
+    return read_plan(bytes);
+  } catch (const std::exception& e) {
+    NotePlan plan;
+    plan.status = NoteReadStatus::unreadable;
+    plan.error = e.what();
+    return plan;
+  }
+}
+
+}  // namespace tree_walk
+
+/// Makes note-shaped JSON text at random: members in any order, some repeated,
+/// unknown ones mixed in, a wrong kind of value now and then at every level,
+/// and varied spacing, escapes and numbers.
+class NoteLikeText {
+ public:
+  explicit NoteLikeText(std::uint32_t seed) : rng_(seed) {}
+
+  /// Returns a whole note file, most often an object with note members.
+  std::string note() {
+    if (chance(4)) return space() + any(0) + space();
+    return space() + object({{"content", [this] { return text(); }}, {"formatting", [this] { return formatting(); }}},
+                            1) +
+           space();
+  }
+
+  /// Returns `bytes` with one random edit: cut short, or a byte replaced, dropped or added.
+  std::string damaged(std::string bytes) {
+    if (bytes.empty()) return bytes;
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng_);
+    static const std::string kSyntax = "[]{},:\"\\ 0-.etnu";
+    const char byte = chance(70) ? kSyntax[pick(kSyntax.size())] : static_cast<char>(pick(256));
+    switch (pick(4)) {
+      case 0: return bytes.substr(0, at);
+      case 1: bytes[at] = byte; return bytes;
+      case 2: return bytes.erase(at, 1);
+      default: return bytes.insert(at, 1, byte);
+    }
+  }
+
+  /// Returns random bytes, mostly JSON punctuation.
+  std::string garbage() {
+    static const std::string kSyntax = "[]{},:\"\\ \n0123456789.eE+-truefalsnl";
+    std::string out;
+    const std::size_t length = pick(40);
+    for (std::size_t i = 0; i < length; ++i) out += chance(90) ? kSyntax[pick(kSyntax.size())] : char(pick(256));
+    return out;
+  }
+
+ private:
+  using Maker = std::function<std::string()>;
+
+  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
+
+  std::string space() {
+    static const char* kSpaces[] = {"", "", "", " ", "\n  ", "\t", "\r\n"};
+    return kSpaces[pick(std::size(kSpaces))];
+  }
+
+  /// Returns a JSON string literal, escapes and non-ASCII included.
+  std::string text() {
+    static const char* kStrings[] = {
+        R"("1.0")", R"("12.34")", R"("")",          R"("bold")",  R"("a\"b\\c\/")", R"("\u00e9\ud83d\ude00")",
+        "\"caf\xC3\xA9\"", R"("x\n\t")", R"("end")", R"("\u0000")", R"("1.0 + 3c")",   R"("heading2")",
+    };
+    return kStrings[pick(std::size(kStrings))];
+  }
+
+  /// Returns any JSON value; deeper levels favour scalars.
+  std::string any(int depth) {
+    static const char* kScalars[] = {"null", "true", "false", "0", "-1", "1.5e3", "18446744073709551615",
+                                     "-9223372036854775809", "123456789012345678901234567890", "-0.0"};
+    const std::size_t kind = pick(depth < 3 ? 5 : 3);
+    if (kind == 0) return kScalars[pick(std::size(kScalars))];
+    if (kind == 1 || kind == 2) return text();
+    if (kind == 3) {
+      std::vector<std::pair<std::string, Maker>> members;
+      for (std::size_t n = pick(3); n > 0; --n) members.push_back({name(), [this, depth] { return any(depth + 1); }});
+      return object(members, 0);
+    }
+    std::vector<std::string> items;
+    for (std::size_t n = pick(3); n > 0; --n) items.push_back(any(depth + 1));
+    return array(items);
+  }
+
+  /// Returns a member name, including the note's own names spelled with an escape.
+  std::string name() {
+    static const char* kNames[] = {R"("content")", R"("formatting")", R"("type")",   R"("ranges")",
+                                   R"("con\u0074ent")", R"("x")",       R"("Content")", R"("ranges ")"};
+    return kNames[pick(std::size(kNames))];
+  }
+
+  /// Returns an object holding each wanted member with some chance, some of
+  /// them twice, with unknown members mixed in, in shuffled order.
+  std::string object(const std::vector<std::pair<std::string, Maker>>& wanted, int depth) {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const auto& [key, make] : wanted) {
+      if (chance(88)) members.emplace_back(key.front() == '"' ? key : '"' + key + '"', make());
+      if (chance(10)) members.emplace_back(key.front() == '"' ? key : '"' + key + '"', make());
+    }
+    for (std::size_t n = pick(3); n > 0 && depth < 3; --n) {
+      if (chance(50)) members.emplace_back(name(), any(depth + 1));
+    }
+    std::shuffle(members.begin(), members.end(), rng_);
+    std::string out = "{";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      out += (i > 0 ? "," : "") + space() + members[i].first + space() + ":" + space() + members[i].second;
+    }
+    return out + space() + "}";
+  }
+
+  std::string array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i > 0 ? "," : "") + space() + items[i];
+    return out + space() + "]";
+  }
+
+  /// Returns what `make` gives, or now and then any other value in its place.
+  std::string usually(const Maker& make, int depth) { return chance(6) ? any(depth) : make(); }
+
+  std::string formatting() {
+    return usually([this] {
+      std::vector<std::string> entries;
+      for (std::size_t n = pick(5); n > 0; --n) entries.push_back(entry());
+      return array(entries);
+    }, 1);
+  }
+
+  std::string entry() {
+    return usually([this] {
+      return object({{"type", [this] { return chance(90) ? text() : any(2); }}, {"ranges", [this] { return ranges(); }}},
+                    2);
+    }, 2);
+  }
+
+  std::string ranges() {
+    return usually([this] {
+      std::vector<std::string> items;
+      for (std::size_t n = pick(5); n > 0; --n) items.push_back(range());
+      return array(items);
+    }, 3);
+  }
+
+  std::string range() {
+    return usually([this] {
+      std::vector<std::string> positions;
+      const std::size_t count = chance(90) ? 2 : pick(4);
+      for (std::size_t i = 0; i < count; ++i) positions.push_back(chance(94) ? text() : any(3));
+      return array(positions);
+    }, 3);
+  }
+
+  std::mt19937 rng_;
+};
+
+/// Checks that both readers give the same plan for `bytes`; returns false on the first difference.
+bool same_as_tree_walk(const std::string& bytes) {
+  const NotePlan events = read_note_json(bytes);
+  const NotePlan tree = tree_walk::read_note_json(bytes);
+  SCOPED_TRACE(::testing::PrintToString(bytes));
+  EXPECT_EQ(status_name(events.status), std::string(status_name(tree.status)));
+  EXPECT_EQ(events.content, tree.content);
+  EXPECT_EQ(rows(events), rows(tree));
+  EXPECT_EQ(events.error, tree.error);
+  return !::testing::Test::HasFailure();
+}
+
+TEST(ReadNoteJsonMatchesTreeWalk, OnTheFixedCases) {
+  for (const ReadCase& c : kReadCases) ASSERT_TRUE(same_as_tree_walk(c.bytes)) << c.name;
+}
+
+TEST(ReadNoteJsonMatchesTreeWalk, OnGeneratedDamagedAndGarbageInputs) {
+  NoteLikeText make(20240917);
+  std::set<std::string> outcomes;  // status and the start of the error, to show the inputs reach every branch
+  auto check = [&](const std::string& bytes) {
+    if (!same_as_tree_walk(bytes)) return false;
+    const NotePlan plan = read_note_json(bytes);
+    outcomes.insert(std::string(status_name(plan.status)) + ": " + plan.error.substr(0, plan.error.find(" (")));
+    return true;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const std::string note = make.note();
+    ASSERT_TRUE(check(note));
+    ASSERT_TRUE(check(make.damaged(note)));
+    ASSERT_TRUE(check(make.damaged(make.damaged(note))));
+    ASSERT_TRUE(check(make.garbage()));
+  }
+  for (const char* expected : {"ok: ", "not_object: the note file does not hold a JSON object",
+                               "not_object: \"content\" is not a string", "bad_shape: \"formatting\" is not an array",
+                               "bad_shape: an entry of \"formatting\" is not an object",
+                               "bad_shape: \"ranges\" is not an array", "bad_shape: a range is not a pair of positions",
+                               "bad_shape: a position is not a string", "unreadable: invalid UTF-8 byte"}) {
+    bool seen = false;
+    for (const std::string& outcome : outcomes) seen = seen || outcome.starts_with(expected);
+    EXPECT_TRUE(seen) << expected;
+  }
+  bool syntax_error_seen = false;
+  for (const std::string& outcome : outcomes) syntax_error_seen = syntax_error_seen || outcome.starts_with("invalid_json");
+  EXPECT_TRUE(syntax_error_seen);
+}
+
+TEST(ReadNoteJsonMatchesTreeWalk, OnWrittenNotesCutAtEveryByte) {
+  const NoteData note{"Hi \xC3\xA9\t\"q\" \\ \x01 \xF0\x9F\x98\x80\n",
+                      {{"bold", {{"1.0", "1.2"}, {"1.3", "1.4"}}}, {"italic", {}}, {"x", {{"2.0", "end"}}}}};
+  const std::string file = write_note_json(note);
+  for (std::size_t cut = 0; cut <= file.size(); ++cut) ASSERT_TRUE(same_as_tree_walk(file.substr(0, cut))) << cut;
 }
 
 // ---------------------------------------------------------------- UTF-8
@@ -585,4 +939,4 @@ TEST(FormatTagName, JoinsTypeAndPositionsWithUnderscores) {
 }
 
 }  // namespace
-}  // namespace storage
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "themes/settings_file.h"
+#include "core/settings_file.h"
 
 #include <exception>
 #include <stdexcept>
@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "storage/note_file.h"
+#include "core/note_file.h"
 
-namespace themes {
+namespace core {
 
 namespace {
 
@@ -28,7 +28,7 @@ SettingsRead failed_read(std::string error) {
 }  // namespace
 
 std::string write_settings_json(const std::string& theme_name) {
-  if (!storage::is_valid_utf8(theme_name))
+  if (!core::is_valid_utf8(theme_name))
     throw std::invalid_argument("the theme name is not valid UTF-8");
   try {
     // ensure_ascii: quote, backslash and control characters by their short
@@ -43,7 +43,7 @@ SettingsRead read_settings_json(const std::string& bytes) {
   try {
     if (std::string_view(bytes).starts_with(BYTE_ORDER_MARK))
       return failed_read("the settings file begins with a byte-order mark");
-    if (!storage::is_valid_utf8(bytes)) return failed_read("the settings file is not valid UTF-8");
+    if (!core::is_valid_utf8(bytes)) return failed_read("the settings file is not valid UTF-8");
     const json document = json::parse(bytes);
     if (!document.is_object()) return failed_read("the settings file does not hold a JSON object");
     SettingsRead read;
@@ -58,4 +58,4 @@ SettingsRead read_settings_json(const std::string& bytes) {
   }
 }
 
-}  // namespace themes
+}  // namespace core

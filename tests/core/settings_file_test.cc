@@ -1,4 +1,4 @@
-#include "themes/settings_file.h"
+#include "core/settings_file.h"
 
 #include <optional>
 #include <stdexcept>
@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "themes/theme_table.h"
 
 namespace {
 
-using themes::read_settings_json;
-using themes::write_settings_json;
+using core::read_settings_json;
+using core::write_settings_json;
 
 TEST(WriteSettingsJson, WritesOneAsciiLineWithTheNameEscaped) {
   struct Case {
@@ -43,12 +42,11 @@ TEST(WriteSettingsJson, RejectsNamesThatAreNotUtf8) {
     EXPECT_THROW(write_settings_json(name), std::invalid_argument);
 }
 
-TEST(WriteSettingsJson, ReadsBackEveryStoredNameAndHostileName) {
+TEST(WriteSettingsJson, ReadsBackHostileNames) {
   std::vector<std::string> names = {"[exec rm -rf ~]", R"(a"b\c)", "\xC3\xA9", "\xF0\x9F\x98\x80",
-                                    "\n\t", " dark "};
-  for (const themes::Theme& theme : themes::THEMES) names.emplace_back(theme.stored_name);
+                                    "\n\t", " dark ", "Pennywren", "mutedearth"};
   for (const std::string& name : names) {
-    const themes::SettingsRead read = read_settings_json(write_settings_json(name));
+    const core::SettingsRead read = read_settings_json(write_settings_json(name));
     EXPECT_FALSE(read.failed) << read.error;
     EXPECT_TRUE(read.has_theme);
     EXPECT_EQ(read.theme, std::optional<std::string>(name));
@@ -98,7 +96,7 @@ TEST(ReadSettingsJson, AcceptsAnyObjectAndFailsOnAnythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    themes::SettingsRead read;
+    core::SettingsRead read;
     EXPECT_NO_THROW(read = read_settings_json(c.bytes));
     EXPECT_EQ(read.failed, c.failed) << read.error;
     EXPECT_EQ(read.has_theme, c.has_theme);

@@ -5,10 +5,23 @@
 #include <cstring>
 #include <string>
 
-#include "storage/forwarding_disk.h"
+#include "core/forwarding_disk.h"
 
 /// The steps a test can make fail.
-enum class DiskStep { none, create_temp, write_all, sync, close, rename, read_file, list_dir, modification_time };
+enum class DiskStep {
+  none,
+  create_temp,
+  write_all,
+  sync,
+  close,
+  rename,
+  read_file,
+  list_dir,
+  modification_time,
+  stat,
+  resolve_link,
+  set_owner_like,
+};
 
 /// Forwards every call to the real disk except `fail_at`, which fails with `reason`.
 struct FailingDisk : ForwardingDisk {
@@ -19,6 +32,15 @@ struct FailingDisk : ForwardingDisk {
     if (step != fail_at) return false;
     *err = reason;
     return true;
+  }
+  bool stat(const std::string& path, core::FileInfo* info, std::string* err) override {
+    return !failing(DiskStep::stat, err) && real.stat(path, info, err);
+  }
+  bool resolve_link(const std::string& path, std::string* target, std::string* err) override {
+    return !failing(DiskStep::resolve_link, err) && real.resolve_link(path, target, err);
+  }
+  bool set_owner_like(int handle, const std::string& target, std::string* err) override {
+    return !failing(DiskStep::set_owner_like, err) && real.set_owner_like(handle, target, err);
   }
   bool read_file(const std::string& path, std::string* contents, std::string* err) override {
     return !failing(DiskStep::read_file, err) && real.read_file(path, contents, err);

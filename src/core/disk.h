@@ -6,18 +6,34 @@
 #include <string>
 #include <vector>
 
-namespace storage {
+namespace core {
 
 /// What stands at a path, links followed.
 enum class FileKind { missing, file, directory, other };
+
+/// What the file system says about one path, links followed.
+struct FileInfo {
+  FileKind kind = FileKind::missing;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  unsigned mode = 0;  // permission bits
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
 
 /// File system access used by saving, loading, listing and the settings file.
 struct Disk {
   virtual ~Disk() = default;
   /// Returns what stands at `path`; a dangling link is missing.
   virtual FileKind kind(const std::string& path) = 0;
-  /// Reads the whole file into `contents`; false with `err` set on failure.
+  /// Describes what stands at `path` (links followed); false with `err` when nothing does or it cannot be read.
+  virtual bool stat(const std::string& path, FileInfo* info, std::string* err) = 0;
+  /// Reads a whole regular file into `contents`, never blocking; false with `err` for anything else.
   virtual bool read_file(const std::string& path, std::string* contents, std::string* err) = 0;
+  /// Sets `target` to what `path` names after every symbolic link (`path` when no link; may be missing).
+  virtual bool resolve_link(const std::string& path, std::string* target, std::string* err) = 0;
   /// Creates a directory and its missing parents; false with `err` on failure.
   virtual bool make_dirs(const std::string& path, std::string* err) = 0;
   /// Lists the names in a directory in the order the system gives them.
@@ -29,6 +45,8 @@ struct Disk {
                            std::string* temp_path, std::string* err) = 0;
   /// Gives an open handle the permissions of the file at `target`, or a new file's default when there is none.
   virtual bool set_mode_like(int handle, const std::string& target, std::string* err) = 0;
+  /// Gives an open handle the owner and group of the file at `target`, if any (needs privilege to change them).
+  virtual bool set_owner_like(int handle, const std::string& target, std::string* err) = 0;
   /// Writes all of `bytes` to an open handle.
   virtual bool write_all(int handle, const std::string& bytes, std::string* err) = 0;
   /// Flushes an open handle's data to the storage device.
@@ -52,4 +70,4 @@ std::string with_path(const std::string& reason, const std::string& path);
 /// Joins a directory and a name with the platform's separator.
 std::string join_path(const std::string& dir, const std::string& name);
 
-}  // namespace storage
+}  // namespace core

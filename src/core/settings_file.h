@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace themes {
+namespace core {
 
 /// Returns the settings file's bytes for a theme name: {"theme": "<name>"}, pure ASCII, no newline.
 std::string write_settings_json(const std::string& theme_name);
@@ -21,4 +21,4 @@ struct SettingsRead {
 /// Reads settings-file bytes; never throws.
 SettingsRead read_settings_json(const std::string& bytes);
 
-}  // namespace themes
+}  // namespace core

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace storage {
+namespace core {
 
 /// One position pair, start included and end excluded ("1.0", "1.5").
 using TextRange = std::pair<std::string, std::string>;
@@ -66,4 +66,4 @@ std::size_t first_invalid_utf8(const std::string& bytes);
 /// Builds a format tag name: "format_" + type + "_" + start + "_" + end, each "." as "_".
 std::string format_tag_name(const std::string& type, const std::string& start, const std::string& end);
 
-}  // namespace storage
+}  // namespace core

@@ -1,0 +1,63 @@
+// Console lines: every line the program prints, as one table, and the one
+// function that prints them. The README's table of console lines mirrors
+// this file.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace core {
+
+/// What follows a line's fixed text.
+enum class Tail {
+  none,    // the fixed text is the whole line
+  reason,  // a failure's reason follows (it may end with the path it concerns)
+  path,    // a file's path follows
+  text,    // a value follows (a cursor position, a view name)
+};
+
+/// Where a line goes.
+enum class Stream { out, err };
+
+/// One console line: its fixed text, what follows it and where it goes.
+struct Message {
+  std::string_view text;
+  Tail tail;
+  Stream stream = Stream::out;
+};
+
+// Saving and loading the note.
+inline constexpr Message NOTE_SAVED{"Notes with formatting saved to: ", Tail::path};
+inline constexpr Message NOTE_SAVE_FAILED{"Error saving note: ", Tail::reason};
+inline constexpr Message UNREADABLE_NOTE_KEPT{"Kept a copy of the unreadable note file at: ", Tail::path};
+inline constexpr Message NOTE_LOADED{"Note loaded with formatting from: ", Tail::path};
+inline constexpr Message NOTE_MIGRATED{"Migrated from old note format: ", Tail::path};
+inline constexpr Message NOTE_NOT_JSON{"Error decoding JSON file. The file might be corrupted.", Tail::none};
+inline constexpr Message NOTE_LOAD_FAILED{"Error loading note: ", Tail::reason};
+// Views and the notes list.
+inline constexpr Message VIEW_SET{"Current view set to: ", Tail::text};
+inline constexpr Message NOTES_LIST_FAILED{"Error listing notes: ", Tail::reason};
+// Formatting and line deletion.
+inline constexpr Message NO_SELECTION{"No text selected", Tail::none};
+inline constexpr Message FORMAT_FAILED{"Formatting error: ", Tail::reason};
+inline constexpr Message CURSOR_POSITION{"", Tail::text};
+inline constexpr Message LINE_DELETED{"Line Deleted", Tail::none};
+inline constexpr Message LINE_DELETE_FAILED{"Error deleting line: ", Tail::reason};
+// Themes.
+inline constexpr Message THEME_SAVE_FAILED{"Error saving theme: ", Tail::reason};
+inline constexpr Message THEME_LOAD_FAILED{"Error loading theme: ", Tail::reason};
+// The mini window.
+inline constexpr Message MINI_OPEN_FAILED{"Error opening mini window: ", Tail::reason};
+// Standard error: start-up that cannot go on, and faults that escaped their handler.
+inline constexpr Message NO_DISPLAY{"Pennywren needs a graphical display and could not open one: ", Tail::reason,
+                                    Stream::err};
+inline constexpr Message CANNOT_START{"Pennywren cannot start: ", Tail::reason, Stream::err};
+inline constexpr Message INTERNAL_ERROR{"Pennywren internal error: ", Tail::reason, Stream::err};
+
+/// Prints one line: the message's fixed text followed by `tail`, flushed at once.
+void print(const Message& message, std::string_view tail = {});
+
+/// Routes standard-output lines to `sink` instead (tests); an empty function restores stdout.
+void set_sink(std::function<void(std::string_view)> sink);
+
+}  // namespace core

@@ -1,0 +1,117 @@
+#include "core/data_dir.h"
+
+#include <vector>
+
+#if !defined(_WIN32)
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace core {
+
+namespace {
+
+constexpr const char* APP_NAME = "Pennywren";
+constexpr const char* APP_AUTHOR = "Brackenfold";
+constexpr const char* NOT_FOUND = "cannot find the data directory: ";
+
+// Sets `err` to why the data directory cannot be found; always false.
+bool not_found(const std::string& why, std::string* err) {
+  *err = NOT_FOUND + why;
+  return false;
+}
+
+// The home directory: HOME when it is absolute, else the account's. A
+// relative one would put the notes wherever the program happened to start.
+std::optional<std::string> home_dir(const EnvLookup& env, const HomeLookup& home) {
+  const char* value = env("HOME");
+  if (value != nullptr && value[0] == '/') return std::string(value);
+  std::optional<std::string> account = home();
+  if (account && !account->empty() && (*account)[0] == '/') return account;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Platform current_platform() {
+#if defined(_WIN32)
+  return Platform::windows;
+#elif defined(__APPLE__)
+  return Platform::macos;
+#else
+  return Platform::linux_desktop;
+#endif
+}
+
+std::optional<std::string> account_home() {
+#if defined(_WIN32)
+  return std::nullopt;
+#else
+  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  for (;;) {
+    int code = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (code == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (code == EINTR) continue;
+    if (code != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
+    return std::string(found->pw_dir);
+  }
+#endif
+}
+
+bool user_data_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
+                   std::string* err) {
+  switch (platform) {
+    case Platform::windows: {
+      const char* local = env("LOCALAPPDATA");
+      if (local == nullptr || *local == '\0') return not_found("LOCALAPPDATA is not set", err);
+      *dir = std::string(local) + "\\" + APP_AUTHOR + "\\" + APP_NAME;
+      return true;
+    }
+    case Platform::macos:
+    case Platform::linux_desktop: {
+      if (platform == Platform::linux_desktop) {
+        const char* xdg = env("XDG_DATA_HOME");
+        if (xdg != nullptr && xdg[0] == '/') {
+          *dir = std::string(xdg) + "/" + APP_NAME;
+          return true;
+        }
+      }
+      std::optional<std::string> base = home_dir(env, home);
+      if (!base)
+        return not_found("no home directory is known (HOME is unset or relative and the user account names none)",
+                         err);
+      *dir = *base + (platform == Platform::macos ? "/Library/Application Support/" : "/.local/share/") + APP_NAME;
+      return true;
+    }
+  }
+  return not_found("unknown platform", err);
+}
+
+bool user_data_dir(Platform platform, const EnvLookup& env, std::string* dir, std::string* err) {
+  return user_data_dir(platform, env, account_home, dir, err);
+}
+
+bool prepare_data_dir(Disk& disk, const std::string& dir, DataPaths* paths, std::string* err) {
+  std::string reason;
+  if (disk.kind(dir) != FileKind::directory) {
+    if (!disk.make_dirs(dir, &reason)) {
+      *err = "cannot create the data directory '" + dir + "': " + reason;
+      return false;
+    }
+    if (disk.kind(dir) != FileKind::directory) {
+      *err = "cannot create the data directory '" + dir + "': not a directory";
+      return false;
+    }
+  }
+  *paths = DataPaths{dir, join_path(dir, "notes.json"), join_path(dir, "settings.json")};
+  return true;
+}
+
+}  // namespace core

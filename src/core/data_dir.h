@@ -1,0 +1,45 @@
+// Where the program keeps its files: the platform's per-user data directory.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/disk.h"
+
+namespace core {
+
+/// The platforms whose data-directory conventions the program knows.
+enum class Platform { linux_desktop, macos, windows };
+
+/// Returns the platform this program was built for.
+Platform current_platform();
+
+/// Looks up an environment variable; nullptr when unset.
+using EnvLookup = std::function<const char*(const char*)>;
+
+/// Looks up the running user's home directory in the account database; nullopt when there is none.
+using HomeLookup = std::function<std::optional<std::string>()>;
+
+/// Returns the running user's home directory from the password database (getpwuid_r); nullopt when unknown.
+std::optional<std::string> account_home();
+
+/// Sets `dir` to the per-user data directory of ("Pennywren", "Brackenfold") on `platform`, taking the home
+/// directory from HOME or else from `home`; false with `err` when no absolute home directory is known.
+bool user_data_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
+                   std::string* err);
+
+/// The same as above with the account database of the running system as the fallback home.
+bool user_data_dir(Platform platform, const EnvLookup& env, std::string* dir, std::string* err);
+
+/// The three paths every part of the program shares.
+struct DataPaths {
+  std::string data_dir;
+  std::string filepath;       // data_dir/notes.json
+  std::string settings_path;  // data_dir/settings.json
+};
+
+/// Creates `dir` with its parents and derives the file paths; false with a one-line reason in `err`.
+bool prepare_data_dir(Disk& disk, const std::string& dir, DataPaths* paths, std::string* err);
+
+}  // namespace core

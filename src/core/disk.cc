@@ -1,0 +1,321 @@
+#include "core/disk.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+
+// The most links followed by hand before giving up, as the kernel's limit.
+constexpr int MAX_LINK_HOPS = 40;
+
+std::string system_error_text(int code) { return std::strerror(code); }
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::file;
+  if (S_ISDIR(mode)) return FileKind::directory;
+  return FileKind::other;
+}
+
+std::int64_t modified_ns_of(const struct stat& info) {
+  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// The reason a read refuses what is not a regular file, naming what it is.
+std::string not_regular_text(mode_t mode) {
+  const char* what = "an unknown kind of file";
+  if (S_ISFIFO(mode)) what = "a FIFO";
+  else if (S_ISSOCK(mode)) what = "a socket";
+  else if (S_ISCHR(mode)) what = "a character device";
+  else if (S_ISBLK(mode)) what = "a block device";
+  else if (S_ISDIR(mode)) what = "a directory";
+  return std::string("not a regular file (") + what + ")";
+}
+
+// Closes `fd` after a failure, keeping the failure's reason.
+bool fail_closing(int fd, const std::string& reason, std::string* err) {
+  ::close(fd);
+  *err = reason;
+  return false;
+}
+
+struct RealDisk : Disk {
+  FileKind kind(const std::string& path) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return FileKind::missing;
+    return kind_of(info.st_mode);
+  }
+
+  bool stat(const std::string& path, FileInfo* info, std::string* err) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    info->kind = kind_of(st.st_mode);
+    info->size = static_cast<std::int64_t>(st.st_size);
+    info->modified_ns = modified_ns_of(st);
+    info->device = static_cast<std::uint64_t>(st.st_dev);
+    info->inode = static_cast<std::uint64_t>(st.st_ino);
+    info->mode = static_cast<unsigned>(st.st_mode & 07777);
+    info->uid = static_cast<unsigned>(st.st_uid);
+    info->gid = static_cast<unsigned>(st.st_gid);
+    return true;
+  }
+
+  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+    // Opening without blocking keeps a FIFO with no writer (or a slow
+    // device) from hanging the program; only the kind check below decides
+    // what is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      int code = errno;
+      struct stat st;
+      // A socket cannot be opened at all; say what it is rather than
+      // "No such device or address".
+      if (code == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        *err = not_regular_text(st.st_mode);
+      else
+        *err = system_error_text(code);
+      return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return fail_closing(fd, system_error_text(errno), err);
+    if (!S_ISREG(info.st_mode)) return fail_closing(fd, not_regular_text(info.st_mode), err);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+      return fail_closing(fd, system_error_text(errno), err);
+    contents->clear();
+    contents->reserve(static_cast<size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return fail_closing(fd, system_error_text(errno), err);
+      }
+      if (got == 0) break;
+      contents->append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return true;
+  }
+
+  bool resolve_link(const std::string& path, std::string* target, std::string* err) override {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno != ENOENT) {
+        *err = system_error_text(errno);
+        return false;
+      }
+      *target = path;  // nothing there yet: the write creates it
+      return true;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      *target = path;
+      return true;
+    }
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      *target = real;
+      std::free(real);
+      return true;
+    }
+    if (errno != ENOENT) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    // A dangling link: follow the chain by hand to the missing name. The
+    // joined paths are left unnormalised so the kernel resolves ".." after
+    // any linked directory, as it would for the link itself.
+    std::string current = path;
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+      std::error_code code;
+      std::filesystem::path next = std::filesystem::read_symlink(current, code);
+      if (code) {
+        *err = code.message();
+        return false;
+      }
+      if (next.is_relative()) next = std::filesystem::path(current).parent_path() / next;
+      current = next.string();
+      if (::lstat(current.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+          *err = system_error_text(errno);
+          return false;
+        }
+        *target = current;
+        return true;
+      }
+      if (!S_ISLNK(info.st_mode)) {
+        *target = current;  // appeared since realpath looked
+        return true;
+      }
+    }
+    *err = system_error_text(ELOOP);
+    return false;
+  }
+
+  bool make_dirs(const std::string& path, std::string* err) override {
+    std::error_code code;
+    std::filesystem::create_directories(path, code);
+    if (code) {
+      *err = code.message();
+      return false;
+    }
+    return true;
+  }
+
+  bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    names->clear();
+    errno = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    int code = errno;
+    ::closedir(dir);
+    if (code != 0) {
+      *err = system_error_text(code);
+      return false;
+    }
+    return true;
+  }
+
+  bool modification_time(const std::string& path, std::int64_t* ns, std::string* err) override {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    *ns = modified_ns_of(info);
+    return true;
+  }
+
+  bool create_temp(const std::string& dir, const std::string& prefix, int* handle,
+                   std::string* temp_path, std::string* err) override {
+    std::string pattern = join_path(dir, prefix + "XXXXXX");
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    *handle = fd;
+    *temp_path = pattern;
+    return true;
+  }
+
+  bool set_mode_like(int handle, const std::string& target, std::string* err) override {
+    struct stat info;
+    mode_t mode;
+    if (::stat(target.c_str(), &info) == 0) {
+      mode = info.st_mode & 07777;
+    } else {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(handle, mode) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool set_owner_like(int handle, const std::string& target, std::string* err) override {
+    struct stat info;
+    if (::stat(target.c_str(), &info) != 0) return true;  // a new file keeps its creator
+    if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t wrote = ::write(handle, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0) {
+        if (errno == EINTR) continue;
+        *err = system_error_text(errno);
+        return false;
+      }
+      done += static_cast<size_t>(wrote);
+    }
+    return true;
+  }
+
+  bool sync(int handle, std::string* err) override {
+    if (::fsync(handle) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool close(int handle, std::string* err) override {
+    if (::close(handle) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool sync_dir(const std::string& dir, std::string* err) override {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    bool ok = ::fsync(fd) == 0;
+    if (!ok) *err = system_error_text(errno);
+    ::close(fd);
+    return ok;
+  }
+
+  bool remove(const std::string& path, std::string* err) override {
+    if (::unlink(path.c_str()) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+Disk& real_disk() {
+  static RealDisk disk;
+  return disk;
+}
+
+std::string with_path(const std::string& reason, const std::string& path) {
+  return reason + ": '" + path + "'";
+}
+
+std::string join_path(const std::string& dir, const std::string& name) {
+  return (std::filesystem::path(dir) / name).string();
+}
+
+}  // namespace core

@@ -1,0 +1,407 @@
+#include "core/history.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "core/atomic_write.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::string_view NAME_PREFIX = "notes-";
+constexpr std::string_view NAME_SUFFIX = ".json";
+constexpr std::string_view ELLIPSIS = "\u2026";
+constexpr const char* WEEKDAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool local_time(std::int64_t time_s, std::tm* out) {
+  std::time_t t = static_cast<std::time_t>(time_s);
+  return localtime_r(&t, out) != nullptr;
+}
+
+// A count of days that grows by one per local calendar day, for comparing dates.
+std::int64_t day_number(const std::tm& tm) {
+  using namespace std::chrono;
+  year_month_day date{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
+                      day{static_cast<unsigned>(tm.tm_mday)}};
+  return sys_days{date}.time_since_epoch().count();
+}
+
+std::string two_digits(int n) {
+  char out[3] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10), 0};
+  return out;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads `count` ASCII digits at `at`; false if any is not a digit.
+bool read_digits(std::string_view text, size_t at, size_t count, int* value) {
+  if (at + count > text.size()) return false;
+  int n = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (!is_digit(text[i])) return false;
+    n = n * 10 + (text[i] - '0');
+  }
+  *value = n;
+  return true;
+}
+
+// write_file_atomic names the file it failed on; the caller reports failures
+// by cause, so the varying snapshot name is replaced with history/ itself.
+std::string reason_only(const std::string& err, const std::string& path) {
+  std::string suffix = with_path("", path);
+  if (err.size() >= suffix.size() && err.compare(err.size() - suffix.size(), suffix.size(), suffix) == 0)
+    return err.substr(0, err.size() - suffix.size());
+  return err;
+}
+
+std::int64_t floor_seconds(std::int64_t ns) {
+  std::int64_t s = ns / 1000000000;
+  if (ns % 1000000000 < 0) --s;
+  return s;
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string history_dir(const std::string& data_dir) { return join_path(data_dir, "history"); }
+
+std::string snapshot_name(std::int64_t time_s, int ordinal) {
+  std::tm tm{};
+  local_time(time_s, &tm);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string name = std::string(NAME_PREFIX) + stamp;
+  if (ordinal > 1) name += "-" + std::to_string(ordinal);
+  return name + std::string(NAME_SUFFIX);
+}
+
+bool parse_snapshot_name(const std::string& name, Snapshot* out) {
+  // notes-YYYYMMDD-HHMMSS[-N].json, nothing more and nothing less.
+  std::string_view text = name;
+  if (text.size() < NAME_PREFIX.size() + 15 + NAME_SUFFIX.size()) return false;
+  if (text.substr(0, NAME_PREFIX.size()) != NAME_PREFIX) return false;
+  if (text.substr(text.size() - NAME_SUFFIX.size()) != NAME_SUFFIX) return false;
+  std::string_view body = text.substr(NAME_PREFIX.size(), text.size() - NAME_PREFIX.size() - NAME_SUFFIX.size());
+  int year, month, day, hour, minute, second;
+  if (!read_digits(body, 0, 4, &year) || !read_digits(body, 4, 2, &month) || !read_digits(body, 6, 2, &day) ||
+      body[8] != '-' || !read_digits(body, 9, 2, &hour) || !read_digits(body, 11, 2, &minute) ||
+      !read_digits(body, 13, 2, &second))
+    return false;
+  int ordinal = 1;
+  std::string_view rest = body.substr(15);
+  if (!rest.empty()) {
+    // "-N" with N from 2 up, written without leading zeros so each ordinal has one name.
+    std::string_view digits = rest.substr(1);
+    if (rest[0] != '-' || digits.empty() || digits.size() > 9 || digits[0] == '0') return false;
+    if (!read_digits(digits, 0, digits.size(), &ordinal) || ordinal < 2) return false;
+  }
+  std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                      std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (out != nullptr) {
+    out->name = name;
+    out->time_s = static_cast<std::int64_t>(t);
+    out->ordinal = ordinal;
+  }
+  return true;
+}
+
+bool newer_snapshot(const Snapshot& a, const Snapshot& b) {
+  if (a.time_s != b.time_s) return a.time_s > b.time_s;
+  if (a.ordinal != b.ordinal) return a.ordinal > b.ordinal;
+  return a.name > b.name;
+}
+
+bool snapshot_due(std::optional<std::int64_t> newest_s, std::int64_t now_s, bool force) {
+  return force || !newest_s || now_s - *newest_s > SNAPSHOT_INTERVAL_S;
+}
+
+SnapshotResult decide_snapshot(const SnapshotFacts& facts, std::int64_t now_s, bool force) {
+  if (!facts.note_is_file) return SnapshotResult::no_file;
+  if (!snapshot_due(facts.newest_s, now_s, force)) return SnapshotResult::not_due;
+  if (facts.same_as_newest) return SnapshotResult::same_bytes;
+  return SnapshotResult::taken;
+}
+
+bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::string& note_path,
+                          std::int64_t now_s, bool force, SnapshotOutcome* out, std::string* err) {
+  *out = SnapshotOutcome{};
+  SnapshotFacts facts;
+  facts.note_is_file = disk.kind(note_path) == FileKind::file;
+  if (!facts.note_is_file) return true;
+
+  std::string dir = history_dir(data_dir);
+  FileKind dir_kind = disk.kind(dir);
+  if (dir_kind != FileKind::missing && dir_kind != FileKind::directory) {
+    *err = with_path(std::strerror(ENOTDIR), dir);
+    return false;
+  }
+  std::vector<Snapshot> existing;
+  if (dir_kind == FileKind::directory && !list_snapshots(disk, data_dir, &existing, err)) return false;
+  if (!existing.empty()) facts.newest_s = existing.front().time_s;
+  // Deciding on age first keeps the common save (not due) free of file reads.
+  if (!snapshot_due(facts.newest_s, now_s, force)) {
+    out->result = SnapshotResult::not_due;
+    return true;
+  }
+
+  std::string reason;
+  std::string bytes;
+  if (!disk.read_file(note_path, &bytes, &reason)) {
+    *err = with_path(reason, note_path);
+    return false;
+  }
+  // A snapshot that cannot be read counts as different: the worst outcome is
+  // one copy too many, where failing would stop history for good.
+  auto same_as = [&](const std::string& path) {
+    std::string other;
+    std::string ignored;
+    return disk.read_file(path, &other, &ignored) && other == bytes;
+  };
+  std::string newest_path;
+  if (!existing.empty()) {
+    newest_path = join_path(dir, existing.front().name);
+    facts.same_as_newest = same_as(newest_path);
+  }
+  if (decide_snapshot(facts, now_s, force) == SnapshotResult::same_bytes) {
+    out->result = SnapshotResult::same_bytes;
+    out->path = newest_path;
+    return true;
+  }
+
+  std::int64_t modified_ns = 0;
+  if (!disk.modification_time(note_path, &modified_ns, &reason)) {
+    *err = with_path(reason, note_path);
+    return false;
+  }
+  std::int64_t time_s = floor_seconds(modified_ns);
+  // A time whose year cannot be written in four digits would give a name that
+  // is never listed nor pruned; the moment of the save stands in for it.
+  if (!parse_snapshot_name(snapshot_name(time_s, 1), nullptr)) time_s = now_s;
+
+  if (dir_kind == FileKind::missing && !disk.make_dirs(dir, &reason)) {
+    *err = with_path(reason, dir);
+    return false;
+  }
+  std::set<std::string> taken_names;
+  for (const Snapshot& s : existing) taken_names.insert(s.name);
+  std::string path;
+  for (int ordinal = 1;; ++ordinal) {
+    std::string name = snapshot_name(time_s, ordinal);
+    path = join_path(dir, name);
+    if (taken_names.count(name) == 0) break;
+    if (same_as(path)) {
+      out->result = SnapshotResult::same_bytes;
+      out->path = path;
+      return true;
+    }
+  }
+  if (!write_file_atomic(disk, path, bytes, &reason)) {
+    *err = with_path(reason_only(reason, path), dir);
+    return false;
+  }
+  out->result = SnapshotResult::taken;
+  out->path = path;
+  return true;
+}
+
+std::vector<std::string> plan_pruning(const std::vector<SnapshotFile>& files, std::int64_t now_s) {
+  struct Entry {
+    Snapshot snapshot;
+    std::int64_t size;
+    bool keep;
+  };
+  std::vector<Entry> entries;
+  for (const SnapshotFile& file : files) {
+    if (!parse_snapshot_name(file.name, nullptr)) continue;
+    entries.push_back({Snapshot{file.name, file.time_s, file.ordinal}, file.size, true});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return newer_snapshot(a.snapshot, b.snapshot); });
+
+  // Newest first, so the first older snapshot seen on a day is that day's newest.
+  std::set<std::int64_t> days_kept;
+  for (Entry& entry : entries) {
+    std::int64_t age = now_s - entry.snapshot.time_s;
+    if (age < KEEP_ALL_S) continue;
+    std::tm tm{};
+    entry.keep = age <= KEEP_DAILY_S && local_time(entry.snapshot.time_s, &tm) &&
+                 days_kept.insert(day_number(tm)).second;
+  }
+
+  std::int64_t total = 0;
+  std::vector<Entry*> kept;
+  for (Entry& entry : entries) {
+    if (!entry.keep) continue;
+    kept.push_back(&entry);
+    total += std::max<std::int64_t>(entry.size, 0);
+  }
+  for (size_t i = kept.size(); i > KEEP_NEWEST && total > HISTORY_MAX_BYTES; --i) {
+    Entry* oldest = kept[i - 1];
+    oldest->keep = false;
+    total -= std::max<std::int64_t>(oldest->size, 0);
+  }
+
+  std::vector<std::string> doomed;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (!it->keep) doomed.push_back(it->snapshot.name);
+  return doomed;
+}
+
+bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, PruneOutcome* out,
+                   std::string* err) {
+  *out = PruneOutcome{};
+  std::string dir = history_dir(data_dir);
+  if (disk.kind(dir) == FileKind::missing) return true;
+  std::vector<std::string> names;
+  std::string reason;
+  if (!disk.list_dir(dir, &names, &reason)) {
+    *err = with_path(reason, dir);
+    return false;
+  }
+  std::string first_error;
+  std::vector<SnapshotFile> files;
+  for (const std::string& name : names) {
+    Snapshot snapshot;
+    if (!parse_snapshot_name(name, &snapshot)) continue;
+    std::string path = join_path(dir, name);
+    FileInfo info;
+    if (!disk.stat(path, &info, &reason)) {
+      // Gone since the listing (another copy of the program pruning) is no fault.
+      if (disk.kind(path) != FileKind::missing && first_error.empty()) first_error = with_path(reason, path);
+      continue;
+    }
+    if (info.kind != FileKind::file) continue;  // not a copy this program made
+    files.push_back({snapshot.name, snapshot.time_s, snapshot.ordinal, info.size});
+  }
+  for (const std::string& name : plan_pruning(files, now_s)) {
+    std::string path = join_path(dir, name);
+    if (disk.remove(path, &reason)) {
+      out->removed.push_back(name);
+    } else {
+      out->failed.push_back(name);
+      if (first_error.empty()) first_error = with_path(reason, path);
+    }
+  }
+  if (first_error.empty()) return true;
+  *err = first_error;
+  return false;
+}
+
+bool list_snapshots(Disk& disk, const std::string& data_dir, std::vector<Snapshot>* snapshots, std::string* err) {
+  snapshots->clear();
+  std::string dir = history_dir(data_dir);
+  if (disk.kind(dir) == FileKind::missing) return true;
+  std::vector<std::string> names;
+  std::string reason;
+  if (!disk.list_dir(dir, &names, &reason)) {
+    *err = with_path(reason, dir);
+    return false;
+  }
+  for (const std::string& name : names) {
+    Snapshot snapshot;
+    if (parse_snapshot_name(name, &snapshot)) snapshots->push_back(std::move(snapshot));
+  }
+  std::sort(snapshots->begin(), snapshots->end(), newer_snapshot);
+  return true;
+}
+
+bool read_snapshot(Disk& disk, const std::string& data_dir, const std::string& name, std::string* bytes,
+                   std::string* err) {
+  // The name comes back from the window; only a snapshot name may reach the disk.
+  if (!parse_snapshot_name(name, nullptr)) {
+    *err = with_path("Not the name of an earlier version", name);
+    return false;
+  }
+  std::string path = join_path(history_dir(data_dir), name);
+  std::string reason;
+  if (!disk.read_file(path, bytes, &reason)) {
+    *err = with_path(reason, path);
+    return false;
+  }
+  return true;
+}
+
+std::string snapshot_label(std::int64_t snapshot_s, std::int64_t now_s) {
+  std::tm then{};
+  std::tm now{};
+  if (!local_time(snapshot_s, &then) || !local_time(now_s, &now)) return "";
+  std::string clock = two_digits(then.tm_hour) + ":" + two_digits(then.tm_min);
+  std::string day_month = std::to_string(then.tm_mday) + " " + MONTHS[then.tm_mon];
+  std::int64_t days_ago = day_number(now) - day_number(then);
+  if (days_ago == 0) return "Today " + clock;
+  if (days_ago == 1) return "Yesterday " + clock;
+  // Within a week the weekday reads faster than the year; a future time (a
+  // clock set back) always gets the full date.
+  if (days_ago > 1 && now_s - snapshot_s < KEEP_ALL_S)
+    return std::string(WEEKDAYS[then.tm_wday]) + " " + day_month + " " + clock;
+  return day_month + " " + std::to_string(then.tm_year + 1900) + " " + clock;
+}
+
+std::string first_words(const std::string& content, std::size_t max_chars) {
+  std::string line;
+  size_t start = 0;
+  while (start <= content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    line.clear();
+    for (size_t i = start; i < end; ++i) {
+      if (!is_space(content[i])) {
+        line += content[i];
+      } else if (!line.empty() && line.back() != ' ') {
+        line += ' ';
+      }
+    }
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) break;
+    start = end + 1;
+  }
+
+  size_t chars = 0;
+  for (char c : line)
+    if (!is_continuation(c)) ++chars;
+  if (chars <= max_chars) return line;
+  if (max_chars == 0) return "";
+
+  // Room for max_chars - 1 characters and the ellipsis; `cut` is the byte
+  // where the first character past that room starts, never inside a sequence.
+  size_t room = max_chars - 1;
+  size_t cut = 0;
+  for (size_t seen = 0; cut < line.size(); ++cut) {
+    if (is_continuation(line[cut])) continue;
+    if (seen == room) break;
+    ++seen;
+  }
+  size_t keep = cut;
+  if (line[cut] != ' ') {
+    size_t space = line.rfind(' ', cut == 0 ? 0 : cut - 1);
+    if (space != std::string::npos && space > 0) keep = space;
+  }
+  while (keep > 0 && line[keep - 1] == ' ') --keep;
+  return line.substr(0, keep) + std::string(ELLIPSIS);
+}
+
+}  // namespace core

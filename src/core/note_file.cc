@@ -1,0 +1,464 @@
+#include "core/note_file.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace core {
+
+namespace {
+
+/// The parser's value types; the reader keeps no values of its own kind.
+using Json = nlohmann::json;
+
+/// Bytes allowed after a lead byte: the sequence length and the range of the first continuation.
+struct Utf8Lead {
+  unsigned char lead_low;
+  unsigned char lead_high;
+  std::size_t length;
+  unsigned char second_low;  // narrowed for E0, ED, F0 and F4: no overlongs, surrogates or > U+10FFFF
+  unsigned char second_high;
+};
+
+/// Every well-formed multi-byte lead, with what may follow it.
+constexpr Utf8Lead UTF8_LEADS[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF},
+    {0xE0, 0xE0, 3, 0xA0, 0xBF},
+    {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F},
+    {0xEE, 0xEF, 3, 0x80, 0xBF},
+    {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF},
+    {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+/// The UTF-8 byte-order mark, which a note file may not begin with.
+constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
+/// Returns the length of the well-formed sequence starting at `at`, or 0 if it is malformed.
+std::size_t utf8_sequence_length(const std::string& bytes, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return 1;
+  for (const Utf8Lead& rule : UTF8_LEADS) {
+    if (lead < rule.lead_low || lead > rule.lead_high) continue;
+    if (bytes.size() - at < rule.length) return 0;
+    const auto second = static_cast<unsigned char>(bytes[at + 1]);
+    if (second < rule.second_low || second > rule.second_high) return 0;
+    for (std::size_t k = 2; k < rule.length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[at + k]);
+      if (next < 0x80 || next > 0xBF) return 0;
+    }
+    return rule.length;
+  }
+  return 0;
+}
+
+/// Returns "byte 0xff at offset 12" for the byte of `bytes` at `at`.
+std::string describe_byte(const std::string& bytes, std::size_t at) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[at])));
+  return std::string("byte ") + hex + " at offset " + std::to_string(at);
+}
+
+/// Throws std::invalid_argument naming `what` if `text` is not well-formed UTF-8.
+/// Appends `text` (valid UTF-8) as a JSON string in pure ASCII: the short escapes
+/// where JSON has them, every other character outside space to tilde as a
+/// lower-case \\u escape, beyond the Basic Multilingual Plane as a surrogate pair.
+void append_json_string(std::string& out, const std::string& text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  auto append_u = [&out](unsigned unit) {
+    char escape[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
+    out.append(escape, 6);
+  };
+  out += '"';
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t plain = at;
+    while (plain < text.size()) {
+      const auto c = static_cast<unsigned char>(text[plain]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+      ++plain;
+    }
+    out.append(text, at, plain - at);
+    at = plain;
+    if (at == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[at]);
+    switch (c) {
+      case '"': out += "\\\""; ++at; continue;
+      case '\\': out += "\\\\"; ++at; continue;
+      case '\b': out += "\\b"; ++at; continue;
+      case '\f': out += "\\f"; ++at; continue;
+      case '\n': out += "\\n"; ++at; continue;
+      case '\r': out += "\\r"; ++at; continue;
+      case '\t': out += "\\t"; ++at; continue;
+      default: break;
+    }
+    if (c < 0x80) {
+      append_u(c);
+      ++at;
+      continue;
+    }
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    unsigned code = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    at += length;
+    if (code > 0xFFFF) {
+      code -= 0x10000;
+      append_u(0xD800 + (code >> 10));
+      append_u(0xDC00 + (code & 0x3FF));
+    } else {
+      append_u(code);
+    }
+  }
+  out += '"';
+}
+
+void require_utf8(const std::string& text, const char* what) {
+  const std::size_t bad = first_invalid_utf8(text);
+  if (bad == std::string::npos) return;
+  throw std::invalid_argument(std::string(what) + " is not valid UTF-8: " + describe_byte(text, bad));
+}
+
+/// Returns a plan that stopped with `status` and `error`, keeping what `plan` had gathered.
+NotePlan stopped(NotePlan plan, NoteReadStatus status, std::string error) {
+  plan.status = status;
+  plan.error = std::move(error);
+  return plan;
+}
+
+/// Returns " (entry N)" or " (entry N, range M)", counting from 1, for error texts.
+std::string where(std::size_t entry, std::size_t range = 0) {
+  std::string text = " (entry " + std::to_string(entry + 1);
+  if (range > 0) text += ", range " + std::to_string(range);
+  return text + ")";
+}
+
+/// What kind of value the parser reports next.
+enum class ValueKind { scalar, string, object, array };
+
+/// Where the parser stands in the note's fixed nesting.
+enum class Level { top, root, formatting, entry, ranges, range, done };
+
+/// What the value after a member name feeds; only these five names matter.
+enum class Role { ignored, content, formatting, type, ranges };
+
+/// Builds a plan from the parser's events without keeping a document tree.
+/// It must give exactly what a walk over the parsed tree gave: for a repeated
+/// member name the last value counts (so a later "formatting" or "ranges"
+/// discards what an earlier one gathered), "content" is judged before
+/// "formatting" wherever each stands, and a syntax error anywhere wins over
+/// everything. So faults are only noted while parsing and judged at the end.
+class PlanBuilder {
+ public:
+  // The parser's events; each returns true to go on. Strings are taken, not
+  // copied: the parser clears its buffer before it reads the next token.
+  bool null() { return value(ValueKind::scalar, nullptr); }
+  bool boolean(bool) { return value(ValueKind::scalar, nullptr); }
+  bool number_integer(Json::number_integer_t) { return value(ValueKind::scalar, nullptr); }
+  bool number_unsigned(Json::number_unsigned_t) { return value(ValueKind::scalar, nullptr); }
+  bool number_float(Json::number_float_t, const std::string&) { return value(ValueKind::scalar, nullptr); }
+  bool string(std::string& text) { return value(ValueKind::string, &text); }
+  bool binary(Json::binary_t&) { return value(ValueKind::scalar, nullptr); }
+  bool start_object(std::size_t) { return value(ValueKind::object, nullptr); }
+  bool start_array(std::size_t) { return value(ValueKind::array, nullptr); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& name) {
+    if (ignored_depth_ > 0) return true;
+    role_ = Role::ignored;
+    if (level_ == Level::root) {
+      if (name == "content") role_ = Role::content;
+      if (name == "formatting") role_ = Role::formatting;
+    } else if (level_ == Level::entry) {
+      if (name == "type") role_ = Role::type;
+      if (name == "ranges") role_ = Role::ranges;
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    syntax_error_ = e.what();
+    return false;
+  }
+
+  /// Returns the plan once the parser has seen every byte.
+  NotePlan finish(bool parsed) {
+    NotePlan plan;
+    if (!parsed) return stopped(std::move(plan), NoteReadStatus::invalid_json, std::move(syntax_error_));
+    if (top_not_object_) {
+      return stopped(std::move(plan), NoteReadStatus::not_object, "the note file does not hold a JSON object");
+    }
+    if (content_not_string_) {
+      return stopped(std::move(plan), NoteReadStatus::not_object, "\"content\" is not a string");
+    }
+    plan.content = std::move(content_);
+    if (formatting_not_array_) {
+      return stopped(std::move(plan), NoteReadStatus::bad_shape, "\"formatting\" is not an array");
+    }
+    plan.ranges = std::move(ranges_);
+    if (!formatting_fault_.empty()) {
+      return stopped(std::move(plan), NoteReadStatus::bad_shape, std::move(formatting_fault_));
+    }
+    return plan;
+  }
+
+ private:
+  /// Takes one value (a scalar, or the opening of an object or array) at the current place.
+  bool value(ValueKind kind, std::string* text) {
+    if (ignored_depth_ > 0) return skip(kind);
+    switch (level_) {
+      case Level::top:
+        if (kind == ValueKind::object) return enter(Level::root);
+        top_not_object_ = true;
+        level_ = Level::done;
+        return skip(kind);
+      case Level::root: return root_member(kind, text);
+      case Level::formatting: return entry(kind);
+      case Level::entry: return entry_member(kind, text);
+      case Level::ranges: return range(kind);
+      case Level::range: return position(kind, text);
+      case Level::done: break;
+    }
+    return skip(kind);
+  }
+
+  bool root_member(ValueKind kind, std::string* text) {
+    if (role_ == Role::content) {
+      content_not_string_ = kind != ValueKind::string;
+      if (text != nullptr) content_ = std::move(*text);
+    } else if (role_ == Role::formatting) {
+      // A repeated "formatting" replaces the earlier one whole.
+      formatting_not_array_ = kind != ValueKind::array;
+      formatting_fault_.clear();
+      ranges_.clear();
+      entry_index_ = 0;
+      if (kind == ValueKind::array) return enter(Level::formatting);
+    }
+    return skip(kind);
+  }
+
+  bool entry(ValueKind kind) {
+    if (!formatting_fault_.empty()) return skip(kind);  // the walk stops at the first fault
+    if (kind != ValueKind::object) {
+      formatting_fault_ = "an entry of \"formatting\" is not an object" + where(entry_index_);
+      ++entry_index_;
+      return skip(kind);
+    }
+    entry_first_range_ = ranges_.size();
+    entry_type_.reset();
+    entry_fault_.clear();
+    return enter(Level::entry);
+  }
+
+  bool entry_member(ValueKind kind, std::string* text) {
+    if (role_ == Role::type) {
+      // Only the last "type" counts, so a later non-string one leaves the entry without a type.
+      if (text != nullptr) {
+        entry_type_ = std::move(*text);
+      } else {
+        entry_type_.reset();
+      }
+    } else if (role_ == Role::ranges) {
+      // A repeated "ranges" replaces the earlier one, fault and all.
+      ranges_.erase(ranges_.begin() + static_cast<std::ptrdiff_t>(entry_first_range_), ranges_.end());
+      entry_fault_.clear();
+      range_index_ = 0;
+      if (kind == ValueKind::array) return enter(Level::ranges);
+      entry_fault_ = "\"ranges\" is not an array" + where(entry_index_);
+    }
+    return skip(kind);
+  }
+
+  bool range(ValueKind kind) {
+    if (!entry_fault_.empty()) return skip(kind);
+    ++range_index_;
+    if (kind != ValueKind::array) {
+      entry_fault_ = "a range is not a pair of positions" + where(entry_index_, range_index_);
+      return skip(kind);
+    }
+    ranges_.emplace_back();
+    position_count_ = 0;
+    position_not_string_ = false;
+    return enter(Level::range);
+  }
+
+  bool position(ValueKind kind, std::string* text) {
+    if (position_count_ < 2) {
+      if (text == nullptr) {
+        position_not_string_ = true;
+      } else {
+        (position_count_ == 0 ? ranges_.back().start : ranges_.back().end) = std::move(*text);
+      }
+    }
+    ++position_count_;
+    return skip(kind);
+  }
+
+  /// Closes the innermost object or array.
+  bool close() {
+    if (ignored_depth_ > 0) {
+      --ignored_depth_;
+      return true;
+    }
+    switch (level_) {
+      case Level::range:
+        // The length is judged before the kinds, as the tree walk did.
+        if (position_count_ != 2) {
+          entry_fault_ = "a range is not a pair of positions" + where(entry_index_, range_index_);
+        } else if (position_not_string_) {
+          entry_fault_ = "a position is not a string" + where(entry_index_, range_index_);
+        }
+        if (!entry_fault_.empty()) ranges_.pop_back();
+        level_ = Level::ranges;
+        break;
+      case Level::ranges: level_ = Level::entry; break;
+      case Level::entry:
+        // The type is known only now: it may follow "ranges", or be repeated.
+        for (std::size_t r = entry_first_range_; r < ranges_.size(); ++r) ranges_[r].type = entry_type_;
+        if (!entry_fault_.empty()) formatting_fault_ = std::move(entry_fault_);
+        ++entry_index_;
+        level_ = Level::formatting;
+        break;
+      case Level::formatting: level_ = Level::root; break;
+      case Level::root: level_ = Level::done; break;
+      case Level::top:
+      case Level::done: break;
+    }
+    return true;
+  }
+
+  bool enter(Level level) {
+    level_ = level;
+    return true;
+  }
+
+  /// Passes over a value the plan does not need; the parser still checks its syntax.
+  bool skip(ValueKind kind) {
+    if (kind == ValueKind::object || kind == ValueKind::array) ++ignored_depth_;
+    return true;
+  }
+
+  Level level_ = Level::top;
+  Role role_ = Role::ignored;
+  std::size_t ignored_depth_ = 0;  // open containers inside a value being passed over
+  std::string syntax_error_;
+
+  bool top_not_object_ = false;
+  bool content_not_string_ = false;
+  std::string content_;
+  bool formatting_not_array_ = false;
+  std::string formatting_fault_;  // the first fault of the last "formatting", "" if none
+  std::vector<PlannedRange> ranges_;
+
+  std::size_t entry_index_ = 0;
+  std::size_t entry_first_range_ = 0;  // where the current entry's ranges begin in ranges_
+  std::optional<std::string> entry_type_;
+  std::string entry_fault_;  // the first fault of the entry's last "ranges", "" if none
+  std::size_t range_index_ = 0;  // counting from 1 once a range has begun
+  std::size_t position_count_ = 0;
+  bool position_not_string_ = false;
+};
+
+/// Parses checked bytes into a plan; may throw only on resource exhaustion.
+NotePlan read_plan(const std::string& bytes) {
+  NotePlan plan;
+  if (bytes.empty()) return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file is empty");
+  if (bytes.compare(0, 3, BYTE_ORDER_MARK) == 0) {
+    return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file begins with a byte-order mark");
+  }
+  if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos) {
+    return stopped(std::move(plan), NoteReadStatus::unreadable, "invalid UTF-8 " + describe_byte(bytes, bad));
+  }
+  PlanBuilder builder;
+  const bool parsed = Json::sax_parse(bytes, &builder);
+  return builder.finish(parsed);
+}
+
+}  // namespace
+
+std::size_t first_invalid_utf8(const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = utf8_sequence_length(bytes, at);
+    if (length == 0) return at;
+    at += length;
+  }
+  return std::string::npos;
+}
+
+bool is_valid_utf8(const std::string& bytes) { return first_invalid_utf8(bytes) == std::string::npos; }
+
+std::string write_note_json(const NoteData& note) {
+  require_utf8(note.content, "\"content\"");
+  for (const FormatEntry& entry : note.formatting) {
+    require_utf8(entry.type, "a \"type\"");
+    for (const auto& [start, end] : entry.ranges) {
+      require_utf8(start, "a position");
+      require_utf8(end, "a position");
+    }
+  }
+  // The layout is fixed, so it is written directly: two-space indent, one
+  // member or element a line, no trailing blanks, no final newline.
+  std::string out;
+  out.reserve(note.content.size() + note.content.size() / 8 + 64 + note.formatting.size() * 96);
+  out += "{\n  \"content\": ";
+  append_json_string(out, note.content);
+  out += ",\n  \"formatting\": ";
+  if (note.formatting.empty()) {
+    out += "[]\n}";
+    return out;
+  }
+  out += "[\n";
+  for (std::size_t i = 0; i < note.formatting.size(); ++i) {
+    const FormatEntry& entry = note.formatting[i];
+    out += "    {\n      \"type\": ";
+    append_json_string(out, entry.type);
+    out += ",\n      \"ranges\": ";
+    if (entry.ranges.empty()) {
+      out += "[]";
+    } else {
+      out += "[\n";
+      for (std::size_t k = 0; k < entry.ranges.size(); ++k) {
+        out += "        [\n          ";
+        append_json_string(out, entry.ranges[k].first);
+        out += ",\n          ";
+        append_json_string(out, entry.ranges[k].second);
+        out += k + 1 < entry.ranges.size() ? "\n        ],\n" : "\n        ]\n";
+      }
+      out += "      ]";
+    }
+    out += i + 1 < note.formatting.size() ? "\n    },\n" : "\n    }\n";
+  }
+  out += "  ]\n}";
+  return out;
+}
+
+NotePlan read_note_json(const std::string& bytes) {
+  try {
+    return read_plan(bytes);
+  } catch (const std::exception& e) {
+    NotePlan plan;
+    plan.status = NoteReadStatus::unreadable;
+    plan.error = e.what();
+    return plan;
+  } catch (...) {
+    NotePlan plan;
+    plan.status = NoteReadStatus::unreadable;
+    plan.error = "the note file could not be read";
+    return plan;
+  }
+}
+
+std::string format_tag_name(const std::string& type, const std::string& start, const std::string& end) {
+  std::string name = "format_" + type + "_" + start + "_" + end;
+  for (std::size_t at = 7 + type.size(); at < name.size(); ++at) {
+    if (name[at] == '.') name[at] = '_';
+  }
+  return name;
+}
+
+}  // namespace core

@@ -1,0 +1,185 @@
+#include "core/save_writer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "core/atomic_write.h"
+
+namespace core {
+
+namespace {
+
+/// Appends `steps` to `into`, skipping named steps `into` already holds.
+void merge_steps(std::vector<SaveStep>* into, std::vector<SaveStep> steps) {
+  for (SaveStep& step : steps) {
+    bool already = false;
+    if (!step.name.empty()) {
+      for (const SaveStep& held : *into) already = already || held.name == step.name;
+    }
+    if (!already) into->push_back(std::move(step));
+  }
+}
+
+/// Runs one step, turning an exception into a failure so none escapes the writer thread.
+StepOutcome run_step(SaveStep& step) {
+  StepOutcome outcome;
+  outcome.name = step.name;
+  try {
+    outcome.ok = step.run ? step.run(&outcome.message) : true;
+  } catch (const std::exception& e) {
+    outcome.ok = false;
+    outcome.message = e.what();
+  } catch (...) {
+    outcome.ok = false;
+    outcome.message = "unknown error";
+  }
+  return outcome;
+}
+
+}  // namespace
+
+SaveWriter::SaveWriter(Disk& disk) : disk_(disk) {
+  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  try {
+    thread_ = std::thread(&SaveWriter::run, this);
+  } catch (const std::system_error&) {
+    // No thread to be had: submit then writes in the caller's thread, which
+    // freezes the window during a save but loses nothing.
+  }
+}
+
+SaveWriter::~SaveWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  if (wake_fd_ >= 0) ::close(wake_fd_);
+}
+
+std::uint64_t SaveWriter::submit(SaveJob job) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) {
+    changed_.wait(lock, [this] { return !running_; });
+    running_ = true;
+    // Numbered only now, so results keep seq order even with several callers.
+    job.seq = next_seq_++;
+    std::uint64_t seq = job.seq;
+    lock.unlock();
+    SaveResult result = perform(job);
+    lock.lock();
+    publish_locked({}, std::move(result));
+    return seq;
+  }
+  job.seq = next_seq_++;
+  std::uint64_t seq = job.seq;
+  Pending pending;
+  if (queued_) {
+    // The waiting job's note is stale, but its steps were asked for because
+    // of what is on disk now (a copy of another program's version), so they
+    // still run, first.
+    pending.replaced = std::move(queued_->replaced);
+    SaveResult marker;
+    marker.seq = queued_->job.seq;
+    marker.superseded = true;
+    marker.path = std::move(queued_->job.path);
+    pending.replaced.push_back(std::move(marker));
+    std::vector<SaveStep> steps = std::move(queued_->job.before_write);
+    merge_steps(&steps, std::move(job.before_write));
+    job.before_write = std::move(steps);
+  }
+  pending.job = std::move(job);
+  queued_ = std::move(pending);
+  lock.unlock();
+  changed_.notify_all();
+  return seq;
+}
+
+std::vector<SaveResult> SaveWriter::take_results() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (wake_fd_ >= 0) {
+    std::uint64_t count;
+    // Non-blocking: fails with EAGAIN when nothing was signalled, which is fine.
+    [[maybe_unused]] ssize_t got = ::read(wake_fd_, &count, sizeof count);
+  }
+  return std::exchange(results_, {});
+}
+
+bool SaveWriter::idle() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !queued_ && !running_;
+}
+
+void SaveWriter::wait_idle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !queued_ && !running_; });
+}
+
+bool SaveWriter::wait_idle_for(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !queued_ && !running_; });
+}
+
+void SaveWriter::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return queued_ || stopping_; });
+    // A queued job is written even when stopping: closing must not lose it.
+    if (!queued_) return;
+    Pending pending = std::move(*queued_);
+    queued_.reset();
+    running_ = true;
+    lock.unlock();
+    SaveResult result = perform(pending.job);
+    lock.lock();
+    publish_locked(std::move(pending.replaced), std::move(result));
+  }
+}
+
+SaveResult SaveWriter::perform(SaveJob& job) {
+  SaveResult result;
+  result.seq = job.seq;
+  result.path = job.path;
+  for (SaveStep& step : job.before_write) {
+    result.steps.push_back(run_step(step));
+    const StepOutcome& outcome = result.steps.back();
+    if (!outcome.ok && step.stops_save) {
+      result.err = outcome.message.empty() ? step.name + " failed" : outcome.message;
+      return result;
+    }
+  }
+  try {
+    std::string bytes = write_note_json(job.note);
+    // The note can be megabytes and is not needed once serialised.
+    job.note = NoteData();
+    result.ok = write_file_atomic(disk_, job.path, bytes, &result.err);
+  } catch (const std::exception& e) {
+    // Text that is not UTF-8, or no memory for the file's bytes.
+    result.ok = false;
+    result.err = with_path(e.what(), job.path);
+  }
+  return result;
+}
+
+void SaveWriter::publish_locked(std::vector<SaveResult> replaced, SaveResult result) {
+  for (SaveResult& marker : replaced) results_.push_back(std::move(marker));
+  results_.push_back(std::move(result));
+  running_ = false;
+  if (wake_fd_ >= 0) {
+    // Signalled under the lock, so the fd is readable exactly while results
+    // wait: take_results drains both together.
+    std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t put = ::write(wake_fd_, &one, sizeof one);
+  }
+  changed_.notify_all();
+}
+
+}  // namespace core

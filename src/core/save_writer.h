@@ -1,0 +1,144 @@
+// Saves off the UI thread: the UI reads the editor into a NoteData and hands
+// it over; one writer thread builds the JSON and writes it crash-safely, so a
+// large note never freezes the window. Only the newest pending save matters,
+// so a save that is still waiting is replaced by a newer one.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/disk.h"
+#include "core/note_file.h"
+
+namespace core {
+
+/// Work done on the writer just before the note is written (keeping a copy, a history snapshot).
+struct SaveStep {
+  /// Names the step in its outcome; a step named like one already waiting runs only once.
+  std::string name;
+  /// Does the work on the writer thread; false with `message` set to the reason; may set `message` on success too.
+  std::function<bool(std::string* message)> run;
+  /// When true, a failure of this step cancels the note write.
+  bool stops_save = false;
+};
+
+/// How one step went.
+struct StepOutcome {
+  /// The step's name.
+  std::string name;
+  /// True if the step succeeded.
+  bool ok = false;
+  /// The step's message: its reason on failure, anything it said on success.
+  std::string message;
+};
+
+/// One save handed to the writer.
+struct SaveJob {
+  /// The note as read from the editor; moved to the writer.
+  NoteData note;
+  /// The file to replace.
+  std::string path;
+  /// Steps run in order on the writer before the note is written.
+  std::vector<SaveStep> before_write;
+  /// Set by SaveWriter::submit; any value given is overwritten.
+  std::uint64_t seq = 0;
+};
+
+/// How one submitted save ended.
+struct SaveResult {
+  /// The job's sequence number, as submit returned it.
+  std::uint64_t seq = 0;
+  /// True if a newer save replaced this one before it started: its note is not written (its steps run with the newer save's), `ok` is false.
+  bool superseded = false;
+  /// True if the note file was written.
+  bool ok = false;
+  /// Why the note was not written (the reason and the path, or a stopping step's message); empty when ok or superseded.
+  std::string err;
+  /// The file the job targeted.
+  std::string path;
+  /// The outcome of each step that ran, in order.
+  std::vector<StepOutcome> steps;
+};
+
+/// Writes saves one at a time on its own thread; results come back through a wake fd.
+/// Every member may be called from any thread; the `Disk` and the steps are used on the writer thread only.
+/// If the thread cannot be started, submit writes the job itself before returning.
+class SaveWriter {
+ public:
+  /// Starts the writer thread; every file access goes through `disk`, which must outlive the writer.
+  explicit SaveWriter(Disk& disk);
+  /// Finishes the running and the queued job, then stops the thread; blocks until then.
+  ~SaveWriter();
+  /// Not copyable: the thread holds `this`.
+  SaveWriter(const SaveWriter&) = delete;
+  /// Not assignable: the thread holds `this`.
+  SaveWriter& operator=(const SaveWriter&) = delete;
+
+  /// Queues `job`, replacing a queued job that has not started (its steps are kept); returns the job's seq.
+  /// The replaced job's path is not compared: every save goes to the one note file.
+  std::uint64_t submit(SaveJob job);
+
+  /// Returns an eventfd that is readable while results wait in take_results (-1 if none could be made).
+  int wake_fd() const { return wake_fd_; }
+
+  /// Returns the waiting results in the order they finished (increasing seq) and drains the wake fd; never blocks.
+  std::vector<SaveResult> take_results();
+
+  /// True if no job is queued or being written.
+  bool idle();
+
+  /// Blocks until no job is queued or being written. Only for closing, after a signal (never inside its
+  /// handler) and the instance hand-over: it freezes the caller for as long as the write takes.
+  void wait_idle();
+
+  /// Like wait_idle, but gives up after `timeout_ms`; true if the writer became idle.
+  bool wait_idle_for(int timeout_ms);
+
+ private:
+  /// A queued job together with the markers of the jobs it replaced.
+  struct Pending {
+    /// The job to write.
+    SaveJob job;
+    /// Superseded markers, published together with this job's result.
+    std::vector<SaveResult> replaced;
+  };
+
+  /// The writer thread's loop: sleeps on the condition variable until work or shutdown.
+  void run();
+  /// Runs one job's steps and write; touches no shared state.
+  SaveResult perform(SaveJob& job);
+  /// Publishes the markers of the jobs `result` replaced, then `result`; marks the writer idle.
+  /// Called with `mutex_` held.
+  void publish_locked(std::vector<SaveResult> replaced, SaveResult result);
+
+  /// Every file access of the writer.
+  Disk& disk_;
+  /// The eventfd the UI polls; -1 if it could not be made.
+  int wake_fd_ = -1;
+
+  /// Guards everything below except `thread_`.
+  std::mutex mutex_;
+  /// Notified when work arrives, a job finishes, or the writer is stopping.
+  std::condition_variable changed_;
+  /// The job waiting to be written, at most one.
+  std::optional<Pending> queued_;
+  /// True while a job is being written.
+  bool running_ = false;
+  /// Set by the destructor: the thread ends once the queue is empty.
+  bool stopping_ = false;
+  /// The seq the next submit hands out; 0 is never used.
+  std::uint64_t next_seq_ = 1;
+  /// Finished jobs waiting for take_results.
+  std::vector<SaveResult> results_;
+
+  /// The writer thread; started in the constructor's body, once every member above is set up.
+  std::thread thread_;
+};
+
+}  // namespace core

@@ -1,0 +1,439 @@
+#include "core/single_instance.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "core/disk.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::size_t REQUEST_SIZE = 6;  // strlen(RAISE_REQUEST)
+constexpr std::size_t REPLY_SIZE = 3;    // strlen(RAISE_REPLY)
+// Accepting is bounded per call so a flood of connections cannot hold the event loop.
+constexpr int MAX_ACCEPTS_PER_CALL = 64;
+
+std::string errno_text(int code) { return std::strerror(code); }
+
+void close_fd(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+std::uint64_t fnv1a64(const std::string& text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string hex64(std::uint64_t value) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4) out[i] = digits[value & 0xf];
+  return out;
+}
+
+// One spelling per directory, so "dir" and "dir/" and "./dir" share a socket.
+std::string canonical_dir(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  fs::path absolute = fs::absolute(dir, code);
+  if (code) absolute = dir;
+  fs::path canonical = fs::weakly_canonical(absolute, code);
+  std::string out = (code ? absolute.lexically_normal() : canonical).string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+// The socket's directory decides who can reach the socket, so it must be ours
+// and, when shared by other programs of ours, closed to everyone else.
+bool check_private_dir(const std::string& dir, bool closed_to_others, std::string* err) {
+  struct stat info;
+  if (::lstat(dir.c_str(), &info) != 0) {
+    *err = with_path(errno_text(errno), dir);
+    return false;
+  }
+  const char* problem = nullptr;
+  if (S_ISLNK(info.st_mode)) {
+    problem = "Is a symbolic link, not a directory";
+  } else if (!S_ISDIR(info.st_mode)) {
+    problem = "Is not a directory";
+  } else if (info.st_uid != ::geteuid()) {
+    problem = "Belongs to another user";
+  } else if (closed_to_others && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    problem = "Can be written by other users";
+  }
+  if (problem == nullptr) return true;
+  *err = with_path(problem, dir);
+  return false;
+}
+
+bool fill_address(const std::string& path, sockaddr_un* address, std::string* err) {
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address->sun_path) {
+    *err = with_path("Socket path is too long (" + std::to_string(path.size()) + " bytes, at most " +
+                         std::to_string(sizeof address->sun_path - 1) + ")",
+                     path);
+    return false;
+  }
+  std::memcpy(address->sun_path, path.data(), path.size());
+  return true;
+}
+
+// The umask makes the socket file private from the moment it exists.
+bool bind_private(int fd, const sockaddr_un& address) {
+  mode_t previous = ::umask(0177);
+  int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  int code = errno;
+  ::umask(previous);
+  errno = code;
+  return result == 0;
+}
+
+// A socket of ours that nobody answers on is what a killed owner leaves
+// behind; anything else at the path belongs to someone and stays.
+bool remove_dead_socket(const std::string& path, const sockaddr_un& address, std::string* err) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    *err = with_path(errno_text(errno), path);
+    return false;
+  }
+  if (!S_ISSOCK(info.st_mode)) {
+    *err = with_path("Something other than a socket is in the way; left as it is", path);
+    return false;
+  }
+  if (info.st_uid != ::geteuid()) {
+    *err = with_path("Another user's socket is in the way; left as it is", path);
+    return false;
+  }
+  int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (probe < 0) {
+    *err = errno_text(errno);
+    return false;
+  }
+  int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  int code = errno;
+  ::close(probe);
+  if (result == 0 || code == EAGAIN) {
+    *err = with_path("Another program is listening on the socket", path);
+    return false;
+  }
+  if (code != ECONNREFUSED) {
+    *err = with_path(errno_text(code), path);
+    return false;
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    *err = with_path(errno_text(errno), path);
+    return false;
+  }
+  return true;
+}
+
+bool same_user(int fd) {
+  ucred peer;
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+std::string describe_ms(int ms) {
+  if (ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+  return std::to_string(ms) + " ms";
+}
+
+}  // namespace
+
+InstanceLock::~InstanceLock() { release(); }
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void InstanceLock::release() {
+  close_fd(fd_);
+  fd_ = -1;
+}
+
+LockOutcome lock_data_dir(const std::string& data_dir, InstanceLock* lock, std::string* err) {
+  std::string path = join_path(data_dir, INSTANCE_LOCK_NAME);
+  // Read-only is enough for flock, and lets an existing lock file work on a
+  // read-only mount.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) {
+    int code = errno;
+    *err = with_path(errno_text(code), path);
+    return code == EROFS || code == EACCES || code == EPERM ? LockOutcome::unprotected : LockOutcome::failed;
+  }
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    *lock = InstanceLock(fd);
+    return LockOutcome::acquired;
+  }
+  int code = errno;
+  ::close(fd);
+  if (code == EWOULDBLOCK) return LockOutcome::held;
+  *err = with_path(errno_text(code), path);
+  // Some network file systems cannot lock at all.
+  return code == ENOLCK || code == EOPNOTSUPP ? LockOutcome::unprotected : LockOutcome::failed;
+}
+
+bool instance_socket_path(const std::string& data_dir, const char* runtime_dir, std::string* path,
+                          std::string* err) {
+  std::string dir;
+  std::string name;
+  if (runtime_dir != nullptr && runtime_dir[0] == '/') {
+    dir = runtime_dir;
+    name = "pennywren-" + hex64(fnv1a64(canonical_dir(data_dir))) + ".sock";
+    if (!check_private_dir(dir, true, err)) return false;
+  } else {
+    dir = data_dir;
+    name = "pennywren.sock";
+    if (!check_private_dir(dir, false, err)) return false;
+  }
+  std::string candidate = join_path(dir, name);
+  sockaddr_un address;
+  if (!fill_address(candidate, &address, err)) return false;
+  *path = candidate;
+  return true;
+}
+
+std::unique_ptr<InstanceServer> InstanceServer::start(const std::string& socket_path, std::string* err) {
+  sockaddr_un address;
+  if (!fill_address(socket_path, &address, err)) return nullptr;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *err = errno_text(errno);
+    return nullptr;
+  }
+  bool bound = bind_private(fd, address);
+  if (!bound && errno == EADDRINUSE) {
+    if (!remove_dead_socket(socket_path, address, err)) {
+      ::close(fd);
+      return nullptr;
+    }
+    bound = bind_private(fd, address);
+  }
+  if (!bound) {
+    *err = with_path(errno_text(errno), socket_path);
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<InstanceServer> server(new InstanceServer);
+  server->path_ = socket_path;
+  server->listen_fd_ = fd;
+  struct stat info;
+  if (::lstat(socket_path.c_str(), &info) == 0) {
+    server->device_ = info.st_dev;
+    server->inode_ = info.st_ino;
+    if ((info.st_mode & 0077) != 0) ::chmod(socket_path.c_str(), 0600);
+  }
+  if (::listen(fd, 64) != 0) {
+    *err = with_path(errno_text(errno), socket_path);
+    return nullptr;  // the destructor closes and removes what was bound
+  }
+  return server;
+}
+
+InstanceServer::~InstanceServer() {
+  for (const Connection& connection : connections_) ::close(connection.fd);
+  close_fd(listen_fd_);
+  // Only our own socket file goes: a newer owner may have replaced it.
+  struct stat info;
+  if (!path_.empty() && ::lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+      info.st_dev == device_ && info.st_ino == inode_) {
+    ::unlink(path_.c_str());
+  }
+}
+
+std::vector<int> InstanceServer::fds() const {
+  std::vector<int> out{listen_fd_};
+  for (const Connection& connection : connections_) out.push_back(connection.fd);
+  return out;
+}
+
+int InstanceServer::handle_readable(int fd, std::int64_t now_ms) {
+  drop_stale(now_ms);
+  if (fd == listen_fd_) return accept_pending(now_ms);
+  for (std::size_t i = 0; i < connections_.size(); ++i) {
+    if (connections_[i].fd == fd) return read_request(i);
+  }
+  return 0;
+}
+
+void InstanceServer::drop_stale(std::int64_t now_ms) {
+  for (std::size_t i = connections_.size(); i-- > 0;) {
+    if (now_ms - connections_[i].opened_ms > REQUEST_DEADLINE_MS) close_connection(i);
+  }
+}
+
+std::int64_t InstanceServer::next_deadline_ms() const {
+  if (connections_.empty()) return -1;
+  std::int64_t oldest = connections_.front().opened_ms;
+  for (const Connection& connection : connections_) oldest = std::min(oldest, connection.opened_ms);
+  return oldest + REQUEST_DEADLINE_MS + 1;
+}
+
+int InstanceServer::accept_pending(std::int64_t now_ms) {
+  for (int i = 0; i < MAX_ACCEPTS_PER_CALL; ++i) {
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      break;
+    }
+    if (connections_.size() >= MAX_CONNECTIONS || !same_user(fd)) {
+      ::close(fd);
+      continue;
+    }
+    connections_.push_back({fd, now_ms, 0});
+  }
+  return 0;
+}
+
+int InstanceServer::read_request(std::size_t index) {
+  Connection& connection = connections_[index];
+  // Reading more than the request can hold shows an over-long message at once.
+  char buffer[64];
+  ssize_t got = ::read(connection.fd, buffer, sizeof buffer);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  std::size_t size = got > 0 ? static_cast<std::size_t>(got) : 0;
+  bool fits = got > 0 && size <= REQUEST_SIZE - connection.received &&
+              std::memcmp(buffer, RAISE_REQUEST + connection.received, size) == 0;
+  if (!fits) {
+    close_connection(index);
+    return 0;
+  }
+  connection.received += size;
+  if (connection.received < REQUEST_SIZE) return 0;
+  // A fresh connection's send buffer always takes three bytes; if the client
+  // is gone the reply is simply lost.
+  ::send(connection.fd, RAISE_REPLY, REPLY_SIZE, MSG_NOSIGNAL | MSG_DONTWAIT);
+  close_connection(index);
+  return 1;
+}
+
+void InstanceServer::close_connection(std::size_t index) {
+  ::close(connections_[index].fd);
+  connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool request_raise(const std::string& socket_path, int timeout_ms, std::string* err) {
+  using Clock = std::chrono::steady_clock;
+  // A zero send timeout would mean "wait forever" to connect().
+  timeout_ms = std::max(timeout_ms, 1);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const std::string timed_out = "the running Pennywren did not answer within " + describe_ms(timeout_ms);
+
+  sockaddr_un address;
+  if (!fill_address(socket_path, &address, err)) return false;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *err = errno_text(errno);
+    return false;
+  }
+  // connect() waits only when the owner's backlog is full; the send timeout bounds that wait.
+  timeval limit{timeout_ms / 1000, static_cast<suseconds_t>((timeout_ms % 1000) * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    int code = errno;
+    ::close(fd);
+    *err = code == EAGAIN || code == EINPROGRESS || code == EINTR ? timed_out : with_path(errno_text(code), socket_path);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  ssize_t sent = ::send(fd, RAISE_REQUEST, REQUEST_SIZE, MSG_NOSIGNAL);
+  if (sent != static_cast<ssize_t>(REQUEST_SIZE)) {
+    *err = with_path(sent < 0 ? errno_text(errno) : "The request could not be sent whole", socket_path);
+    ::close(fd);
+    return false;
+  }
+
+  std::string reply;
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      *err = timed_out;
+      break;
+    }
+    pollfd watch{fd, POLLIN, 0};
+    int ready = ::poll(&watch, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
+      *err = errno_text(errno);
+      break;
+    }
+    if (ready <= 0) continue;
+    char buffer[16];
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      *err = with_path(errno_text(errno), socket_path);
+      break;
+    }
+    if (got == 0) {
+      *err = with_path("The running Pennywren closed the connection without answering", socket_path);
+      break;
+    }
+    reply.append(buffer, static_cast<std::size_t>(got));
+    if (reply.size() >= REPLY_SIZE || reply.compare(0, reply.size(), RAISE_REPLY, reply.size()) != 0) {
+      if (reply == RAISE_REPLY) {
+        ::close(fd);
+        return true;
+      }
+      *err = with_path("Unexpected answer from the running Pennywren", socket_path);
+      break;
+    }
+  }
+  ::close(fd);
+  return false;
+}
+
+InstanceClaim claim_instance(const std::string& data_dir, const char* runtime_dir) {
+  InstanceClaim claim;
+  switch (lock_data_dir(data_dir, &claim.lock, &claim.reason)) {
+    case LockOutcome::unprotected:
+      claim.outcome = ClaimOutcome::unprotected;
+      return claim;
+    case LockOutcome::failed:
+      claim.outcome = ClaimOutcome::failed;
+      return claim;
+    case LockOutcome::held:
+      claim.outcome = ClaimOutcome::another_running;
+      break;
+    case LockOutcome::acquired:
+      claim.outcome = ClaimOutcome::owner;
+      break;
+  }
+  if (!instance_socket_path(data_dir, runtime_dir, &claim.socket_path, &claim.reason)) {
+    claim.socket_path.clear();
+    return claim;
+  }
+  if (claim.outcome == ClaimOutcome::owner) claim.server = InstanceServer::start(claim.socket_path, &claim.reason);
+  return claim;
+}
+
+}  // namespace core

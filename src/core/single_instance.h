@@ -1,0 +1,154 @@
+// One running program per data directory. The owner holds a lock the kernel
+// drops when the process dies (so a crash never leaves the directory claimed),
+// and listens on a private Unix socket where a second start asks it to come to
+// the front instead of opening the same note twice. Linux/POSIX only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace core {
+
+/// Name of the lock file inside the data directory.
+inline constexpr const char* INSTANCE_LOCK_NAME = "pennywren.lock";
+
+/// The only request a second start may send, byte for byte.
+inline constexpr const char* RAISE_REQUEST = "raise\n";
+
+/// The owner's answer to a raise request.
+inline constexpr const char* RAISE_REPLY = "ok\n";
+
+/// How long a connection may stay open without completing its request.
+inline constexpr std::int64_t REQUEST_DEADLINE_MS = 2000;
+
+/// How many connections the owner keeps open at once; newer ones are closed at once.
+inline constexpr std::size_t MAX_CONNECTIONS = 16;
+
+/// An exclusive flock() on the data directory's lock file; closing the descriptor releases it.
+class InstanceLock {
+ public:
+  /// Holds nothing.
+  InstanceLock() = default;
+  /// Takes ownership of a descriptor that already holds the lock.
+  explicit InstanceLock(int fd) : fd_(fd) {}
+  /// Releases the lock.
+  ~InstanceLock();
+  /// Moves the lock; `other` holds nothing afterwards.
+  InstanceLock(InstanceLock&& other) noexcept;
+  /// Releases the lock held here and takes over `other`'s.
+  InstanceLock& operator=(InstanceLock&& other) noexcept;
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  /// True while this object holds the lock.
+  bool held() const { return fd_ >= 0; }
+  /// Releases the lock now.
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+/// How an attempt to lock a data directory ended.
+enum class LockOutcome {
+  acquired,     // this process owns the directory
+  held,         // another process owns it
+  unprotected,  // the lock file cannot be made here (read-only or no write permission)
+  failed,       // anything else; `err` says what
+};
+
+/// Takes the lock in `data_dir` without waiting; `err` is set for unprotected and failed.
+LockOutcome lock_data_dir(const std::string& data_dir, InstanceLock* lock, std::string* err);
+
+/// Picks the raise socket's path for `data_dir`: "pennywren-<hash>.sock" in `runtime_dir`
+/// ($XDG_RUNTIME_DIR, passed in; null, empty or relative means unset), else "pennywren.sock"
+/// in the data directory. The chosen directory must be ours and not a link, and the runtime
+/// directory must not be writable by others; false with `err` otherwise or when the path is too long.
+bool instance_socket_path(const std::string& data_dir, const char* runtime_dir, std::string* path,
+                          std::string* err);
+
+/// The owner's end of the raise channel: a listening socket and its open connections,
+/// all non-blocking, driven by the program's event loop. Nothing received is interpreted
+/// beyond comparing it with RAISE_REQUEST.
+class InstanceServer {
+ public:
+  /// Listens at `socket_path` (mode 0600), replacing a dead socket of ours left there;
+  /// anything else in the way is left alone and reported. Null with `err` on failure.
+  /// Changes the umask for a moment, so call it before other threads create files.
+  static std::unique_ptr<InstanceServer> start(const std::string& socket_path, std::string* err);
+  /// Closes every descriptor and removes the socket file if it is still the one bound here.
+  ~InstanceServer();
+  InstanceServer(const InstanceServer&) = delete;
+  InstanceServer& operator=(const InstanceServer&) = delete;
+
+  /// The listening descriptor.
+  int listen_fd() const { return listen_fd_; }
+  /// Every descriptor the event loop should watch for reading: the listener first, then the connections.
+  std::vector<int> fds() const;
+  /// Handles one readable descriptor from fds() after dropping connections older than the
+  /// deadline at `now_ms`; returns how many raise requests it completed (0 or more).
+  int handle_readable(int fd, std::int64_t now_ms);
+  /// Closes connections opened more than REQUEST_DEADLINE_MS before `now_ms`.
+  void drop_stale(std::int64_t now_ms);
+  /// The earliest time at which drop_stale() would close something; -1 when nothing is open.
+  std::int64_t next_deadline_ms() const;
+  /// How many connections are open.
+  std::size_t connection_count() const { return connections_.size(); }
+  /// Where the socket lives.
+  const std::string& path() const { return path_; }
+
+ private:
+  /// One accepted connection and the part of the request it has sent.
+  struct Connection {
+    int fd;
+    std::int64_t opened_ms;
+    std::size_t received;  // bytes of RAISE_REQUEST matched so far
+  };
+
+  InstanceServer() = default;
+  int accept_pending(std::int64_t now_ms);
+  int read_request(std::size_t index);
+  void close_connection(std::size_t index);
+
+  std::string path_;
+  int listen_fd_ = -1;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+  std::vector<Connection> connections_;
+};
+
+/// Asks the owner listening at `socket_path` to come to the front: connects, sends RAISE_REQUEST
+/// and waits for RAISE_REPLY, never longer than `timeout_ms` in total. False with `err` on refusal,
+/// timeout or any other reply.
+bool request_raise(const std::string& socket_path, int timeout_ms, std::string* err);
+
+/// How a start-up claim on a data directory ended.
+enum class ClaimOutcome {
+  owner,            // this process owns the directory; `server` is its raise channel when it could be opened
+  another_running,  // another process owns it; ask it to come to the front with request_raise(socket_path)
+  unprotected,      // no lock is possible here; run without single-instance protection
+  failed,           // the lock could not be taken for another reason
+};
+
+/// What claim_instance() found.
+struct InstanceClaim {
+  /// How the claim ended.
+  ClaimOutcome outcome = ClaimOutcome::failed;
+  /// Held when the outcome is owner.
+  InstanceLock lock;
+  /// The owner's raise channel; null when it could not be opened (`reason` says why).
+  std::unique_ptr<InstanceServer> server;
+  /// The raise socket's path for owner and another_running; empty when none could be chosen.
+  std::string socket_path;
+  /// Why the claim is unprotected or failed, or why the socket path or server is missing.
+  std::string reason;
+};
+
+/// Locks `data_dir` and, when that succeeds, opens the raise channel; `runtime_dir` is
+/// $XDG_RUNTIME_DIR as the caller read it (null when unset).
+InstanceClaim claim_instance(const std::string& data_dir, const char* runtime_dir);
+
+}  // namespace core

@@ -1,0 +1,74 @@
+// The one seam through which the program reads and changes an editor: a Tk
+// text widget holding a note's text and its tags.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct Tcl_Interp;
+
+namespace widgets {
+
+/// A Tk text widget that the program edits.
+struct Editor {
+  Tcl_Interp* interp = nullptr;
+  std::string path;  // the widget's Tk path, e.g. ".textbox"
+};
+
+/// A pair of text positions, start included and end excluded ("1.0", "1.5").
+using TextSpan = std::pair<std::string, std::string>;
+
+/// One tag and every range it covers, in text order.
+struct TagSpans {
+  std::string tag;
+  std::vector<TextSpan> spans;
+};
+
+/// How a tag shows its text; an empty `font` sets none.
+struct TagStyle {
+  std::vector<std::string> font;  // a font name, or a description list ("-family" "Helvetica" ...)
+  bool underline = false;
+  bool overstrike = false;
+};
+
+/// Returns the whole text, with the closing newline the widget supplies.
+std::string editor_text(const Editor& editor);
+
+/// Returns every tag whose name starts with `prefix`, in the widget's tag order (oldest first), with its ranges.
+std::vector<TagSpans> editor_tag_spans(const Editor& editor, std::string_view prefix);
+
+/// Returns the names of every tag the widget has defined, in tag order.
+std::vector<std::string> editor_tag_names(const Editor& editor);
+
+/// Returns the names of the tags on the character at `position`, in tag order.
+std::vector<std::string> editor_tags_at(const Editor& editor, const std::string& position);
+
+/// Empties the widget, strips every tag starting with `prefix` (tags stay defined with their styles),
+/// inserts `text` without its final newline (the widget supplies its own) and forgets the undo history.
+void editor_replace_text(const Editor& editor, std::string_view text, std::string_view prefix);
+
+/// Gives a tag a style, replacing the options the style sets (the tag is created if new).
+void editor_style_tag(const Editor& editor, const std::string& tag, const TagStyle& style);
+
+/// Adds a tag over every span, in one call.
+void editor_add_tag(const Editor& editor, const std::string& tag, const std::vector<TextSpan>& spans);
+
+/// Removes a tag from one span.
+void editor_remove_tag(const Editor& editor, const std::string& tag, const TextSpan& span);
+
+/// Returns the selection's bounds, or nothing when no text is selected.
+std::optional<TextSpan> editor_selection(const Editor& editor);
+
+/// Returns the insertion cursor's position ("line.char").
+std::string editor_insert_mark(const Editor& editor);
+
+/// Returns an index expression ("end", "insert lineend") resolved to "line.char".
+std::string editor_index(const Editor& editor, const std::string& index);
+
+/// Deletes the text of one span.
+void editor_delete(const Editor& editor, const TextSpan& span);
+
+}  // namespace widgets

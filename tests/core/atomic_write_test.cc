@@ -1,0 +1,267 @@
+#include "core/atomic_write.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/failing_disk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct AtomicWriteTest : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    std::string base = fs::temp_directory_path() / "pennywren-atomic-XXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    dir = base;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+  }
+  std::vector<std::string> names() { return names_in(dir); }
+  static std::vector<std::string> names_in(const fs::path& in) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(in)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(AtomicWriteTest, ReplacesTheFileWhole) {
+  std::string path = dir / "notes.json";
+  std::string err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "first, and longer", &err)) << err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "second", &err)) << err;
+  EXPECT_EQ(read(path), "second");
+  EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+}
+
+TEST_F(AtomicWriteTest, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+  for (DiskStep step : {DiskStep::resolve_link, DiskStep::stat, DiskStep::create_temp, DiskStep::write_all,
+                        DiskStep::sync, DiskStep::close, DiskStep::rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    std::string path = dir / "notes.json";
+    std::string err;
+    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
+    FailingDisk disk;
+    disk.fail_at = step;
+    EXPECT_FALSE(core::write_file_atomic(disk, path, "new content", &err));
+    EXPECT_EQ(err, "No space left on device: '" + path + "'");
+    EXPECT_EQ(read(path), "previous");
+    EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+  }
+}
+
+TEST_F(AtomicWriteTest, AMissingDirectoryIsReportedWithThePath) {
+  std::string path = dir / "gone" / "notes.json";
+  std::string err;
+  EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "x", &err));
+  EXPECT_EQ(err, "No such file or directory: '" + path + "'");
+}
+
+TEST_F(AtomicWriteTest, TemporaryFileNamesAreRecognisedExactly) {
+  struct Case {
+    const char* name;
+    bool temp;
+  } cases[] = {
+      {"notes.json.tmp-Ab12Cd", true},   {"settings.json.tmp-000000", true},
+      {"notes.json", false},             {"notes.json.tmp-Ab12C", false},
+      {"notes.json.tmp-Ab12Cde", false}, {"notes.json.tmp-Ab 2Cd", false},
+      {"other.json.tmp-Ab12Cd", false},  {"notes.json.unreadable-20261215-101010", false},
+      {"xnotes.json.tmp-Ab12Cd", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(core::is_temp_file_name(c.name), c.temp) << c.name;
+}
+
+TEST_F(AtomicWriteTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
+  for (const char* name : {"notes.json.tmp-Ab12Cd", "settings.json.tmp-xY9zzz", "notes.json", "mine.json.tmp-Ab12Cd"})
+    std::ofstream(dir / name) << "x";
+  fs::create_directory(dir / "notes.json.tmp-DIR123");
+  core::remove_stale_temp_files(core::real_disk(), dir.string());
+  EXPECT_EQ(names(), (std::vector<std::string>{"mine.json.tmp-Ab12Cd", "notes.json", "notes.json.tmp-DIR123"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AtomicWriteTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheDefault) {
+  std::string path = dir / "notes.json";
+  std::string err;
+  mode_t mask = umask(022);
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new", &err)) << err;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
+  fs::permissions(path, fs::perms(0640));
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "again", &err)) << err;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
+  umask(mask);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AtomicWriteTest, AFailureToKeepTheOwnerIsIgnored) {
+  std::string path = dir / "notes.json";
+  std::string err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err)) << err;
+  FailingDisk disk;
+  disk.fail_at = DiskStep::set_owner_like;
+  ASSERT_TRUE(core::write_file_atomic(disk, path, "new content", &err)) << err;
+  EXPECT_EQ(read(path), "new content");
+  EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+}
+
+/// A place for links: the data directory and another one beside it.
+struct LinkedWriteTest : AtomicWriteTest {
+  fs::path data, elsewhere;
+  std::string path;  // data/notes.json
+  void SetUp() override {
+    AtomicWriteTest::SetUp();
+    data = dir / "data";
+    elsewhere = dir / "elsewhere";
+    fs::create_directory(data);
+    fs::create_directory(elsewhere);
+    path = data / "notes.json";
+  }
+};
+
+TEST_F(LinkedWriteTest, ALinkStaysALinkAndItsFinalTargetIsReplaced) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link (under dir) -> its text
+    std::string target;                                      // under dir, where the content lands
+    bool target_exists;
+  } cases[] = {
+      {"relative, same directory", {{"data/notes.json", "real.json"}}, "data/real.json", true},
+      {"relative, another directory", {{"data/notes.json", "../elsewhere/real.json"}}, "elsewhere/real.json", true},
+      {"absolute", {{"data/notes.json", "ABS/elsewhere/real.json"}}, "elsewhere/real.json", true},
+      {"a chain", {{"data/notes.json", "middle.json"}, {"data/middle.json", "../elsewhere/real.json"}},
+       "elsewhere/real.json", true},
+      {"dangling", {{"data/notes.json", "../elsewhere/new.json"}}, "elsewhere/new.json", false},
+      {"a dangling chain", {{"data/notes.json", "middle.json"}, {"data/middle.json", "ABS/elsewhere/new.json"}},
+       "elsewhere/new.json", false},
+      // The kernel reads "../" after the linked directory, not lexically.
+      {"dangling through a linked directory",
+       {{"data/notes.json", "../hop/../new.json"}, {"hop", "elsewhere/inner"}},
+       "elsewhere/new.json", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& sub : {data, elsewhere}) {
+      fs::remove_all(sub);
+      fs::create_directories(sub);
+    }
+    fs::remove(dir / "hop");
+    fs::create_directory(elsewhere / "inner");
+    if (c.target_exists) std::ofstream(dir / c.target) << "previous";
+    for (const auto& [link, text] : c.links) {
+      std::string to = text;
+      if (to.rfind("ABS", 0) == 0) to = dir.string() + to.substr(3);
+      fs::create_symlink(to, dir / link);
+    }
+    std::vector<std::string> data_before = names_in(data), elsewhere_before = names_in(elsewhere);
+    if (!c.target_exists) elsewhere_before.push_back(fs::path(c.target).filename().string());
+    std::sort(elsewhere_before.begin(), elsewhere_before.end());
+
+    std::string err;
+    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new content", &err)) << err;
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(read(dir / c.target), "new content");
+    EXPECT_EQ(read(path), "new content");
+    EXPECT_EQ(names_in(data), data_before);
+    EXPECT_EQ(names_in(elsewhere), elsewhere_before);
+  }
+}
+
+/// Records where the write puts its temporary file, whose owner and mode it copies and what it renames and flushes.
+struct RecordingDisk : ForwardingDisk {
+  std::vector<std::string> calls;
+  bool create_temp(const std::string& dir, const std::string& prefix, int* handle, std::string* temp_path,
+                   std::string* err) override {
+    calls.push_back("create_temp in " + dir);
+    return real.create_temp(dir, prefix, handle, temp_path, err);
+  }
+  bool set_owner_like(int handle, const std::string& target, std::string* err) override {
+    calls.push_back("owner like " + target);
+    return real.set_owner_like(handle, target, err);
+  }
+  bool set_mode_like(int handle, const std::string& target, std::string* err) override {
+    calls.push_back("mode like " + target);
+    return real.set_mode_like(handle, target, err);
+  }
+  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+    calls.push_back("rename to " + to);
+    return real.rename(from, to, err);
+  }
+  bool sync_dir(const std::string& dir, std::string* err) override {
+    calls.push_back("sync_dir " + dir);
+    return real.sync_dir(dir, err);
+  }
+};
+
+TEST_F(LinkedWriteTest, ThroughALinkEveryStepConcernsTheTargetAndItsDirectory) {
+  std::ofstream(elsewhere / "real.json") << "previous";
+  fs::create_symlink("../elsewhere/real.json", path);
+  RecordingDisk disk;
+  std::string err;
+  ASSERT_TRUE(core::write_file_atomic(disk, path, "new", &err)) << err;
+  std::string real_dir = fs::canonical(elsewhere).string();
+  std::string target = real_dir + "/real.json";
+  // The owner goes before the mode: changing it clears set-id bits.
+  EXPECT_EQ(disk.calls, (std::vector<std::string>{"create_temp in " + real_dir, "owner like " + target,
+                                                  "mode like " + target, "rename to " + target,
+                                                  "sync_dir " + real_dir}));
+}
+
+TEST_F(LinkedWriteTest, AReadOnlyFileIsNotReplaced) {
+  struct Case {
+    const char* name;
+    bool through_link;
+  } cases[] = {{"the file itself", false}, {"a link to it", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path file = c.through_link ? elsewhere / "real.json" : fs::path(path);
+    std::ofstream(file) << "kept";
+    fs::permissions(file, fs::perms(0444));
+    if (c.through_link) fs::create_symlink(file, path);
+    std::string err;
+    EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "new", &err));
+    EXPECT_EQ(err, "the file is read-only: '" + path + "'");
+    EXPECT_EQ(read(file), "kept");
+    EXPECT_EQ(names_in(data), std::vector<std::string>{"notes.json"});
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+    fs::remove(path);
+    fs::remove(file);
+  }
+}
+
+TEST_F(AtomicWriteTest, AReplacedFileKeepsItsOwnerAndGroupWhenRunAsRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  std::string path = dir / "notes.json";
+  std::ofstream(path) << "previous";
+  ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  std::string err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new", &err)) << err;
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 12345u);
+  EXPECT_EQ(info.st_gid, 12345u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(read(path), "new");
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "core/disk.h"
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DiskTest : ::testing::Test {
+  core::Disk& disk = core::real_disk();
+  fs::path dir;
+  std::vector<int> sockets;
+  void SetUp() override {
+    std::string base = fs::temp_directory_path() / "pennywren-disk-XXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    dir = fs::canonical(base);
+  }
+  void TearDown() override {
+    for (int fd : sockets) ::close(fd);
+    fs::remove_all(dir);
+  }
+  /// Makes a file at `path` holding `bytes`.
+  static void make_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  /// Binds a Unix socket at `path`, which leaves a socket file there.
+  void make_socket(const fs::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockets.push_back(fd);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+};
+
+TEST_F(DiskTest, StatDescribesAFileFollowingLinks) {
+  fs::path file = dir / "notes.json";
+  make_file(file, "twelve bytes");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  struct stat expected;
+  ASSERT_EQ(::stat(file.c_str(), &expected), 0);
+  fs::create_symlink("notes.json", dir / "link");
+
+  for (const fs::path& path : {file, dir / "link"}) {
+    SCOPED_TRACE(path);
+    core::FileInfo info;
+    std::string err;
+    ASSERT_TRUE(disk.stat(path.string(), &info, &err)) << err;
+    EXPECT_EQ(info.kind, core::FileKind::file);
+    EXPECT_EQ(info.size, 12);
+    EXPECT_EQ(info.modified_ns, 1700000000123456789);
+    EXPECT_EQ(info.device, static_cast<std::uint64_t>(expected.st_dev));
+    EXPECT_EQ(info.inode, static_cast<std::uint64_t>(expected.st_ino));
+    EXPECT_EQ(info.mode, 0640u);
+    EXPECT_EQ(info.uid, geteuid());
+    EXPECT_EQ(info.gid, getegid());
+  }
+}
+
+TEST_F(DiskTest, StatTellsKindsApartAndFailsWhereNothingStands) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("gone", dir / "dangling");
+  core::FileInfo info;
+  std::string err;
+  ASSERT_TRUE(disk.stat(dir.string(), &info, &err)) << err;
+  EXPECT_EQ(info.kind, core::FileKind::directory);
+  ASSERT_TRUE(disk.stat((dir / "fifo").string(), &info, &err)) << err;
+  EXPECT_EQ(info.kind, core::FileKind::other);
+  for (const char* name : {"missing", "dangling"}) {
+    EXPECT_FALSE(disk.stat((dir / name).string(), &info, &err)) << name;
+    EXPECT_EQ(err, "No such file or directory");
+  }
+}
+
+TEST_F(DiskTest, ReadFileReadsARegularFileWholeAndThroughALink) {
+  std::string bytes(200000, 'x');
+  bytes[7] = '\0';
+  bytes.back() = 'z';
+  make_file(dir / "big", bytes);
+  fs::create_symlink("big", dir / "link");
+  for (const char* name : {"big", "link"}) {
+    std::string contents = "stale", err;
+    ASSERT_TRUE(disk.read_file((dir / name).string(), &contents, &err)) << err;
+    EXPECT_EQ(contents, bytes) << name;
+  }
+  std::string contents, err;
+  EXPECT_FALSE(disk.read_file((dir / "missing").string(), &contents, &err));
+  EXPECT_EQ(err, "No such file or directory");
+}
+
+// Reads `path` on another thread and sets `blocked` when the read does not
+// come back. The wait is only a hang guard, generous enough never to fire
+// for a read that returns: a read blocked on a FIFO with no writer waits for
+// ever, so a writer is then let in to free the thread and end the test.
+bool read_or_unblock(core::Disk& disk, const std::string& path, std::string* err, bool* blocked) {
+  std::string contents;
+  std::future<bool> done = std::async(std::launch::async, [&] { return disk.read_file(path, &contents, err); });
+  *blocked = done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+  if (*blocked) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  return done.get();
+}
+
+TEST_F(DiskTest, ReadFileRefusesWhatIsNotARegularFileWithoutBlocking) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // returns the path to read
+    std::string reason;
+  } cases[] = {
+      {"a FIFO nobody writes to",
+       [&] {
+         EXPECT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+         return (dir / "fifo").string();
+       },
+       "not a regular file (a FIFO)"},
+      {"a link to a FIFO",
+       [&] {
+         fs::create_symlink("fifo", dir / "fifo-link");
+         return (dir / "fifo-link").string();
+       },
+       "not a regular file (a FIFO)"},
+      {"a directory", [&] { return dir.string(); }, "not a regular file (a directory)"},
+      {"a socket",
+       [&] {
+         make_socket(dir / "socket");
+         return (dir / "socket").string();
+       },
+       "not a regular file (a socket)"},
+      {"a character device", [] { return std::string("/dev/null"); }, "not a regular file (a character device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = c.make();
+    if (path == "/dev/null" && !fs::is_character_file(path)) continue;  // a bare container may lack it
+    std::string err;
+    bool blocked = false;
+    EXPECT_FALSE(read_or_unblock(disk, path, &err, &blocked));
+    EXPECT_FALSE(blocked);
+    EXPECT_EQ(err, c.reason);
+  }
+}
+
+TEST_F(DiskTest, ResolveLinkFollowsEveryLinkToTheFinalName) {
+  fs::create_directories(dir / "data");
+  fs::create_directories(dir / "elsewhere" / "inner");
+  make_file(dir / "elsewhere" / "real.json", "x");
+  fs::create_symlink("elsewhere/inner", dir / "hop");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link (under dir) -> its text
+    std::string path;                                        // under dir
+    std::string expected;                                    // under dir, links resolved
+  } cases[] = {
+      {"a plain file", {}, "elsewhere/real.json", "elsewhere/real.json"},
+      {"nothing there", {}, "data/new.json", "data/new.json"},
+      {"a relative link", {{"data/a", "../elsewhere/real.json"}}, "data/a", "elsewhere/real.json"},
+      {"an absolute link", {{"data/a", "ABS/elsewhere/real.json"}}, "data/a", "elsewhere/real.json"},
+      {"a chain", {{"data/a", "b"}, {"data/b", "../elsewhere/c"}, {"elsewhere/c", "real.json"}}, "data/a",
+       "elsewhere/real.json"},
+      {"a dangling link", {{"data/a", "../elsewhere/new.json"}}, "data/a", "elsewhere/new.json"},
+      {"a dangling chain", {{"data/a", "b"}, {"data/b", "ABS/elsewhere/c"}, {"elsewhere/c", "new.json"}}, "data/a",
+       "elsewhere/new.json"},
+      {"dangling past a linked directory", {{"data/a", "../hop/../new.json"}}, "data/a", "elsewhere/new.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, text] : c.links) {
+      std::string to = text.rfind("ABS", 0) == 0 ? dir.string() + text.substr(3) : text;
+      fs::create_symlink(to, dir / link);
+    }
+    std::string target, err;
+    ASSERT_TRUE(disk.resolve_link((dir / c.path).string(), &target, &err)) << err;
+    if (c.links.empty()) {
+      EXPECT_EQ(target, (dir / c.path).string());  // no link: the path as given
+    } else {
+      EXPECT_EQ(fs::weakly_canonical(target), dir / c.expected) << target;
+    }
+    for (const auto& link : c.links) fs::remove(dir / link.first);
+  }
+}
+
+TEST_F(DiskTest, ResolveLinkReportsWhatCannotBeFollowed) {
+  make_file(dir / "file", "x");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  fs::create_symlink("file/below", dir / "through-a-file");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"a loop", (dir / "loop-a").string(), "Too many levels of symbolic links"},
+      {"a file used as a directory", (dir / "file" / "notes.json").string(), "Not a directory"},
+      {"a link through a file", (dir / "through-a-file").string(), "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string target, err;
+    EXPECT_FALSE(disk.resolve_link(c.path, &target, &err)) << c.name;
+    EXPECT_EQ(err, c.reason) << c.name;
+  }
+}
+
+TEST_F(DiskTest, SetOwnerLikeCopiesTheOwnerOrLeavesANewFileAlone) {
+  std::string temp_path, err;
+  int handle = -1;
+  ASSERT_TRUE(disk.create_temp(dir.string(), "t-", &handle, &temp_path, &err)) << err;
+  make_file(dir / "old", "x");
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((dir / "old").c_str(), 12345, 12346), 0);
+  }
+  struct stat info;
+
+  EXPECT_TRUE(disk.set_owner_like(handle, (dir / "missing").string(), &err)) << err;
+  ASSERT_EQ(fstat(handle, &info), 0);
+  EXPECT_EQ(info.st_uid, geteuid());
+
+  EXPECT_TRUE(disk.set_owner_like(handle, (dir / "old").string(), &err)) << err;
+  ASSERT_EQ(fstat(handle, &info), 0);
+  EXPECT_EQ(info.st_uid, root ? 12345u : geteuid());
+  EXPECT_EQ(info.st_gid, root ? 12346u : getegid());
+  ASSERT_TRUE(disk.close(handle, &err)) << err;
+
+  EXPECT_FALSE(disk.set_owner_like(-1, (dir / "old").string(), &err));
+  EXPECT_EQ(err, "Bad file descriptor");
+}
+
+}  // namespace

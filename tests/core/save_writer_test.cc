@@ -1,0 +1,412 @@
+#include "core/save_writer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/atomic_write.h"
+#include "core/failing_disk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Holds every write_all while the gate is shut, so a test can keep one save
+/// running while it submits others.
+struct GateDisk : ForwardingDisk {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = true;
+  int entered = 0;  // write_all calls that have started
+
+  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ++entered;
+      changed.notify_all();
+      changed.wait(lock, [this] { return open; });
+    }
+    return real.write_all(handle, bytes, err);
+  }
+  void shut() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = false;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  void wait_entered(int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return entered >= count; });
+  }
+  int writes_started() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entered;
+  }
+};
+
+/// True if `fd` is readable within `timeout_ms`.
+bool readable(int fd, int timeout_ms) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, timeout_ms) == 1 && (entry.revents & POLLIN);
+}
+
+/// A step that records its name in `log` and succeeds or fails with `message`.
+core::SaveStep step(std::string name, std::vector<std::string>* log, bool ok, std::string message,
+                    bool stops_save = false) {
+  core::SaveStep s;
+  s.name = name;
+  s.stops_save = stops_save;
+  s.run = [=](std::string* out) {
+    log->push_back(name);
+    *out = message;
+    return ok;
+  };
+  return s;
+}
+
+struct SaveWriterTest : ::testing::Test {
+  fs::path dir;
+  std::string path;
+  void SetUp() override {
+    std::string base = fs::temp_directory_path() / "pennywren-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(base.data()), nullptr);
+    dir = base;
+    path = dir / "notes.json";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  core::SaveJob job(const std::string& content) {
+    core::SaveJob j;
+    j.note.content = content;
+    j.note.formatting = {{"bold", {{"1.0", "1.4"}}}};
+    j.path = path;
+    return j;
+  }
+  std::string json(const std::string& content) { return core::write_note_json(job(content).note); }
+  std::string read() {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+  }
+  void put(const std::string& content) {
+    std::string err;
+    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, json(content), &err)) << err;
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(SaveWriterTest, ManySubmitsDuringASlowWriteLeaveTheNewestNoteAndOrderedResults) {
+  GateDisk disk;
+  core::SaveWriter writer(disk);
+  disk.shut();
+  std::vector<std::uint64_t> seqs;
+  seqs.push_back(writer.submit(job("note 0\n")));
+  disk.wait_entered(1);
+  for (int i = 1; i < 1000; ++i) seqs.push_back(writer.submit(job("note " + std::to_string(i) + "\n")));
+  EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
+  EXPECT_EQ(std::set<std::uint64_t>(seqs.begin(), seqs.end()).size(), seqs.size());
+
+  disk.release();
+  writer.wait_idle();
+  EXPECT_EQ(read(), json("note 999\n"));
+  EXPECT_EQ(disk.writes_started(), 2);  // the running one and the newest; nothing in between
+
+  std::vector<core::SaveResult> results = writer.take_results();
+  ASSERT_EQ(results.size(), seqs.size());
+  std::set<std::uint64_t> submitted(seqs.begin(), seqs.end());
+  std::vector<std::uint64_t> written;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const core::SaveResult& r = results[i];
+    EXPECT_TRUE(submitted.count(r.seq)) << r.seq;
+    if (i > 0) {
+      EXPECT_LT(results[i - 1].seq, r.seq);
+    }
+    EXPECT_EQ(r.path, path);
+    if (r.superseded) {
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.steps.empty());
+    } else {
+      EXPECT_TRUE(r.ok) << r.err;
+      written.push_back(r.seq);
+    }
+  }
+  EXPECT_EQ(written, (std::vector<std::uint64_t>{seqs.front(), seqs.back()}));
+}
+
+TEST_F(SaveWriterTest, WakeFdIsReadableExactlyWhileResultsWait) {
+  GateDisk disk;
+  core::SaveWriter writer(disk);
+  int fd = writer.wake_fd();
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(readable(fd, 0));
+
+  disk.shut();
+  std::uint64_t seq = writer.submit(job("hello\n"));
+  disk.wait_entered(1);
+  EXPECT_FALSE(readable(fd, 0));  // the write has not finished
+  EXPECT_TRUE(writer.take_results().empty());
+
+  disk.release();
+  ASSERT_TRUE(readable(fd, 60000));
+  std::vector<core::SaveResult> results = writer.take_results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].seq, seq);
+  EXPECT_TRUE(results[0].ok) << results[0].err;
+  EXPECT_FALSE(readable(fd, 0));
+  EXPECT_TRUE(writer.take_results().empty());
+
+  // Two writes before anyone looks: one wake-up, both results.
+  writer.submit(job("one\n"));
+  writer.wait_idle();
+  writer.submit(job("two\n"));
+  writer.wait_idle();
+  EXPECT_TRUE(readable(fd, 0));
+  EXPECT_EQ(writer.take_results().size(), 2u);
+  EXPECT_FALSE(readable(fd, 0));
+}
+
+TEST_F(SaveWriterTest, AFailedSaveReportsTheReasonKeepsTheOldFileAndTheNextSaveSucceeds) {
+  struct Case {
+    const char* name;
+    DiskStep fail_at;
+    std::string content;
+    std::string err_part;  // the reason names this; the path follows it
+  } cases[] = {
+      {"full disk", DiskStep::write_all, "new\n", "No space left on device"},
+      {"text that is not UTF-8", DiskStep::none, "bad \xff byte\n", "not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("old\n");
+    FailingDisk disk;
+    disk.fail_at = c.fail_at;
+    core::SaveWriter writer(disk);
+    writer.submit(job(c.content));
+    writer.wait_idle();
+    std::vector<core::SaveResult> results = writer.take_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_FALSE(results[0].superseded);
+    EXPECT_NE(results[0].err.find(c.err_part), std::string::npos) << results[0].err;
+    std::string suffix = ": '" + path + "'";
+    EXPECT_TRUE(results[0].err.ends_with(suffix)) << results[0].err;
+    EXPECT_EQ(read(), json("old\n"));
+    EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+
+    disk.fail_at = DiskStep::none;  // the writer is idle, so this does not race it
+    writer.submit(job("later\n"));
+    writer.wait_idle();
+    results = writer.take_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].ok) << results[0].err;
+    EXPECT_EQ(read(), json("later\n"));
+  }
+}
+
+TEST_F(SaveWriterTest, StepsRunInOrderBeforeTheNoteIsWrittenAndReportTheirMessages) {
+  put("old\n");
+  core::SaveWriter writer(core::real_disk());
+  std::vector<std::string> log;
+  std::vector<std::string> seen_on_disk;
+  core::SaveJob j = job("new\n");
+  j.before_write.push_back(step("keep copy", &log, true, "kept a copy"));
+  core::SaveStep look;
+  look.name = "look";
+  look.run = [&](std::string*) {
+    seen_on_disk.push_back(read());
+    return true;
+  };
+  j.before_write.push_back(look);
+  j.before_write.push_back(step("history", &log, true, ""));
+  std::uint64_t seq = writer.submit(std::move(j));
+  writer.wait_idle();
+
+  EXPECT_EQ(log, (std::vector<std::string>{"keep copy", "history"}));
+  EXPECT_EQ(seen_on_disk, std::vector<std::string>{json("old\n")});
+  EXPECT_EQ(read(), json("new\n"));
+  std::vector<core::SaveResult> results = writer.take_results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].seq, seq);
+  EXPECT_TRUE(results[0].ok);
+  ASSERT_EQ(results[0].steps.size(), 3u);
+  EXPECT_EQ(results[0].steps[0].name, "keep copy");
+  EXPECT_TRUE(results[0].steps[0].ok);
+  EXPECT_EQ(results[0].steps[0].message, "kept a copy");
+  EXPECT_EQ(results[0].steps[1].name, "look");
+  EXPECT_EQ(results[0].steps[2].name, "history");
+  EXPECT_EQ(results[0].steps[2].message, "");
+}
+
+TEST_F(SaveWriterTest, AFailingStepStopsTheSaveOnlyWhenItSaysSo) {
+  struct Case {
+    const char* name;
+    bool stops_save;
+    std::string message;
+    bool throws;
+    bool written;
+    std::string err;  // when not written
+    std::vector<std::string> ran;
+  } cases[] = {
+      {"optional step fails", false, "no room for the copy", false, true, "", {"first", "second"}},
+      {"stopping step fails", true, "no room for the copy", false, false, "no room for the copy", {"first"}},
+      {"stopping step fails silently", true, "", false, false, "first failed", {"first"}},
+      {"optional step throws", false, "", true, true, "", {"second"}},
+      {"stopping step throws", true, "", true, false, "thrown here", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("old\n");
+    core::SaveWriter writer(core::real_disk());
+    std::vector<std::string> log;
+    core::SaveJob j = job("new\n");
+    core::SaveStep first = step("first", &log, false, c.message, c.stops_save);
+    if (c.throws) first.run = [](std::string*) -> bool { throw std::runtime_error("thrown here"); };
+    j.before_write.push_back(first);
+    j.before_write.push_back(step("second", &log, true, "done"));
+    writer.submit(std::move(j));
+    writer.wait_idle();
+
+    EXPECT_EQ(log, c.ran);
+    EXPECT_EQ(read(), json(c.written ? "new\n" : "old\n"));
+    std::vector<core::SaveResult> results = writer.take_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].ok, c.written);
+    EXPECT_EQ(results[0].err, c.err);
+    ASSERT_FALSE(results[0].steps.empty());
+    EXPECT_FALSE(results[0].steps[0].ok);
+    EXPECT_EQ(results[0].steps[0].message, c.throws ? "thrown here" : c.message);
+    EXPECT_EQ(results[0].steps.size(), c.written ? 2u : 1u);
+  }
+}
+
+TEST_F(SaveWriterTest, AReplacedSaveHandsItsStepsToTheSaveThatReplacesIt) {
+  GateDisk disk;
+  core::SaveWriter writer(disk);
+  std::vector<std::string> log;
+  disk.shut();
+  writer.submit(job("running\n"));
+  disk.wait_entered(1);
+
+  core::SaveJob replaced = job("replaced\n");
+  replaced.before_write.push_back(step("keep copy", &log, true, "copy of the other program's version"));
+  replaced.before_write.push_back(step("history", &log, true, "older snapshot"));
+  std::uint64_t replaced_seq = writer.submit(std::move(replaced));
+  core::SaveJob newest = job("newest\n");
+  newest.before_write.push_back(step("history", &log, true, "newer snapshot"));
+  newest.before_write.push_back(step("", &log, true, "unnamed"));
+  std::uint64_t newest_seq = writer.submit(std::move(newest));
+  disk.release();
+  writer.wait_idle();
+
+  EXPECT_EQ(read(), json("newest\n"));
+  std::vector<core::SaveResult> results = writer.take_results();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[1].seq, replaced_seq);
+  EXPECT_TRUE(results[1].superseded);
+  EXPECT_TRUE(results[1].steps.empty());
+  EXPECT_EQ(results[2].seq, newest_seq);
+  EXPECT_TRUE(results[2].ok);
+  std::vector<std::string> messages;
+  for (const core::StepOutcome& s : results[2].steps) messages.push_back(s.name + ": " + s.message);
+  EXPECT_EQ(messages, (std::vector<std::string>{"keep copy: copy of the other program's version",
+                                                "history: older snapshot", ": unnamed"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"keep copy", "history", ""}));
+}
+
+TEST_F(SaveWriterTest, WaitIdleReturnsOnceTheRunningSaveIsDone) {
+  GateDisk disk;
+  core::SaveWriter writer(disk);
+  EXPECT_TRUE(writer.idle());
+  EXPECT_TRUE(writer.wait_idle_for(0));
+
+  disk.shut();
+  writer.submit(job("slow\n"));
+  disk.wait_entered(1);
+  EXPECT_FALSE(writer.idle());
+  EXPECT_FALSE(writer.wait_idle_for(0));
+
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    writer.wait_idle();
+    returned = true;
+  });
+  disk.release();
+  waiter.join();
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(writer.idle());
+  EXPECT_EQ(read(), json("slow\n"));
+  EXPECT_TRUE(writer.wait_idle_for(60000));
+}
+
+TEST_F(SaveWriterTest, TheDestructorWritesTheQueuedSaveBeforeReturning) {
+  GateDisk disk;
+  auto writer = std::make_unique<core::SaveWriter>(disk);
+  disk.shut();
+  writer->submit(job("running\n"));
+  disk.wait_entered(1);
+  writer->submit(job("queued\n"));
+
+  // The destructor usually starts while the first write is held, so it meets
+  // a queued job; either way the queued note must be on disk once it returns.
+  std::latch closing(1);
+  std::thread closer([&] {
+    closing.count_down();
+    writer.reset();
+  });
+  closing.wait();
+  disk.release();
+  closer.join();
+  EXPECT_EQ(read(), json("queued\n"));
+  EXPECT_EQ(disk.writes_started(), 2);
+}
+
+TEST_F(SaveWriterTest, WithoutAWakeFdResultsAreStillDelivered) {
+  // Lower the open-file limit to the lowest free descriptor so the eventfd
+  // cannot be made, then put it back before anything else needs a file.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  auto writer = std::make_unique<core::SaveWriter>(core::real_disk());
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  EXPECT_EQ(writer->wake_fd(), -1);
+  writer->submit(job("still saved\n"));
+  writer->wait_idle();
+  std::vector<core::SaveResult> results = writer->take_results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results[0].ok) << results[0].err;
+  EXPECT_EQ(read(), json("still saved\n"));
+}
+
+}  // namespace
