@@ -39,6 +39,8 @@ struct GuiTest : ::testing::Test {
   std::string read_file(const std::string& name) const;
   /// Returns true if a file or directory `name` exists in the data directory.
   bool exists(const std::string& name) const;
+  /// Drops a save that setting up the test armed, so the test sees only what it does itself.
+  void forget_pending_save();
   /// Returns the editor's whole text (with its closing newline).
   std::string editor_text();
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,7 +59,11 @@ struct AppState {
   std::optional<tk::TimerId> save_timer;
   std::optional<tk::TimerId> raise_timer;  // brings the new window to the front once
   int debounce_delay = 300;
+  int longest_unsaved_ms = 2000;                 // changes that keep coming are saved at least this often
+  std::optional<std::int64_t> unsaved_since_ms;  // when the oldest change not yet saved was made
+  bool loading = false;                          // a load is filling the editor: its changes are not edits
   bool unsaved_format_change = false;  // formatting changed since the last save
+  std::uint64_t format_changes = 0;    // counts every change of a format tag
   bool note_file_unreadable = false;   // the note file failed to load: keep a copy before overwriting it
 
   // Paths.

@@ -90,6 +90,14 @@ void register_key_bindings(AppState& state) {
   tk::call(interp, {"bind", state.window, "<Command-s>", open_mini});
 }
 
+/// Every change to the editor's text, whatever makes it (typing, a paste with the middle button, a
+/// drop, the program), passes through here; a load's changes are marked as such and arm nothing.
+void watch_editor_changes(AppState& state) {
+  widgets::editor_watch_changes(
+      state.editor, [](const std::vector<std::string>&) {},
+      [&state](const std::vector<std::string>&) { storage::note_changed(state); });
+}
+
 }  // namespace
 
 void bring_to_front_non_topmost(AppState& state) {
@@ -126,6 +134,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std:
   create_toolbar_buttons(state);
   register_key_bindings(state);
   register_view_commands(state);
+  watch_editor_changes(state);
   state.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
   themes::apply_saved_theme(state);
   storage::load_note(state);

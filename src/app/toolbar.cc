@@ -3,6 +3,7 @@
 #include "app/views.h"
 #include "core/format_kinds.h"
 #include "editing/formatting.h"
+#include "storage/note_store.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/flat_button.h"
@@ -41,13 +42,20 @@ constexpr int BUTTON_PADX = 5;
 
 }  // namespace
 
+void toggle_format(AppState& state, std::string_view format_kind) {
+  std::uint64_t before = state.format_changes;
+  editing::apply_format_to_selection(state, format_kind);
+  // A format change is saved like typed text, without waiting for a key.
+  if (state.format_changes != before) storage::note_changed(state);
+}
+
 void create_toolbar_buttons(AppState& state) {
   for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
     tk::create_command(state.interp, button.command, [&state, &button](const auto&) {
       if (button.toggle_view != nullptr)
         button.toggle_view(state);
       else
-        editing::apply_format_to_selection(state, button.format_kind);
+        toggle_format(state, button.format_kind);
     });
     widgets::FlatButtonSpec spec;
     spec.text = button.label;

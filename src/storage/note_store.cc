@@ -1,5 +1,6 @@
 #include "storage/note_store.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <unordered_set>
@@ -54,6 +55,13 @@ bool keep_unreadable_copy(app::AppState& state, std::string* copy, std::string* 
   return true;
 }
 
+/// Marks the editor as being filled by a load for as long as it lives.
+struct LoadingScope {
+  app::AppState& state;
+  explicit LoadingScope(app::AppState& s) : state(s) { state.loading = true; }
+  ~LoadingScope() { state.loading = false; }
+};
+
 /// The load-time style of a stored type: the kind's shared named font or its decoration; none for other types.
 widgets::TagStyle load_style(const std::optional<std::string>& type) {
   widgets::TagStyle style;
@@ -104,12 +112,14 @@ void migrate_legacy_note(app::AppState& state) {
     return;
   }
   // The legacy file has no closing newline of the editor's own to drop.
+  LoadingScope loading(state);
   widgets::editor_replace_text(state.editor, text + "\n", FORMAT_PREFIX);
   core::print(core::NOTE_MIGRATED, legacy);
 }
 
 /// Puts the plan's text and tags into the editor. Tk failures escape as tk::TclError.
 void apply_plan(app::AppState& state, const core::NotePlan& plan) {
+  LoadingScope loading(state);
   if (plan.status == core::NoteReadStatus::not_object) {
     widgets::editor_delete(state.editor, {"1.0", "end"});
     return;
@@ -128,10 +138,21 @@ void apply_plan(app::AppState& state, const core::NotePlan& plan) {
 
 void save_note_debounced(app::AppState& state) {
   if (state.save_timer) state.timers->cancel(*state.save_timer);
-  state.save_timer = state.timers->start(state.debounce_delay, [&state] {
+  // A pause of debounce_delay saves; so does the oldest unsaved change growing
+  // too old, or someone typing steadily would never be saved until they stop.
+  std::int64_t now = state.timers->now_ms();
+  if (!state.unsaved_since_ms) state.unsaved_since_ms = now;
+  std::int64_t left = *state.unsaved_since_ms + state.longest_unsaved_ms - now;
+  int delay = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(state.debounce_delay, left)));
+  state.save_timer = state.timers->start(delay, [&state] {
     state.save_timer.reset();
     save_note(state);
   });
+}
+
+void note_changed(app::AppState& state) {
+  if (state.loading) return;
+  save_note_debounced(state);
 }
 
 void save_note(app::AppState& state) {
@@ -153,6 +174,7 @@ void save_note(app::AppState& state) {
       return;
     }
     state.unsaved_format_change = false;
+    state.unsaved_since_ms.reset();
     core::print(core::NOTE_SAVED, state.filepath);
   } catch (const std::exception& error) {
     core::print(core::NOTE_SAVE_FAILED, error.what());

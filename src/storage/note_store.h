@@ -11,6 +11,10 @@ namespace storage {
 /// Key-release handler of the editor: re-arms the save timer for `debounce_delay` ms.
 void save_note_debounced(app::AppState& state);
 
+/// Any change to the editor's text or formatting (not a load's): arms the same save as a key release,
+/// and no later than `longest_unsaved_ms` after the oldest unsaved change.
+void note_changed(app::AppState& state);
+
 /// Writes the editor's text and format tags to `filepath`; prints the outcome.
 void save_note(app::AppState& state);
 

@@ -25,3 +25,16 @@ bool command_exists(Tcl_Interp* interp, std::string_view name);
 std::string ensure_command(Tcl_Interp* interp, std::string_view name, Handler handler);
 
 }  // namespace tk
+
+namespace tk {
+
+/// Called around a wrapped command's subcommand with its words after the command name (UTF-8).
+using WrapHook = std::function<void(const std::vector<std::string>& words)>;
+
+/// Renames the command `name` (a widget's) aside and puts a wrapper in its place that forwards every
+/// call unchanged; calls whose first word is one of `watched` run `before` and `after` around it
+/// (`after` only when the call succeeded). Whatever calls the widget, bindings included, goes through it.
+void wrap_command(Tcl_Interp* interp, const std::string& name, std::vector<std::string> watched, WrapHook before,
+                  WrapHook after);
+
+}  // namespace tk

@@ -1,6 +1,7 @@
 #include "widgets/editor.h"
 
 #include "tk/call.h"
+#include "tk/callback.h"
 
 namespace widgets {
 
@@ -85,6 +86,10 @@ std::string editor_index(const Editor& editor, const std::string& index) {
 
 void editor_delete(const Editor& editor, const TextSpan& span) {
   tk::call(editor.interp, {editor.path, "delete", span.first, span.second});
+}
+
+void editor_watch_changes(const Editor& editor, TextChangeHook before, TextChangeHook after) {
+  tk::wrap_command(editor.interp, editor.path, {"insert", "delete", "replace"}, std::move(before), std::move(after));
 }
 
 }  // namespace widgets

@@ -2,6 +2,7 @@
 // text widget holding a note's text and its tags.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,12 @@ std::string editor_index(const Editor& editor, const std::string& index);
 
 /// Deletes the text of one span.
 void editor_delete(const Editor& editor, const TextSpan& span);
+
+/// Called around a change to the text with the widget command's words ("insert", index, text ...).
+using TextChangeHook = std::function<void(const std::vector<std::string>& words)>;
+
+/// Runs `before` and `after` around every insert, delete and replace in the widget, whatever makes it
+/// (typing, pasting, dropping, the program itself). Installed once per widget.
+void editor_watch_changes(const Editor& editor, TextChangeHook before, TextChangeHook after);
 
 }  // namespace widgets

@@ -38,6 +38,7 @@ struct DeleteLineTest : GuiTest {
     start();
     tcl({state.textbox, "insert", "1.0", text});
     tcl({state.textbox, "mark", "set", "insert", cursor});
+    forget_pending_save();
     take_lines();
   }
 };
@@ -50,7 +51,7 @@ TEST_P(DeleteCaseTest, PrintsThePositionThenDeletesTheLine) {
   editing::delete_line(state);
   EXPECT_EQ(take_lines(), (std::vector<std::string>{c.cursor, "Line Deleted"}));
   EXPECT_EQ(editor_text(), c.left);
-  EXPECT_FALSE(state.save_timer.has_value()) << "deleting a line arms no save by itself";
+  EXPECT_TRUE(state.save_timer.has_value()) << "a deleted line is a change like any other: it arms the save";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteCaseTest, ::testing::ValuesIn(DELETE_CASES),

@@ -282,18 +282,17 @@ TEST_F(FormattingTest, ButtonsActOnTheEditorSelectionWhileAnotherViewIsOnShow) {
   }
 }
 
-TEST_F(FormattingTest, FormattingWaitsForTheNextKeyReleaseToReachTheFile) {
+TEST_F(FormattingTest, AFormatButtonArmsTheSaveWithoutWaitingForAKey) {
   start_with_line();
+  forget_pending_save();
   select("1.0", "1.5");
   editing::bold_text(state);
-  EXPECT_FALSE(state.save_timer.has_value()) << "formatting arms no save";
-  pump(500);
-  EXPECT_FALSE(exists("notes.json"));
-
-  tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "a"});
-  pump(100);
+  EXPECT_FALSE(state.save_timer.has_value()) << "the toggle itself only changes the editor";
+  tcl({state.bold_button, "invoke"});  // off again
+  tcl({state.bold_button, "invoke"});  // and on: the button arms the save
+  EXPECT_TRUE(state.save_timer.has_value());
   EXPECT_FALSE(exists("notes.json")) << "the save waits for the debounce delay";
-  pump(400);
+  pump(500);
   ASSERT_TRUE(exists("notes.json"));
   EXPECT_EQ(saved_formatting(), nlohmann::json::parse(R"([{"type":"bold","ranges":[["1.0","1.5"]]}])"));
 }
