@@ -21,13 +21,16 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
-  if (state.save_timer) tk::cancel_timer(*state.save_timer);
-  if (state.raise_timer) tk::cancel_timer(*state.raise_timer);
+  // Cancelled on the timers they were started on (Tk's or the fake ones).
+  if (state.save_timer) state.timers->cancel(*state.save_timer);
+  if (state.raise_timer) state.timers->cancel(*state.raise_timer);
   tk::delete_interp(interp);
   core::set_sink({});
   std::error_code ignored;
   std::filesystem::remove_all(std::filesystem::path(dir).parent_path(), ignored);
 }
+
+void GuiTest::use_fake_time() { state.timers = &fake_timers; }
 
 void GuiTest::start() {
   app::start_app(state, interp, *disk, dir);
@@ -43,6 +46,14 @@ std::vector<std::string> GuiTest::take_lines() {
 std::string GuiTest::tcl(std::initializer_list<tk::Arg> words) { return tk::call(interp, words); }
 
 void GuiTest::pump(int ms) { tk::pump_events(ms); }
+
+void GuiTest::drain() { tk::drain_events(); }
+
+void GuiTest::advance(int ms) {
+  tk::drain_events();
+  fake_timers.advance(ms);
+  tk::drain_events();
+}
 
 std::string GuiTest::path(const std::string& name) const { return dir + "/" + name; }
 

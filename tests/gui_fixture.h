@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "core/disk.h"
+#include "fake_timers.h"
 #include "tk/call.h"
 
 /// Runs start-up for one test; files can be prepared in `dir` before start().
@@ -19,10 +20,13 @@ struct GuiTest : ::testing::Test {
   core::Disk* disk = &core::real_disk();
   std::string dir;                 // the data directory
   std::vector<std::string> lines;  // console lines printed so far
+  FakeTimers fake_timers;          // the program's timers after use_fake_time()
 
   void SetUp() override;
   void TearDown() override;
 
+  /// Puts the program's timers on `fake_timers`; call before start(). Time then moves only by advance().
+  void use_fake_time();
   /// Runs every start-up step into `state`.
   void start();
   /// Returns the console lines printed since the last call, and forgets them.
@@ -31,6 +35,10 @@ struct GuiTest : ::testing::Test {
   std::string tcl(std::initializer_list<tk::Arg> words);
   /// Handles events for `ms` milliseconds.
   void pump(int ms);
+  /// Handles every Tk event that is ready now, without waiting.
+  void drain();
+  /// Handles ready Tk events, moves fake time `ms` forward (running what falls due), then handles events again.
+  void advance(int ms);
   /// Returns the path of `name` in the data directory.
   std::string path(const std::string& name) const;
   /// Writes a file in the data directory.

@@ -30,7 +30,10 @@ struct AppState {
   // Long-lived widgets (Tk path names).
   std::string window = ".";
   std::string toolbar = ".toolbar";
-  std::string textbox = ".textbox";
+  std::string editor_view = ".editor_view";  // the editor's view: the editor, its scroll bar and the find bar
+  std::string textbox = ".textbox";          // packed inside editor_view
+  std::string editor_scrollbar = ".editor_scrollbar";
+  std::string find_bar = ".find_bar";
   widgets::Editor editor;  // the main editor (`textbox`), as every operation reads and changes it
   std::string settings_frame = ".settings_frame";
   std::string theme_label = ".settings_frame.theme_label";

@@ -46,9 +46,14 @@ void create_main_window(AppState& state) {
 void create_toolbar_and_editor(AppState& state) {
   widgets::create_frame(state.interp, state.toolbar, 25);
   tk::call(state.interp, {"pack", state.toolbar, "-side", "top", "-fill", "x"});
+  // The editor's view holds the editor and, beside and below it, its scroll
+  // bar and the find bar; they are the main window's children packed into it,
+  // so their paths stay short and the view hides them all at once.
+  widgets::create_frame(state.interp, state.editor_view);
+  tk::call(state.interp, {"pack", state.editor_view, "-fill", "both", "-expand", 1});
   widgets::create_text_box(state.interp, state.textbox, widgets::DEFAULT_BACKGROUND);
   state.editor = widgets::Editor{state.interp, state.textbox};
-  tk::call(state.interp, {"pack", state.textbox, "-fill", "both", "-expand", 1});
+  tk::call(state.interp, {"pack", state.textbox, "-in", state.editor_view, "-side", "left", "-fill", "both", "-expand", 1});
 }
 
 void set_up_data_dir(AppState& state, const std::optional<std::string>& override_dir) {

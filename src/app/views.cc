@@ -23,7 +23,7 @@ struct ViewPlacement {
 };
 
 const ViewPlacement VIEWS[] = {
-    {"textbox", [](const AppState& s) -> const std::string& { return s.textbox; }, 0, false},
+    {"textbox", [](const AppState& s) -> const std::string& { return s.editor_view; }, 0, false},
     {"settings", [](const AppState& s) -> const std::string& { return s.settings_frame; }, 20, false},
     {"notes_list", [](const AppState& s) -> const std::string& { return s.notes_list_main_frame.outer; }, 20, true},
 };

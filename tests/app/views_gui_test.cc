@@ -58,7 +58,7 @@ struct ViewsTest : GuiTest {
   std::string widget_of(const std::string& view) {
     if (view == "settings") return state.settings_frame;
     if (view == "notes_list") return state.notes_list_main_frame.outer;
-    return state.textbox;
+    return state.editor_view;
   }
 
   /// Checks that exactly the toolbar and the named view are on show, placed as that view is placed.

@@ -1,5 +1,6 @@
 // Saving and loading the note through the real editor.
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "core/console.h"
@@ -11,12 +12,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const std::string SAVED_PREFIX = "Notes with formatting saved to: ";
 const std::string DECODE_ERROR = "Error decoding JSON file. The file might be corrupted.";
 
 struct NoteStoreTest : GuiTest {
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
+  }
   void release_key() { tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "a"}); }
   void type(const std::string& text) {
     tcl({state.textbox, "insert", "end -1c", text});
@@ -36,28 +40,72 @@ TEST_F(NoteStoreTest, FirstRunStartsEmptySilentlyAndSavesAfterTheFirstKeyRelease
   EXPECT_TRUE(take_lines().empty());
   EXPECT_FALSE(exists("notes.json"));
   type("Hello");
-  pump(150);
+  advance(299);
   EXPECT_FALSE(exists("notes.json"));
-  pump(400);
+  EXPECT_TRUE(take_lines().empty());
+  advance(1);
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
   EXPECT_EQ(read_file("notes.json"), "{\n  \"content\": \"Hello\\n\",\n  \"formatting\": []\n}");
 }
 
 TEST_F(NoteStoreTest, TenKeyReleasesGiveOneSaveThreeHundredMillisecondsAfterTheLast) {
   start();
-  std::vector<Clock::time_point> saves;
-  core::set_sink([&](std::string_view line) {
-    if (line.starts_with(SAVED_PREFIX)) saves.push_back(Clock::now());
-  });
-  Clock::time_point last_release;
+  // The text is in before the releases; only the releases may arm the save.
+  tcl({state.textbox, "insert", "1.0", "released"});
+  forget_pending_save();
   for (int i = 0; i < 10; ++i) {
-    type("x");
-    last_release = Clock::now();
-    pump(100);
+    release_key();
+    drain();
+    if (i == 9) break;
+    advance(100);
+    ASSERT_TRUE(take_lines().empty()) << "after release " << i + 1;
   }
-  pump(600);
-  ASSERT_EQ(saves.size(), 1u);
-  EXPECT_GE(saves[0] - last_release, std::chrono::milliseconds(295));
+  advance(299);
+  EXPECT_TRUE(take_lines().empty());
+  EXPECT_FALSE(exists("notes.json"));
+  advance(1);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
+  EXPECT_EQ(read_file("notes.json"), "{\n  \"content\": \"released\\n\",\n  \"formatting\": []\n}");
+  advance(5000);
+  EXPECT_TRUE(take_lines().empty());
+}
+
+// A pause of 300 ms saves; changes that keep coming are saved no later than
+// 2 s after the oldest unsaved one.
+TEST_F(NoteStoreTest, ChangesEveryHundredMillisecondsAreSavedAtLeastEveryTwoSeconds) {
+  struct Case {
+    const char* name;
+    int changes;                    // one every 100 ms, the first at 0
+    std::vector<std::int64_t> saves;  // when each save happens, from the first change
+  } cases[] = {
+      {"steady typing for five seconds", 50, {2000, 4000, 5200}},
+      {"a burst of one and a half seconds", 16, {1800}},
+      {"a burst whose pause ends at the ceiling", 18, {2000}},
+      {"a change just after the ceiling's save", 21, {2000, 2300}},
+  };
+  start();
+  std::int64_t first = 0;
+  std::vector<std::int64_t> saves;
+  core::set_sink([&](std::string_view line) {
+    EXPECT_EQ(line, SAVED_PREFIX + path("notes.json"));
+    saves.push_back(fake_timers.now_ms() - first);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcl({state.textbox, "delete", "1.0", "end"});
+    forget_pending_save();
+    saves.clear();
+    first = fake_timers.now_ms();
+    for (int i = 0; i < c.changes; ++i) {
+      tcl({state.textbox, "insert", "end", "x"});
+      advance(100);
+    }
+    advance(5000);
+    EXPECT_EQ(saves, c.saves);
+    EXPECT_EQ(read_file("notes.json"),
+              "{\n  \"content\": \"" + std::string(c.changes, 'x') + "\\n\",\n  \"formatting\": []\n}");
+  }
+  core::set_sink([this](std::string_view line) { lines.emplace_back(line); });
 }
 
 TEST_F(NoteStoreTest, ALoadFollowedByASaveGivesBackTheSameFile) {
@@ -129,7 +177,7 @@ TEST_F(NoteStoreTest, TheLegacyPlainTextNoteIsTakenOverUntilANoteFileExists) {
   EXPECT_EQ(editor_text(), "old line one\nold line two\nthree\n\n");
   EXPECT_FALSE(exists("notes.json"));
   type("!");
-  pump(450);
+  advance(300);
   EXPECT_TRUE(exists("notes.json"));
   EXPECT_TRUE(exists("notes.txt"));
 }
@@ -209,7 +257,7 @@ TEST_F(NoteStoreTest, AnUnreadableNoteFileIsKeptBeforeTheFirstSaveOverwritesIt) 
   start();
   EXPECT_EQ(take_lines(), std::vector<std::string>{DECODE_ERROR});
   type("new");
-  pump(450);
+  advance(300);
   std::vector<std::string> printed = take_lines();
   ASSERT_EQ(printed.size(), 2u);
   const std::string kept_prefix = "Kept a copy of the unreadable note file at: " + path("notes.json.unreadable-");
@@ -220,7 +268,7 @@ TEST_F(NoteStoreTest, AnUnreadableNoteFileIsKeptBeforeTheFirstSaveOverwritesIt) 
   EXPECT_EQ(read_file(copy), "{\"content\": \"precious words\"");
   // Only the first save keeps a copy.
   type("more");
-  pump(450);
+  advance(300);
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
 }
 
@@ -233,7 +281,7 @@ TEST_F(NoteStoreTest, AFailedSaveKeepsThePreviousFileAndTheNextSaveWritesEveryth
   for (DiskStep step : {DiskStep::create_temp, DiskStep::write_all, DiskStep::sync, DiskStep::rename}) {
     failing.fail_at = step;
     type(" more");
-    pump(450);
+    advance(300);
     EXPECT_EQ(take_lines(),
               std::vector<std::string>{"Error saving note: No space left on device: '" + path("notes.json") + "'"});
     EXPECT_EQ(read_file("notes.json"), R"({"content": "before\n", "formatting": []})");
@@ -241,7 +289,7 @@ TEST_F(NoteStoreTest, AFailedSaveKeepsThePreviousFileAndTheNextSaveWritesEveryth
   }
   failing.fail_at = DiskStep::none;
   type("!");
-  pump(450);
+  advance(300);
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
   EXPECT_EQ(read_file("notes.json"), "{\n  \"content\": \"before more more more more!\\n\",\n  \"formatting\": []\n}");
 }
@@ -253,7 +301,7 @@ TEST_F(NoteStoreTest, ANoteFileThatIsADirectoryFailsToLoadAndToSave) {
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0], "Error loading note: not a regular file (a directory): '" + path("notes.json") + "'");
   type("x");
-  pump(450);
+  advance(300);
   printed = take_lines();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_TRUE(printed[0].starts_with("Error saving note: ")) << printed[0];

@@ -105,7 +105,7 @@ struct NotesListTest : GuiTest {
   /// Returns true if exactly the toolbar and the editor are on show.
   bool editor_on_show() {
     return tk::call_list(interp, {"pack", "slaves", state.window}) ==
-           std::vector<std::string>{state.toolbar, state.textbox};
+           std::vector<std::string>{state.toolbar, state.editor_view};
   }
 };
 
