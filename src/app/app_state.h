@@ -65,6 +65,7 @@ struct AppState {
   int longest_unsaved_ms = 2000;                 // changes that keep coming are saved at least this often
   std::optional<std::int64_t> unsaved_since_ms;  // when the oldest change not yet saved was made
   bool loading = false;                          // a load is filling the editor: its changes are not edits
+  std::uint64_t loads = 0;                       // counts loads into the editor; undo never reaches past one
   bool unsaved_format_change = false;  // formatting changed since the last save
   std::uint64_t format_changes = 0;    // counts every change of a format tag
   bool note_file_unreadable = false;   // the note file failed to load: keep a copy before overwriting it

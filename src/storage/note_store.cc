@@ -58,7 +58,10 @@ bool keep_unreadable_copy(app::AppState& state, std::string* copy, std::string* 
 /// Marks the editor as being filled by a load for as long as it lives.
 struct LoadingScope {
   app::AppState& state;
-  explicit LoadingScope(app::AppState& s) : state(s) { state.loading = true; }
+  explicit LoadingScope(app::AppState& s) : state(s) {
+    state.loading = true;
+    ++state.loads;
+  }
   ~LoadingScope() { state.loading = false; }
 };
 

@@ -183,29 +183,31 @@ TEST_F(NoteStoreTest, TheLegacyPlainTextNoteIsTakenOverUntilANoteFileExists) {
 }
 
 TEST_F(NoteStoreTest, BadNoteFilesPrintTheirLineAndRunNothing) {
+  const std::string other = path("other.json");
+  const std::string load_error = "Error loading note: ";
   struct Case {
     const char* name;
     std::string bytes;
-    std::string line;         // the console line, or its start when it ends in ": "
+    std::string line;         // the whole console line
     std::string editor_text;  // what the editor holds afterwards
   } cases[] = {
       {"empty", "", DECODE_ERROR, "kept\n"},
       {"byte-order mark", "\xEF\xBB\xBF{\"content\": \"x\"}", DECODE_ERROR, "kept\n"},
       {"not JSON", "{\"content\": [exec touch canary]}", DECODE_ERROR, "kept\n"},
-      {"invalid UTF-8", "{\"content\": \"\xff\"}", "Error loading note: ", "kept\n"},
-      {"top-level array", "[1, 2]", "Error loading note: ", "\n"},
-      {"formatting not an array", R"({"content": "abc\n", "formatting": {}})", "Error loading note: ", "abc\n"},
+      {"invalid UTF-8", "{\"content\": \"\xff\"}", load_error + "invalid UTF-8 byte 0xff at offset 13: '" + other + "'", "kept\n"},
+      {"top-level array", "[1, 2]", load_error + "the note file does not hold a JSON object", "\n"},
+      {"formatting not an array", R"({"content": "abc\n", "formatting": {}})", load_error + "\"formatting\" is not an array", "abc\n"},
       {"range not a pair", R"({"content": "abc\n", "formatting": [{"type": "bold", "ranges": [["1.0"]]}]})",
-       "Error loading note: ", "abc\n"},
+       load_error + "a range is not a pair of positions (entry 1, range 1)", "abc\n"},
       {"position not a string", R"({"content": "abc\n", "formatting": [{"type": "bold", "ranges": [[1, 2]]}]})",
-       "Error loading note: ", "abc\n"},
+       load_error + "a position is not a string (entry 1, range 1)", "abc\n"},
       {"position Tk rejects",
        R"({"content": "abc\n", "formatting": [{"type": "bold", "ranges": [["[exec touch canary]", "1.1"]]}]})",
-       "Error loading note: bad text index \"[exec touch canary]\"", "abc\n"},
+       load_error + "bad text index \"[exec touch canary]\"", "abc\n"},
       {"type with Tcl syntax",
        R"({"content": "$x [exec touch canary] {\n", "formatting": [{"type": "a b [exec touch canary] {$x}", "ranges": [["1.0", "1.2"]]}]})",
-       "Note loaded with formatting from: ", "$x [exec touch canary] {\n"},
-      {"no content", R"({"formatting": []})", "Note loaded with formatting from: ", "\n"},
+       "Note loaded with formatting from: " + other, "$x [exec touch canary] {\n"},
+      {"no content", R"({"formatting": []})", "Note loaded with formatting from: " + other, "\n"},
   };
   start();
   for (const Case& c : cases) {
@@ -214,13 +216,8 @@ TEST_F(NoteStoreTest, BadNoteFilesPrintTheirLineAndRunNothing) {
     tcl({state.textbox, "delete", "1.0", "end"});
     tcl({state.textbox, "insert", "1.0", "kept"});
     take_lines();
-    storage::load_note(state, path("other.json"));
-    std::vector<std::string> printed = take_lines();
-    ASSERT_EQ(printed.size(), 1u);
-    if (c.line.ends_with(": "))
-      EXPECT_TRUE(printed[0].starts_with(c.line)) << printed[0];
-    else
-      EXPECT_TRUE(printed[0].starts_with(c.line)) << printed[0];
+    storage::load_note(state, other);
+    EXPECT_EQ(take_lines(), std::vector<std::string>{c.line});
     EXPECT_EQ(editor_text(), c.editor_text);
     EXPECT_FALSE(exists("canary"));
   }
@@ -233,7 +230,7 @@ TEST_F(NoteStoreTest, AFaultyEntryKeepsTheRangesBeforeIt) {
   start();
   std::vector<std::string> printed = take_lines();
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_TRUE(printed[0].starts_with("Error loading note: ")) << printed[0];
+  EXPECT_EQ(printed[0], "Error loading note: a range is not a pair of positions (entry 2, range 2)");
   EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_1"}), "1.0 1.1");
   EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_italic_1_3_1_4"}), "1.3 1.4");
   EXPECT_EQ(tcl({state.textbox, "tag", "names", "1.5"}), "");
@@ -304,7 +301,8 @@ TEST_F(NoteStoreTest, ANoteFileThatIsADirectoryFailsToLoadAndToSave) {
   advance(300);
   printed = take_lines();
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_TRUE(printed[0].starts_with("Error saving note: ")) << printed[0];
+  // The rename onto the directory fails with the system's reason.
+  EXPECT_EQ(printed[0], "Error saving note: Is a directory: '" + path("notes.json") + "'");
 }
 
 TEST_F(NoteStoreTest, ClosingTheWindowRunsAPendingSave) {

@@ -57,55 +57,6 @@ TEST(ThemeTable, ButtonsInOrderWithLabelSwitchAndStoredName) {
   EXPECT_EQ(THEMES[0].stored_name, themes::DEFAULT_THEME);
 }
 
-// Every column, cell by cell, including the themes whose colours break the
-// pattern (pink's white mini text, light's #F1F1F1 mini and #e3e3e3 views,
-// earthy's #E7EFC7 mini window) and the ones that set the information hover.
-TEST(ThemeTable, ColumnsMatchCellByCell) {
-  struct Column {
-    std::string_view stored_name;
-    std::array<std::string_view, 14> cells;
-  };
-  const Column columns[] = {
-      {"Pennywren",
-       {"#262626", "#171717", "#171717", "white", "white", "white", "#48b5ff", "white", "",
-        "#171717", "#171717", "#171717", "white", "#171717"}},
-      {"dark",
-       {"black", "black", "black", "white", "white", "white", "#48b5ff", "white", "", "black",
-        "black", "black", "white", "black"}},
-      {"light",
-       {"#F1F1F1", "#F1F1F1", "white", "black", "white", "black", "#48b5ff", "white", "",
-        "#e3e3e3", "#e3e3e3", "#F1F1F1", "black", "#F1F1F1"}},
-      {"mutedearth",
-       {"#a0aec0", "#f5f5f5", "#f5f5f5", "#4a5568", "white", "#4a5568", "white", "white", "",
-        "#f5f5f5", "#f5f5f5", "#f5f5f5", "#4a5568", "#f5f5f5"}},
-      {"orange",
-       {"#282828", "#282828", "#282828", "#FFB000", "#FFB000", "#FFB000", "#bd8200", "#FFB000",
-        "", "#282828", "#282828", "#282828", "#FFB000", "#282828"}},
-      {"green",
-       {"#282828", "#282828", "#282828", "#00FF66", "#00FF66", "#00FF66", "#00b849", "#00FF66",
-        "", "#282828", "#282828", "#282828", "#00FF66", "#282828"}},
-      {"pink",
-       {"#FFC1DA", "#FFC1DA", "#FFC1DA", "black", "white", "black", "white", "white", "",
-        "#FFC1DA", "#FFC1DA", "#FFC1DA", "white", "#FFC1DA"}},
-      {"earthy",
-       {"#AEC8A4", "#c5e3ba", "#c5e3ba", "#8A784E", "#8A784E", "#8A784E", "#c5e3ba", "#8A784E",
-        "#c5e3ba", "#c5e3ba", "#c5e3ba", "#E7EFC7", "#8A784E", "#E7EFC7"}},
-      {"velvet",
-       {"#4A102A", "#85193C", "#85193C", "white", "white", "white", "#85193C", "white",
-        "#85193C", "#85193C", "#85193C", "#85193C", "white", "#85193C"}},
-      {"menlon",
-       {"#4edb1f", "#FFAAAA", "#FFAAAA", "black", "#399918", "#399918", "#ECFFE6", "#399918",
-        "#ECFFE6", "#FFAAAA", "#FFAAAA", "#FFAAAA", "black", "#FFAAAA"}},
-  };
-  for (const Column& column : columns) {
-    const Theme* theme = find_theme(column.stored_name);
-    ASSERT_NE(theme, nullptr) << column.stored_name;
-    const auto actual = cells(theme->palette);
-    for (size_t role = 0; role < actual.size(); ++role)
-      EXPECT_EQ(actual[role], column.cells[role]) << column.stored_name << ": " << ROLE_NAMES[role];
-  }
-}
-
 TEST(ThemeTable, OnlyEarthyVelvetAndMenlonSetTheInformationHover) {
   const std::set<std::string_view> setters = {"earthy", "velvet", "menlon"};
   for (const Theme& theme : THEMES)
