@@ -49,6 +49,12 @@ void GuiTest::pump(int ms) { tk::pump_events(ms); }
 
 void GuiTest::drain() { tk::drain_events(); }
 
+void GuiTest::wait_mapped(const std::string& widget) {
+  while (tcl({"winfo", "ismapped", widget}) != "1" && tk::wait_for_event()) {
+  }
+  tk::drain_events();
+}
+
 void GuiTest::advance(int ms) {
   tk::drain_events();
   fake_timers.advance(ms);

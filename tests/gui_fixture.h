@@ -37,6 +37,8 @@ struct GuiTest : ::testing::Test {
   void pump(int ms);
   /// Handles every Tk event that is ready now, without waiting.
   void drain();
+  /// Handles events, waiting for them, until `widget` is mapped; then handles what is ready (layout included).
+  void wait_mapped(const std::string& widget);
   /// Handles ready Tk events, moves fake time `ms` forward (running what falls due), then handles events again.
   void advance(int ms);
   /// Returns the path of `name` in the data directory.

@@ -5,11 +5,17 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/disk.h"
+#include "core/file_watch.h"
+#include "core/save_writer.h"
+#include "tk/event_loop.h"
 #include "tk/timer.h"
 #include "widgets/editor.h"
 #include "widgets/scroll_frame.h"
@@ -39,7 +45,10 @@ struct AppState {
   std::string theme_label = ".settings_frame.theme_label";
   std::vector<std::string> theme_button_widgets;  // in theme table order
   std::string website_button = ".settings_frame.website_button";
-  widgets::ScrollFrame notes_list_main_frame;     // outer frame is the view; content goes into .inner
+  widgets::ScrollFrame notes_list_main_frame;
+  // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
+  // (Tcl's strings cannot hold such a name byte for byte).
+  std::map<std::string, std::string> notes_list_raw_paths;     // outer frame is the view; content goes into .inner
 
   std::string menu_button = ".toolbar.menu_button";
   std::string settings_menu_button = ".toolbar.settings_menu_button";
@@ -66,9 +75,26 @@ struct AppState {
   std::optional<std::int64_t> unsaved_since_ms;  // when the oldest change not yet saved was made
   bool loading = false;                          // a load is filling the editor: its changes are not edits
   std::uint64_t loads = 0;                       // counts loads into the editor; undo never reaches past one
+  bool unsaved_changes = false;        // the editor changed since the last successful save (a failed save keeps it)
   bool unsaved_format_change = false;  // formatting changed since the last save
   std::uint64_t format_changes = 0;    // counts every change of a format tag
   bool note_file_unreadable = false;   // the note file failed to load: keep a copy before overwriting it
+
+  // Where saves are written: on the writer thread when there is one, else inline (tests).
+  std::unique_ptr<core::SaveWriter> writer;
+  std::unique_ptr<tk::FdWatch> writer_watch;  // hands finished saves back to the event loop
+  // The note file as this program last loaded or wrote it; another identity means another program wrote it.
+  std::shared_ptr<core::KnownIdentity> note_identity = std::make_shared<core::KnownIdentity>();
+  bool loaded_other_file = false;             // a file other than the note was loaded and is not saved yet
+  std::unique_ptr<core::FileWatch> note_watch;
+  std::unique_ptr<tk::FdWatch> note_watch_fd;
+  std::optional<tk::TimerId> reload_timer;    // lets a burst of outside writes settle before one reload
+  std::string save_banner = ".save_banner";   // "Not saved: ..." while the latest save has failed
+  std::set<std::string> snapshot_errors_shown;  // each cause of a failed snapshot is printed once
+
+  // Earlier versions: the next save snapshots the file it replaces, whatever the newest snapshot's age
+  // (after a load from the notes list, a reload, a restore).
+  bool force_snapshot = false;
 
   // Paths.
   std::string data_dir;

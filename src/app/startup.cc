@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/context_menu.h"
+#include "app/earlier_versions.h"
+#include "app/editing_keys.h"
 #include "app/geometry.h"
+#include "app/lifecycle.h"
 #include "app/toolbar.h"
 #include "app/views.h"
 #include "app/window_identity.h"
@@ -12,6 +16,8 @@
 #include "core/data_dir.h"
 #include "core/format_kinds.h"
 #include "editing/delete_line.h"
+#include "editing/find.h"
+#include "editing/undo.h"
 #include "mini/mini_window.h"
 #include "storage/note_store.h"
 #include "themes/settings_view.h"
@@ -44,8 +50,18 @@ void create_main_window(AppState& state) {
 }
 
 void create_toolbar_and_editor(AppState& state) {
-  widgets::create_frame(state.interp, state.toolbar, 25);
+  constexpr int TOOLBAR_HEIGHT = 25;  // least height of the toolbar, in pixels
+  widgets::create_frame(state.interp, state.toolbar, TOOLBAR_HEIGHT);
   tk::call(state.interp, {"pack", state.toolbar, "-side", "top", "-fill", "x"});
+  // The toolbar's height follows its buttons, which alone are shorter than it should be. A strut of
+  // that height packed in it keeps it at least that tall and lets taller buttons still grow it; the
+  // strut is the main window's child lowered below the toolbar, which hides it and keeps it out of
+  // the toolbar's own children.
+  std::string strut = state.toolbar + "_strut";
+  tk::call(state.interp, {"frame", strut, "-width", 1, "-height", TOOLBAR_HEIGHT, "-borderwidth", 0,
+                          "-highlightthickness", 0});
+  tk::call(state.interp, {"pack", strut, "-in", state.toolbar, "-side", "left"});
+  tk::call(state.interp, {"lower", strut, state.toolbar});
   // The editor's view holds the editor and, beside and below it, its scroll
   // bar and the find bar; they are the main window's children packed into it,
   // so their paths stay short and the view hides them all at once.
@@ -54,6 +70,7 @@ void create_toolbar_and_editor(AppState& state) {
   widgets::create_text_box(state.interp, state.textbox, widgets::DEFAULT_BACKGROUND);
   state.editor = widgets::Editor{state.interp, state.textbox};
   tk::call(state.interp, {"pack", state.textbox, "-in", state.editor_view, "-side", "left", "-fill", "both", "-expand", 1});
+  widgets::attach_scroll_bar(state.interp, state.textbox, state.editor_scrollbar);
 }
 
 void set_up_data_dir(AppState& state, const std::optional<std::string>& override_dir) {
@@ -93,14 +110,22 @@ void register_key_bindings(AppState& state) {
   tk::call(interp, {"bind", state.textbox, "<Command-BackSpace>", delete_line});
   tk::call(interp, {"bind", state.window, "<Control-s>", open_mini});
   tk::call(interp, {"bind", state.window, "<Command-s>", open_mini});
+  register_editing_keys(state);
+  register_earlier_versions(state);
+  register_edit_commands(state);
 }
 
 /// Every change to the editor's text, whatever makes it (typing, a paste with the middle button, a
 /// drop, the program), passes through here; a load's changes are marked as such and arm nothing.
+/// Undo records each change from both sides of it, and the open find bar counts its matches again.
 void watch_editor_changes(AppState& state) {
   widgets::editor_watch_changes(
-      state.editor, [](const std::vector<std::string>&) {},
-      [&state](const std::vector<std::string>&) { storage::note_changed(state); });
+      state.editor, [&state](const std::vector<std::string>& words) { editing::undo_before_change(state, words); },
+      [&state](const std::vector<std::string>& words) {
+        editing::undo_after_change(state, words);
+        editing::find_text_changed(state);
+        storage::note_changed(state);
+      });
 }
 
 }  // namespace
@@ -153,7 +178,54 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std:
   tk::call(interp, {"focus", state.textbox});
 }
 
+namespace {
+
+/// Finds and creates the data directory before any window exists; false after printing why not.
+bool find_data_dir(core::Disk& disk, core::DataPaths* paths) {
+  std::string dir;
+  std::string err;
+  if (!core::user_data_dir(core::current_platform(), [](const char* name) { return std::getenv(name); }, &dir,
+                           &err) ||
+      !core::prepare_data_dir(disk, dir, paths, &err)) {
+    core::print(core::CANNOT_START, err);
+    return false;
+  }
+  return true;
+}
+
+/// Claims the data directory for this process. Returns an exit status when another Pennywren owns
+/// it (0 once that one came to the front, 1 when it did not answer); nothing when this one runs.
+std::optional<int> claim_data_dir(const std::string& data_dir, Lifecycle& life) {
+  life.claim = core::claim_instance(data_dir, std::getenv("XDG_RUNTIME_DIR"));
+  switch (life.claim.outcome) {
+    case core::ClaimOutcome::owner:
+      return std::nullopt;
+    case core::ClaimOutcome::unprotected:
+    case core::ClaimOutcome::failed:
+      core::print(core::UNPROTECTED, life.claim.reason);
+      return std::nullopt;
+    case core::ClaimOutcome::another_running: {
+      std::string err = life.claim.reason;
+      if (!life.claim.socket_path.empty() && core::request_raise(life.claim.socket_path, RAISE_TIMEOUT_MS, &err)) {
+        core::print(core::ALREADY_RUNNING);
+        return 0;
+      }
+      core::print(core::NO_ANSWER, err);
+      return 1;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int run_pennywren(int, char** argv) {
+  core::Disk& disk = core::real_disk();
+  core::DataPaths paths;
+  if (!find_data_dir(disk, &paths)) return 1;
+  Lifecycle life;
+  if (std::optional<int> status = claim_data_dir(paths.data_dir, life)) return *status;
+
   Tcl_Interp* interp = nullptr;
   try {
     interp = tk::create_interp(argv[0]);
@@ -163,13 +235,19 @@ int run_pennywren(int, char** argv) {
   }
   AppState state;
   try {
-    start_app(state, interp, core::real_disk());
+    start_app(state, interp, disk, paths.data_dir);
   } catch (const std::exception& error) {
     core::print(core::CANNOT_START, error.what());
     tk::delete_interp(interp);
     return 1;
   }
+  storage::enable_background_saves(state);
+  storage::watch_note_file(state);
+  serve_raise_requests(state, life);
+  end_on_signals(state, life);
+  save_when_display_lost(state);
   tk::run_event_loop();
+  storage::wait_for_saves(state);
   return 0;
 }
 

@@ -48,6 +48,22 @@ void hide_all(AppState& state) {
   tk::call(state.interp, {"pack", "forget", VIEWS[0].widget(state), VIEWS[1].widget(state), VIEWS[2].widget(state)});
 }
 
+/// Keeps the keys off a hidden editor: the main window's keyboard focus leaves the editor with its
+/// view (for the main window itself, whose keys change no text) and comes back when the editor is
+/// shown again. The editor's cursor and selection are its own and stay as they were.
+void follow_editor_with_focus(AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  // A mini window that holds the focus keeps it: only the main window's focus moves.
+  std::string focus = tk::call(interp, {"focus"});
+  if (!focus.empty() && tk::call(interp, {"winfo", "toplevel", focus}) != state.window) return;
+  bool editor_shown = tk::call(interp, {"winfo", "manager", state.editor_view}) == "pack";
+  std::string last = tk::call(interp, {"focus", "-lastfor", state.window});
+  if (editor_shown && last != state.textbox)
+    tk::call(interp, {"focus", state.textbox});
+  else if (!editor_shown && last == state.textbox)
+    tk::call(interp, {"focus", state.window});
+}
+
 }  // namespace
 
 void set_current_view(AppState& state, const std::string& view_name) {
@@ -59,23 +75,28 @@ void set_current_view(AppState& state, const std::string& view_name) {
       // The switch did not happen: the view that was on show comes back.
       core::print(core::NOTES_LIST_FAILED, err);
       if (const ViewPlacement* previous = find_view(state.current_view)) show(state, *previous);
+      follow_editor_with_focus(state);
       return;
     }
   }
   if (view != nullptr) show(state, *view);
+  follow_editor_with_focus(state);
   state.current_view = view_name;
   core::print(core::VIEW_SET, view_name);
 }
 
 void load_note_and_return_to_textbox(AppState& state, const std::string& file_path) {
   storage::load_note(state, file_path);
+  // The version this choice replaces on disk goes to the history with the next save.
+  state.force_snapshot = true;
   set_current_view(state, "textbox");
 }
 
 void register_view_commands(AppState& state) {
   tk::create_command(state.interp, storage::LOAD_COMMAND, [&state](const std::vector<std::string>& args) {
     if (args.size() != 1) throw std::invalid_argument(std::string("usage: ") + storage::LOAD_COMMAND + " path");
-    load_note_and_return_to_textbox(state, args[0]);
+    auto raw = state.notes_list_raw_paths.find(args[0]);
+    load_note_and_return_to_textbox(state, raw != state.notes_list_raw_paths.end() ? raw->second : args[0]);
   });
 }
 

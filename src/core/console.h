@@ -34,6 +34,14 @@ inline constexpr Message NOTE_LOADED{"Note loaded with formatting from: ", Tail:
 inline constexpr Message NOTE_MIGRATED{"Migrated from old note format: ", Tail::path};
 inline constexpr Message NOTE_NOT_JSON{"Error decoding JSON file. The file might be corrupted.", Tail::none};
 inline constexpr Message NOTE_LOAD_FAILED{"Error loading note: ", Tail::reason};
+inline constexpr Message NOTE_RELOADED{"Note reloaded after another program changed it: ", Tail::path};
+inline constexpr Message CONFLICT_KEPT{"Kept the version another program wrote at: ", Tail::path};
+inline constexpr Message SNAPSHOT_FAILED{"Error keeping an earlier version: ", Tail::reason};
+// One program per data directory.
+inline constexpr Message ALREADY_RUNNING{"Pennywren is already running; its window was brought to the front.",
+                                         Tail::none};
+inline constexpr Message NO_ANSWER{"Pennywren is already running but did not answer: ", Tail::reason, Stream::err};
+inline constexpr Message UNPROTECTED{"Single-instance protection is off: ", Tail::reason};
 // Views and the notes list.
 inline constexpr Message VIEW_SET{"Current view set to: ", Tail::text};
 inline constexpr Message NOTES_LIST_FAILED{"Error listing notes: ", Tail::reason};

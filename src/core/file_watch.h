@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/disk.h"
@@ -60,5 +62,25 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b);
 
 /// Describes what stands at `path` now; a path that cannot be described counts as missing.
 FileIdentity identify(Disk& disk, const std::string& path);
+
+/// The identity of the note file as this program last loaded or wrote it, shared between the UI
+/// thread and the save writer: a file with any other identity was written by another program.
+class KnownIdentity {
+ public:
+  /// Records the identity the program itself just gave the file (or found at a load).
+  void set(const FileIdentity& identity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    identity_ = identity;
+  }
+  /// Returns the recorded identity, if any.
+  std::optional<FileIdentity> get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return identity_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<FileIdentity> identity_;
+};
 
 }  // namespace core

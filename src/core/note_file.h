@@ -60,6 +60,9 @@ NotePlan read_note_json(const std::string& bytes);
 /// Returns true if `bytes` is well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid_utf8(const std::string& bytes);
 
+/// Returns `bytes` with every malformed UTF-8 sequence replaced by U+FFFD, for showing names.
+std::string readable_utf8(const std::string& bytes);
+
 /// Returns the offset of the first byte that starts a malformed UTF-8 sequence, or std::string::npos.
 std::size_t first_invalid_utf8(const std::string& bytes);
 

@@ -1,5 +1,7 @@
 #include "core/save_writer.h"
 
+#include "core/file_watch.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -144,7 +146,9 @@ void SaveWriter::run() {
   }
 }
 
-SaveResult SaveWriter::perform(SaveJob& job) {
+SaveResult SaveWriter::perform(SaveJob& job) { return run_save_job(disk_, job); }
+
+SaveResult run_save_job(Disk& disk, SaveJob& job) {
   SaveResult result;
   result.seq = job.seq;
   result.path = job.path;
@@ -160,7 +164,11 @@ SaveResult SaveWriter::perform(SaveJob& job) {
     std::string bytes = write_note_json(job.note);
     // The note can be megabytes and is not needed once serialised.
     job.note = NoteData();
-    result.ok = write_file_atomic(disk_, job.path, bytes, &result.err);
+    result.ok = write_file_atomic(disk, job.path, bytes, &result.err);
+    // Taken at once, so a change another program makes right after this
+    // write is not mistaken for the program's own.
+    if (result.ok) result.written = identify(disk, job.path);
+    if (result.ok && job.after_write) job.after_write(result);
   } catch (const std::exception& e) {
     // Text that is not UTF-8, or no memory for the file's bytes.
     result.ok = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/disk.h"
+#include "core/file_watch.h"
 #include "core/note_file.h"
 
 namespace core {
@@ -38,6 +39,8 @@ struct StepOutcome {
   std::string message;
 };
 
+struct SaveResult;
+
 /// One save handed to the writer.
 struct SaveJob {
   /// The note as read from the editor; moved to the writer.
@@ -46,6 +49,8 @@ struct SaveJob {
   std::string path;
   /// Steps run in order on the writer before the note is written.
   std::vector<SaveStep> before_write;
+  /// Runs on the writer right after a successful write, with its result (e.g. to note the file's identity).
+  std::function<void(const SaveResult&)> after_write;
   /// Set by SaveWriter::submit; any value given is overwritten.
   std::uint64_t seq = 0;
 };
@@ -64,7 +69,12 @@ struct SaveResult {
   std::string path;
   /// The outcome of each step that ran, in order.
   std::vector<StepOutcome> steps;
+  /// The written file's identity, taken right after the write (when ok).
+  FileIdentity written;
 };
+
+/// Runs one job's steps and write on the calling thread; what the writer thread does with each job.
+SaveResult run_save_job(Disk& disk, SaveJob& job);
 
 /// Writes saves one at a time on its own thread; results come back through a wake fd.
 /// Every member may be called from any thread; the `Disk` and the steps are used on the writer thread only.

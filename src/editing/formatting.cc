@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/format_kinds.h"
 #include "core/note_file.h"
+#include "editing/undo.h"
 
 namespace editing {
 
@@ -32,6 +33,7 @@ widgets::TagStyle apply_style(const core::FormatKind& kind) {
 
 /// Removes the tag from the selection and notes that the formatting changed.
 void remove_from_selection(app::AppState& state, const std::string& tag, const widgets::TextSpan& selection) {
+  touch_format_tag(state, tag);
   widgets::editor_remove_tag(state.editor, tag, selection);
   state.unsaved_format_change = true;
   ++state.format_changes;
@@ -58,6 +60,7 @@ void toggle_kind(app::AppState& state, const core::FormatKind& kind, const widge
   if (format_already_applied) return;
 
   std::string tag = core::format_tag_name(std::string(kind.name), selection.first, selection.second);
+  touch_format_tag(state, tag);
   widgets::editor_style_tag(state.editor, tag, apply_style(kind));
   widgets::editor_add_tag(state.editor, tag, {selection});
   state.unsaved_format_change = true;
@@ -80,6 +83,8 @@ void apply_format_to_selection(app::AppState& state, std::string_view format_typ
   try {
     const core::FormatKind* kind = core::find_kind(format_type);
     if (kind == nullptr) throw std::invalid_argument("unknown format type \"" + std::string(format_type) + "\"");
+    // Everything one toggle does is undone in one step.
+    FormatStepScope undo_step(state);
     toggle_kind(state, *kind, *selection);
   } catch (const std::exception& error) {
     core::print(core::FORMAT_FAILED, error.what());

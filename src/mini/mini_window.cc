@@ -46,6 +46,8 @@ void open_mini(app::AppState& state) {
     widgets::create_text_box(interp, textbox, widgets::DEFAULT_BACKGROUND);
     state.mini_textbox = textbox;
     tk::call(interp, {"pack", textbox, "-fill", "both", "-expand", 1});
+    // Like the main editor's, the bar shows only while the text is longer than the window.
+    widgets::attach_scroll_bar(interp, textbox, window + ".scrollbar");
     tk::call(interp, {"wm", "geometry", window, MINI_GEOMETRY});
     tk::call(interp, {"wm", "resizable", window, 0, 0});
     tk::call(interp, {"wm", "attributes", window, "-topmost", 1});

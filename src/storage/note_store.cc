@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <unordered_set>
 
 #include "core/atomic_write.h"
 #include "core/console.h"
 #include "core/format_kinds.h"
+#include "core/history.h"
 #include "core/note_file.h"
+#include "widgets/banner.h"
 
 namespace storage {
 
@@ -31,6 +34,7 @@ core::NoteData read_editor(const widgets::Editor& editor) {
   return note;
 }
 
+/// Returns the local time as YYYYMMDD-HHMMSS, for the names of kept copies.
 std::string local_timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm parts{};
@@ -40,19 +44,135 @@ std::string local_timestamp() {
   return text;
 }
 
-/// Copies a note file that failed to load before a save overwrites it; `copy` is set when one was made.
-bool keep_unreadable_copy(app::AppState& state, std::string* copy, std::string* err) {
-  if (state.disk->kind(state.filepath) != core::FileKind::file) return true;
+/// Copies the file at `from` to `to`, crash-safe; false with `err` on failure.
+bool copy_file(core::Disk& disk, const std::string& from, const std::string& to, std::string* err) {
   std::string bytes;
   std::string reason;
-  if (!state.disk->read_file(state.filepath, &bytes, &reason)) {
-    *err = core::with_path(reason, state.filepath);
+  if (!disk.read_file(from, &bytes, &reason)) {
+    *err = core::with_path(reason, from);
     return false;
   }
-  std::string path = state.filepath + ".unreadable-" + local_timestamp();
-  if (!core::write_file_atomic(*state.disk, path, bytes, err)) return false;
-  *copy = path;
-  return true;
+  return core::write_file_atomic(disk, to, bytes, err);
+}
+
+// How long a burst of outside writes must be quiet before the note is looked at again.
+constexpr int OUTSIDE_CHANGE_SETTLE_MS = 250;
+
+// Names of the steps a save runs on the writer before it replaces the note.
+constexpr const char* STEP_UNREADABLE_COPY = "keep the unreadable note";
+constexpr const char* STEP_CONFLICT_COPY = "keep the other program's version";
+constexpr const char* STEP_SNAPSHOT = "keep an earlier version";
+
+/// A note file that failed to load is copied before the save overwrites it.
+core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepath) {
+  return {STEP_UNREADABLE_COPY,
+          [&disk, filepath](std::string* message) {
+            if (disk.kind(filepath) != core::FileKind::file) return true;
+            std::string copy = filepath + ".unreadable-" + local_timestamp();
+            if (!copy_file(disk, filepath, copy, message)) return false;
+            *message = copy;
+            return true;
+          },
+          /*stops_save=*/true};
+}
+
+/// When another program wrote the note since this program last loaded or wrote it, its version is
+/// kept beside the note before the save replaces it: nothing of either side is lost.
+core::SaveStep conflict_copy_step(core::Disk& disk, const std::string& data_dir, const std::string& filepath,
+                                  std::shared_ptr<core::KnownIdentity> known) {
+  return {STEP_CONFLICT_COPY,
+          [&disk, data_dir, filepath, known](std::string* message) {
+            std::optional<core::FileIdentity> expected = known->get();
+            core::FileIdentity now = core::identify(disk, filepath);
+            if (!expected || !now.exists || core::same_identity(now, *expected)) return true;
+            if (disk.kind(filepath) != core::FileKind::file) return true;
+            std::string copy = core::join_path(data_dir, "notes-conflict-" + local_timestamp() + ".json");
+            if (!copy_file(disk, filepath, copy, message)) return false;
+            *message = copy;
+            return true;
+          },
+          /*stops_save=*/true};
+}
+
+/// The file a save replaces goes to the history first, when one is due.
+core::SaveStep snapshot_step(core::Disk& disk, const std::string& data_dir, const std::string& filepath, bool force) {
+  return {STEP_SNAPSHOT,
+          [&disk, data_dir, filepath, force](std::string* message) {
+            core::SnapshotOutcome outcome;
+            if (!core::take_snapshot_if_due(disk, data_dir, filepath, std::time(nullptr), force, &outcome, message))
+              return false;
+            if (outcome.result == core::SnapshotResult::taken) *message = outcome.path;
+            return true;
+          },
+          /*stops_save=*/false};
+}
+
+/// Says in plain words why a save failed, for the banner.
+std::string plain_reason(const std::string& err) {
+  struct Plain {
+    const char* system_text;
+    const char* words;
+  };
+  static constexpr Plain PLAIN[] = {
+      {"No space left on device", "the disk is full"},
+      {"Disk quota exceeded", "your disk quota is used up"},
+      {"Read-only file system", "the disk can only be read"},
+      {"the file is read-only", "the note file is marked read-only"},
+      {"Permission denied", "Pennywren may not write to its folder"},
+      {"Operation not permitted", "Pennywren may not write to its folder"},
+      {"Is a directory", "a folder stands where the note file should be"},
+      {"not a regular file", "something other than a file stands where the note file should be"},
+      {"No such file or directory", "the note's folder is gone"},
+      {"Input/output error", "the disk reported an error"},
+  };
+  for (const Plain& plain : PLAIN)
+    if (err.find(plain.system_text) != std::string::npos) return plain.words;
+  return "the note file could not be written (" + err + ")";
+}
+
+/// Shows or takes away the banner that says the latest save failed.
+void show_save_failure(app::AppState& state, const std::optional<std::string>& err) {
+  try {
+    if (err)
+      widgets::show_banner(state.interp, state.save_banner, state.toolbar,
+                           "Not saved: " + plain_reason(*err) + ". Your text is still here.");
+    else
+      widgets::hide_banner(state.interp, state.save_banner);
+  } catch (const std::exception&) {
+    // The window is going away: the console line has said it.
+  }
+}
+
+/// Prints what a finished save did and keeps the state in step with it.
+void finish_save(app::AppState& state, const core::SaveResult& result) {
+  if (result.superseded) return;  // its steps ran with the save that replaced it
+  for (const core::StepOutcome& step : result.steps) {
+    if (step.name == STEP_SNAPSHOT) {
+      // When the note itself could not be written either, its own line says why; the
+      // snapshot is tried again with the next save.
+      if (!result.ok) continue;
+      if (step.ok) {
+        state.snapshot_errors_shown.clear();
+      } else if (state.snapshot_errors_shown.insert(step.message).second) {
+        core::print(core::SNAPSHOT_FAILED, step.message);
+      }
+    } else if (step.ok && !step.message.empty()) {
+      core::print(step.name == STEP_CONFLICT_COPY ? core::CONFLICT_KEPT : core::UNREADABLE_NOTE_KEPT, step.message);
+    }
+  }
+  if (!result.ok) {
+    // Nothing was written: the editor still holds work that the next change, or closing, saves.
+    state.unsaved_changes = true;
+    bool copy_failed = !result.steps.empty() && result.steps.back().name == STEP_UNREADABLE_COPY &&
+                       !result.steps.back().ok;
+    if (copy_failed) state.note_file_unreadable = true;
+    core::print(core::NOTE_SAVE_FAILED, result.err);
+    show_save_failure(state, result.err);
+    return;
+  }
+  state.loaded_other_file = false;
+  core::print(core::NOTE_SAVED, state.filepath);
+  show_save_failure(state, std::nullopt);
 }
 
 /// Marks the editor as being filled by a load for as long as it lives.
@@ -91,6 +211,8 @@ bool read_legacy_note(app::AppState& state, const std::string& legacy, std::stri
     *err = core::with_path("the file is not valid UTF-8 text", legacy);
     return false;
   }
+  // Editors on some systems begin a UTF-8 text file with a byte-order mark; it is no part of the note.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
   text->clear();
   text->reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -145,6 +267,7 @@ void save_note_debounced(app::AppState& state) {
   // too old, or someone typing steadily would never be saved until they stop.
   std::int64_t now = state.timers->now_ms();
   if (!state.unsaved_since_ms) state.unsaved_since_ms = now;
+  state.unsaved_changes = true;
   std::int64_t left = *state.unsaved_since_ms + state.longest_unsaved_ms - now;
   int delay = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(state.debounce_delay, left)));
   state.save_timer = state.timers->start(delay, [&state] {
@@ -159,35 +282,89 @@ void note_changed(app::AppState& state) {
 }
 
 void save_note(app::AppState& state) {
+  core::NoteData note;
   try {
-    core::NoteData note = read_editor(state.editor);
-    std::string bytes = core::write_note_json(note);
-    std::string err;
-    if (state.note_file_unreadable) {
-      std::string copy;
-      if (!keep_unreadable_copy(state, &copy, &err)) {
-        core::print(core::NOTE_SAVE_FAILED, err);
-        return;
-      }
-      if (!copy.empty()) core::print(core::UNREADABLE_NOTE_KEPT, copy);
-      state.note_file_unreadable = false;
-    }
-    if (!core::write_file_atomic(*state.disk, state.filepath, bytes, &err)) {
-      core::print(core::NOTE_SAVE_FAILED, err);
-      return;
-    }
-    state.unsaved_format_change = false;
-    state.unsaved_since_ms.reset();
-    core::print(core::NOTE_SAVED, state.filepath);
+    note = read_editor(state.editor);
   } catch (const std::exception& error) {
     core::print(core::NOTE_SAVE_FAILED, error.what());
+    show_save_failure(state, std::string(error.what()));
+    return;
   }
+  // From here the editor's content is on its way to the file; a failure puts the flags back.
+  state.unsaved_changes = false;
+  state.unsaved_format_change = false;
+  state.unsaved_since_ms.reset();
+
+  core::SaveJob job;
+  job.note = std::move(note);
+  job.path = state.filepath;
+  if (state.note_file_unreadable) {
+    job.before_write.push_back(unreadable_copy_step(*state.disk, state.filepath));
+    state.note_file_unreadable = false;
+  }
+  job.before_write.push_back(conflict_copy_step(*state.disk, state.data_dir, state.filepath, state.note_identity));
+  job.before_write.push_back(snapshot_step(*state.disk, state.data_dir, state.filepath, state.force_snapshot));
+  state.force_snapshot = false;
+  job.after_write = [known = state.note_identity](const core::SaveResult& result) { known->set(result.written); };
+
+  if (state.writer) {
+    state.writer->submit(std::move(job));
+    return;
+  }
+  finish_save(state, core::run_save_job(*state.disk, job));
+}
+
+void finish_background_saves(app::AppState& state) {
+  if (!state.writer) return;
+  std::vector<core::SaveResult> results = state.writer->take_results();
+  for (const core::SaveResult& result : results) finish_save(state, result);
+  // A change another program made while the save was being written was left for now.
+  if (!results.empty()) check_outside_change(state);
+}
+
+void enable_background_saves(app::AppState& state) {
+  state.writer = std::make_unique<core::SaveWriter>(*state.disk);
+  if (state.writer->wake_fd() >= 0)
+    state.writer_watch = std::make_unique<tk::FdWatch>(state.writer->wake_fd(), [&state] { finish_background_saves(state); });
+}
+
+void watch_note_file(app::AppState& state) {
+  std::string err;
+  state.note_watch = core::FileWatch::start(state.filepath, &err);
+  // Without a watch (no inotify) outside changes are still never lost: the
+  // next save keeps the other program's version first.
+  if (!state.note_watch) return;
+  state.note_watch_fd = std::make_unique<tk::FdWatch>(state.note_watch->fd(), [&state] {
+    bool touched = false;
+    std::string ignored;
+    if (!state.note_watch->drain(&touched, &ignored)) {
+      // The data directory itself went away: nothing left to watch.
+      state.note_watch_fd.reset();
+      state.note_watch.reset();
+      return;
+    }
+    if (!touched) return;
+    // Writers often replace a file in several steps; one reload after they settle.
+    if (state.reload_timer) state.timers->cancel(*state.reload_timer);
+    state.reload_timer = state.timers->start(OUTSIDE_CHANGE_SETTLE_MS, [&state] {
+      state.reload_timer.reset();
+      check_outside_change(state);
+    });
+  });
+}
+
+void wait_for_saves(app::AppState& state) {
+  if (!state.writer) return;
+  state.writer->wait_idle();
+  finish_background_saves(state);
 }
 
 void load_note(app::AppState& state, const std::optional<std::string>& path) {
   const std::string& source = path ? *path : state.filepath;
   bool own_file = source == state.filepath;
   try {
+    // What the program saw of its note file; a different file later is another program's.
+    if (own_file) state.note_identity->set(core::identify(*state.disk, state.filepath));
     if (state.disk->kind(source) == core::FileKind::missing) {
       migrate_legacy_note(state);
       return;
@@ -211,6 +388,7 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
       case core::NoteReadStatus::not_object:
       case core::NoteReadStatus::bad_shape:
         apply_plan(state, plan);
+        if (!own_file) state.loaded_other_file = true;
         core::print(core::NOTE_LOAD_FAILED, plan.error);
         return;
       case core::NoteReadStatus::ok:
@@ -218,16 +396,57 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
     }
     apply_plan(state, plan);
     if (own_file) state.note_file_unreadable = false;
+    if (!own_file) state.loaded_other_file = true;
     core::print(core::NOTE_LOADED, source);
   } catch (const std::exception& error) {
     core::print(core::NOTE_LOAD_FAILED, error.what());
   }
 }
 
+bool holds_unsaved_work(const app::AppState& state) {
+  return state.save_timer || state.unsaved_changes || state.unsaved_format_change || state.loaded_other_file ||
+         (state.writer && !state.writer->idle());
+}
+
+void reload_note(app::AppState& state) {
+  try {
+    core::FileIdentity identity = core::identify(*state.disk, state.filepath);
+    // A note that vanished or cannot be read is left alone; the next save writes it again.
+    if (state.disk->kind(state.filepath) != core::FileKind::file) return;
+    std::string bytes;
+    std::string reason;
+    if (!state.disk->read_file(state.filepath, &bytes, &reason)) return;
+    core::NotePlan plan = core::read_note_json(bytes);
+    if (plan.status != core::NoteReadStatus::ok) return;
+    std::string cursor = widgets::editor_insert_mark(state.editor);
+    apply_plan(state, plan);
+    // Tk puts a position past the end of its line or of the text at that end.
+    widgets::editor_set_insert(state.editor, cursor);
+    state.note_identity->set(identity);
+    state.note_file_unreadable = false;
+    state.force_snapshot = true;
+    core::print(core::NOTE_RELOADED, state.filepath);
+  } catch (const std::exception& error) {
+    core::print(core::NOTE_LOAD_FAILED, error.what());
+  }
+}
+
+void check_outside_change(app::AppState& state) {
+  std::optional<core::FileIdentity> known = state.note_identity->get();
+  if (!known) return;
+  core::FileIdentity now = core::identify(*state.disk, state.filepath);
+  if (!now.exists || core::same_identity(now, *known)) return;
+  // With unsaved work in the editor the next save keeps the other program's
+  // version beside the note first; without, the editor takes the new version.
+  if (holds_unsaved_work(state)) return;
+  reload_note(state);
+}
+
 void save_pending_changes(app::AppState& state) {
   bool pending = state.save_timer && state.timers->cancel(*state.save_timer);
   state.save_timer.reset();
-  if (pending || state.unsaved_format_change) save_note(state);
+  if (pending || state.unsaved_changes || state.unsaved_format_change) save_note(state);
+  wait_for_saves(state);
 }
 
 }  // namespace storage

@@ -21,7 +21,33 @@ void save_note(app::AppState& state);
 /// Reads the note file at `path` (default `filepath`) into the editor; prints the outcome.
 void load_note(app::AppState& state, const std::optional<std::string>& path = std::nullopt);
 
-/// Runs a pending save (or one owed to a formatting change) now; used when the window closes.
+/// Prints what background saves finished since the last call, and updates the state (the event loop
+/// calls it when the writer's wake descriptor is readable).
+void finish_background_saves(app::AppState& state);
+
+/// Moves saves onto a background writer thread; their lines are printed when they finish.
+void enable_background_saves(app::AppState& state);
+
+/// Watches the note file, so a change another program makes is noticed without polling.
+void watch_note_file(app::AppState& state);
+
+/// Blocks until the writer has written every save handed to it, then finishes them (closing, signals,
+/// handing over to a second start).
+void wait_for_saves(app::AppState& state);
+
+/// True while the editor holds something the note file does not: a pending or running save, an unsaved
+/// change, or a file loaded from the notes list that no save has made the note yet.
+bool holds_unsaved_work(const app::AppState& state);
+
+/// Loads the note file again after another program changed it, keeping the cursor's line and column;
+/// prints "Note reloaded after another program changed it: ". Leaves a vanished or unreadable file alone.
+void reload_note(app::AppState& state);
+
+/// Looks whether another program changed the note file: reloads it when the editor holds no unsaved
+/// work; otherwise the next save keeps that version beside the note before replacing it.
+void check_outside_change(app::AppState& state);
+
+/// Runs a pending save (or one owed to any unsaved change) now and waits for it; used when the window closes.
 void save_pending_changes(app::AppState& state);
 
 }  // namespace storage

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/note_file.h"
 #include "tk/call.h"
+#include "widgets/contrast.h"
 #include "widgets/flat_button.h"
 #include "widgets/label.h"
 #include "widgets/style.h"
@@ -76,6 +78,7 @@ void add_heading(app::AppState& state) {
   const widgets::ScrollFrame& frame = state.notes_list_main_frame;
   std::string heading = frame.inner + ".heading";
   widgets::create_label(state.interp, heading, "Your Notes", widgets::DEFAULT_TEXT_COLOR, HEADING_FONT);
+  widgets::use_readable_text(state.interp, heading);
   tk::call(state.interp, {"pack", heading, "-pady", tk::make_list({10, 15})});
   widgets::scroll_with_wheel(state.interp, frame, heading);
 }
@@ -94,12 +97,19 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
   const widgets::ScrollFrame& frame = state.notes_list_main_frame;
   std::string button = frame.inner + ".note" + std::to_string(number);
   widgets::FlatButtonSpec spec;
-  spec.text = entry_label(name);
-  spec.command = {std::string(LOAD_COMMAND), core::join_path(state.data_dir, name)};
+  spec.text = entry_label(core::readable_utf8(name));
+  std::string path = core::join_path(state.data_dir, name);
+  if (!core::is_valid_utf8(path)) {
+    std::string carried = tk::text_of(tk::make_string(path));
+    state.notes_list_raw_paths[carried] = path;
+    path = carried;
+  }
+  spec.command = {std::string(LOAD_COMMAND), path};
   spec.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
   spec.transparent = true;
   spec.anchor = "w";
   widgets::create_flat_button(state.interp, button, spec);
+  widgets::use_readable_text(state.interp, button);
   tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", 2, "-padx", 10});
   widgets::scroll_with_wheel(state.interp, frame, button);
 }
@@ -112,6 +122,7 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err) {
   if (!list_notes_newest_first(state, &names, err)) return false;
   try {
     destroy_content(state);
+    state.notes_list_raw_paths.clear();
     add_heading(state);
     if (names.empty()) {
       add_empty_label(state);

@@ -5,6 +5,7 @@
 #include "themes/stored_theme.h"
 #include "tk/call.h"
 #include "tk/callback.h"
+#include "widgets/contrast.h"
 #include "widgets/flat_button.h"
 #include "widgets/frame.h"
 #include "widgets/label.h"
@@ -30,6 +31,8 @@ void apply_theme(app::AppState& state, const Theme& theme) {
   widgets::set_background(interp, state.toolbar, colors.toolbar_bg);
   widgets::set_background(interp, state.window, colors.window_bg);
   widgets::set_text_box_colors(interp, state.textbox, colors.editor_bg, colors.editor_fg);
+  // The view around the editor shows where the editor does not reach (beside its bar): no seams.
+  widgets::set_background(interp, state.editor_view, colors.editor_bg);
 
   widgets::set_label_text_color(interp, state.theme_label, colors.theme_label_fg);
 
@@ -43,6 +46,8 @@ void apply_theme(app::AppState& state, const Theme& theme) {
 
   widgets::set_background(interp, state.settings_frame, colors.settings_bg);
   widgets::set_scroll_frame_background(interp, state.notes_list_main_frame, colors.notes_list_bg);
+  // The list's heading and entries have no colour of the theme's: they stay readable on its background.
+  widgets::recolor_readable_text(interp, state.notes_list_main_frame.outer);
 
   if (mini_window_open(state)) {
     widgets::set_background(interp, *state.mini_window, colors.mini_bg);

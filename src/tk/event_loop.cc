@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <tcl.h>
 #include <tk.h>
 
@@ -36,12 +39,21 @@ void idle_ready(ClientData data) {
 }
 }  // namespace
 
+// Tcl's notifier must never hold a descriptor that was closed: its select()
+// would fail for every other descriptor too, and events would stop. The
+// owner may close its descriptor first (a connection that ends), so the
+// watch holds a duplicate of its own, closed only after the handler is gone.
 FdWatch::FdWatch(int fd, std::function<void()> on_readable)
-    : fd_(fd), action_(std::make_unique<std::function<void()>>(std::move(on_readable))) {
-  Tcl_CreateFileHandler(fd_, TCL_READABLE, fd_ready, action_.get());
+    : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)),
+      action_(std::make_unique<std::function<void()>>(std::move(on_readable))) {
+  if (fd_ >= 0) Tcl_CreateFileHandler(fd_, TCL_READABLE, fd_ready, action_.get());
 }
 
-FdWatch::~FdWatch() { Tcl_DeleteFileHandler(fd_); }
+FdWatch::~FdWatch() {
+  if (fd_ < 0) return;
+  Tcl_DeleteFileHandler(fd_);
+  ::close(fd_);
+}
 
 void when_idle(std::function<void()> action) {
   Tcl_DoWhenIdle(idle_ready, new std::function<void()>(std::move(action)));

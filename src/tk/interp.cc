@@ -1,10 +1,12 @@
 #include "tk/interp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <X11/Xlib.h>
 #include <tk.h>
 
 #include "tk/call.h"
@@ -55,6 +57,34 @@ void report_internal_error(std::string_view message) {
 void set_main_window_class(Tcl_Interp* interp, const char* window_class) {
   Tk_Window main_window = Tk_MainWindow(interp);
   if (main_window != nullptr) Tk_SetClass(main_window, window_class);
+}
+
+namespace {
+std::function<void()>& display_lost_action() {
+  static std::function<void()> action;
+  return action;
+}
+
+int display_lost(Display*) {
+  // Xlib calls this once the connection is gone and ends the process if it
+  // returns; the action saves what the user typed before that happens.
+  static bool running = false;
+  if (!running && display_lost_action()) {
+    running = true;
+    try {
+      display_lost_action()();
+    } catch (...) {
+    }
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+}  // namespace
+
+void on_display_lost(std::function<void()> last_words) {
+  display_lost_action() = std::move(last_words);
+  XSetIOErrorHandler(display_lost);
 }
 
 void delete_interp(Tcl_Interp* interp) {

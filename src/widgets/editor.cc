@@ -80,6 +80,10 @@ std::optional<TextSpan> editor_selection(const Editor& editor) {
 
 std::string editor_insert_mark(const Editor& editor) { return editor_index(editor, "insert"); }
 
+void editor_set_insert(const Editor& editor, const std::string& position) {
+  tk::call(editor.interp, {editor.path, "mark", "set", "insert", position});
+}
+
 std::string editor_index(const Editor& editor, const std::string& index) {
   return tk::call(editor.interp, {editor.path, "index", index});
 }

@@ -66,6 +66,9 @@ std::optional<TextSpan> editor_selection(const Editor& editor);
 /// Returns the insertion cursor's position ("line.char").
 std::string editor_insert_mark(const Editor& editor);
 
+/// Moves the insertion cursor to `position` (Tk keeps it inside the text).
+void editor_set_insert(const Editor& editor, const std::string& position);
+
 /// Returns an index expression ("end", "insert lineend") resolved to "line.char".
 std::string editor_index(const Editor& editor, const std::string& index);
 

@@ -11,20 +11,25 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST_F(GuiTest, TheMainWindowHasItsTitleSizeAndFixedGeometry) {
+  use_fake_time();
   start();
   EXPECT_EQ(tcl({"wm", "title", "."}), "Pennywren v0.3.0-alpha.0");
   EXPECT_EQ(tcl({"wm", "resizable", "."}), "0 0");
-  // Xvfb's screen is 1280x800.
-  EXPECT_EQ(tcl({"wm", "geometry", "."}).substr(0, 7), "400x450");
-  pump(200);
+  // Centred on Xvfb's 1280x800 screen.
+  EXPECT_EQ(tcl({"wm", "geometry", "."}), "400x450+440+175");
+  wait_mapped(".");
   EXPECT_EQ(tcl({"winfo", "width", "."}), "400");
   EXPECT_EQ(tcl({"winfo", "height", "."}), "450");
+  // The window is brought to the front once, and not left above every other window.
+  ASSERT_TRUE(state.raise_timer);
+  advance(100);
+  EXPECT_FALSE(state.raise_timer);
   EXPECT_EQ(tcl({"wm", "attributes", ".", "-topmost"}), "0");
 }
 
 TEST_F(GuiTest, TheToolbarShowsItsNineButtonsInOrder) {
   start();
-  pump(100);
+  wait_mapped(state.toolbar);
   std::vector<std::pair<int, std::string>> shown;
   for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.toolbar}))
     shown.emplace_back(std::stoi(tcl({"winfo", "x", child})), tcl({child, "cget", "-text"}));
@@ -61,7 +66,9 @@ TEST_F(GuiTest, NamedFontsAndBindingsAreRegistered) {
   EXPECT_EQ(tcl({"bind", state.textbox, "<Control-BackSpace>"}), "delete_line");
   EXPECT_EQ(tcl({"bind", ".", "<Control-s>"}), "open_mini");
   EXPECT_EQ(tcl({state.textbox, "cget", "-wrap"}), "word");
-  EXPECT_EQ(tcl({state.textbox, "cget", "-background"}).empty(), false);
+  // With nothing stored, the editor shows the default theme's colours.
+  EXPECT_EQ(tcl({state.textbox, "cget", "-background"}), "#171717");
+  EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), "white");
 }
 
 TEST_F(GuiTest, APlainFileWhereTheDataDirectoryBelongsStopsStartUp) {

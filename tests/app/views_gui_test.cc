@@ -227,3 +227,184 @@ TEST_F(ViewsTest, DanglingLinkFailsTheListing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Modifier bits of a key event's state, as X11 sets them.
+constexpr int CONTROL = 4;
+
+/// One key pressed at the hidden editor: its keysym and modifiers.
+struct Key {
+  const char* name;
+  const char* keysym;
+  int modifiers;
+};
+
+// Typing, deleting, the format keys, line deletion and select all.
+const Key KEYS_FOR_HIDDEN_EDITOR[] = {
+    {"typing", "z", 0},           {"Return", "Return", 0},           {"BackSpace", "BackSpace", 0},
+    {"Control+B", "b", CONTROL},  {"Control+I", "i", CONTROL},       {"Control+1", "1", CONTROL},
+    {"Control+BackSpace", "BackSpace", CONTROL},                     {"Control+A", "a", CONTROL},
+};
+
+TEST_F(ViewsTest, TheHiddenEditorTakesNoKeysAndGetsThemBackWithItsView) {
+  use_fake_time();
+  start();
+  tcl({"update"});
+  for (const char* view : {"settings", "notes_list"}) {
+    SCOPED_TRACE(view);
+    tcl({state.textbox, "delete", "1.0", "end"});
+    tcl({state.textbox, "insert", "1.0", "Hello world\nSecond line"});
+    tcl({state.textbox, "tag", "add", "sel", "1.6", "1.11"});
+    tcl({state.textbox, "mark", "set", "insert", "2.3"});
+    tcl({"focus", "-force", state.textbox});
+    tcl({"update"});
+    ASSERT_EQ(tcl({"focus"}), state.textbox);
+
+    app::set_current_view(state, view);
+    tcl({"update"});
+    EXPECT_NE(tcl({"focus"}), state.textbox);
+    forget_pending_save();
+    take_lines();
+    for (const Key& key : KEYS_FOR_HIDDEN_EDITOR) {
+      SCOPED_TRACE(key.name);
+      // Sent at the editor itself, a key still goes to whichever window has the focus.
+      tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", key.keysym, "-state", key.modifiers});
+      tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", key.keysym, "-state", key.modifiers});
+      drain();
+      EXPECT_EQ(editor_text(), "Hello world\nSecond line\n");
+      EXPECT_TRUE(tcl({state.textbox, "tag", "names"}).find("format_") == std::string::npos);
+      EXPECT_TRUE(take_lines().empty());
+      EXPECT_FALSE(state.save_timer);
+    }
+
+    app::set_current_view(state, "textbox");
+    tcl({"update"});
+    EXPECT_EQ(tcl({"focus"}), state.textbox);
+    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
+    EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "2.3");
+    // And keys reach it again, at the cursor it had.
+    tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "z"});
+    EXPECT_EQ(editor_text(), "Hello world\nSeczond line\n");
+    take_lines();
+  }
+}
+
+// Whichever view is on show, the toolbar is at least 25 pixels high and its buttons fit in it.
+TEST_F(ViewsTest, TheToolbarIsAtLeast25PixelsHigh) {
+  start();
+  std::vector<std::string> children = tk::call_list(interp, {"winfo", "children", state.toolbar});
+  for (const char* view : {"textbox", "settings", "notes_list"}) {
+    SCOPED_TRACE(view);
+    app::set_current_view(state, view);
+    tcl({"update"});
+    ASSERT_EQ(tcl({"winfo", "ismapped", state.toolbar}), "1");
+    int height = std::stoi(tcl({"winfo", "height", state.toolbar}));
+    EXPECT_GE(height, 25);
+    for (const std::string& child : children) {
+      EXPECT_LE(std::stoi(tcl({"winfo", "reqheight", child})), height) << child;
+      EXPECT_EQ(tcl({"winfo", "ismapped", child}), "1") << child;
+    }
+    // The view starts where the toolbar ends.
+    EXPECT_EQ(std::stoi(tcl({"winfo", "y", widget_of(view)})), height + (std::string(view) == "textbox" ? 0 : 20));
+  }
+  EXPECT_EQ(tk::call_list(interp, {"winfo", "children", state.toolbar}).size(), 9u);
+}
+
+struct EditorScrollBarTest : ViewsTest {
+  /// Returns true when the editor's bar is packed and on screen.
+  bool bar_shown() {
+    return tcl({"winfo", "manager", state.editor_scrollbar}) == "pack" &&
+           tcl({"winfo", "ismapped", state.editor_scrollbar}) == "1";
+  }
+  /// Returns true when the whole text is in view.
+  bool text_fits() {
+    std::vector<std::string> view = tk::call_list(interp, {state.textbox, "yview"});
+    return view == std::vector<std::string>{"0.0", "1.0"};
+  }
+  /// Lets Tk lay out and draw everything, then checks the bar is shown exactly while the text overflows.
+  void settle_and_check() {
+    tcl({"update"});
+    bool shown = bar_shown();
+    EXPECT_EQ(shown, !text_fits());
+    tcl({"update"});
+    EXPECT_EQ(bar_shown(), shown) << "the bar changed with nothing else changing";
+  }
+};
+
+TEST_F(EditorScrollBarTest, ShowsFromTheFirstLinePastTheBottomUntilTheTextFitsAgain) {
+  start();
+  tcl({"update"});
+  EXPECT_FALSE(bar_shown());
+  EXPECT_EQ(tcl({"winfo", "class", state.editor_scrollbar}), "Scrollbar");
+  EXPECT_EQ(tcl({"winfo", "parent", state.editor_scrollbar}), state.window);
+  int lines = 0;
+  while (!bar_shown() && lines < 200) {
+    SCOPED_TRACE(lines);
+    EXPECT_TRUE(text_fits());  // every line so far fitted
+    tcl({state.textbox, "insert", "end-1c", "line " + std::to_string(++lines) + "\n"});
+    settle_and_check();
+  }
+  ASSERT_TRUE(bar_shown());
+  EXPECT_GT(lines, 5);
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.editor_view}),
+            (std::vector<std::string>{state.editor_scrollbar, state.textbox}));
+  std::string info = tcl({"pack", "info", state.editor_scrollbar});
+  EXPECT_NE(info.find("-side right"), std::string::npos) << info;
+  EXPECT_NE(info.find("-fill y"), std::string::npos) << info;
+  int width = std::stoi(tcl({"winfo", "width", state.editor_scrollbar}));
+  EXPECT_GE(width, 8);
+  EXPECT_LE(width, 10);
+
+  // The wheel scrolls the text as before.
+  tcl({"event", "generate", state.textbox, "<Button-5>", "-x", 20, "-y", 20});
+  tcl({"update"});
+  EXPECT_NE(tk::call_list(interp, {state.textbox, "yview"})[0], "0.0");
+
+  // One line fewer fits again: the bar goes.
+  tcl({state.textbox, "delete", "end-1c linestart -1 lines", "end-1c"});
+  settle_and_check();
+  EXPECT_FALSE(bar_shown());
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.editor_view}),
+            (std::vector<std::string>{state.textbox}));
+}
+
+// One long paragraph grows word by word: the bar narrows the text and so rewraps it, and still never
+// comes and goes by itself.
+TEST_F(EditorScrollBarTest, AWrappingParagraphDoesNotMakeTheBarFlap) {
+  start();
+  tcl({"update"});
+  for (int word = 0; word < 400 && !bar_shown(); ++word) {
+    tcl({state.textbox, "insert", "end-1c", "wrap" + std::to_string(word % 10) + " "});
+    settle_and_check();
+  }
+  ASSERT_TRUE(bar_shown());
+  for (int word = 0; word < 60 && bar_shown(); ++word) {
+    tcl({state.textbox, "delete", "end-1c -6 chars", "end-1c"});
+    settle_and_check();
+  }
+  EXPECT_FALSE(bar_shown());
+}
+
+// A text changed while another view is on show is judged again when the editor comes back.
+TEST_F(EditorScrollBarTest, TextChangedWhileHiddenIsJudgedOnReturn) {
+  start();
+  tcl({"update"});
+  std::string long_note;
+  for (int i = 0; i < 100; ++i) long_note += "line\n";
+  app::set_current_view(state, "settings");
+  tcl({"update"});
+  tcl({state.textbox, "insert", "1.0", long_note});
+  app::set_current_view(state, "textbox");
+  settle_and_check();
+  EXPECT_TRUE(bar_shown());
+
+  app::set_current_view(state, "notes_list");
+  tcl({"update"});
+  tcl({state.textbox, "delete", "1.0", "end"});
+  app::set_current_view(state, "textbox");
+  settle_and_check();
+  EXPECT_FALSE(bar_shown());
+}
+
+}  // namespace

@@ -57,21 +57,21 @@ TEST_P(DeleteCaseTest, PrintsThePositionThenDeletesTheLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteCaseTest, ::testing::ValuesIn(DELETE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DeleteLineTest, ControlBackSpaceDeletesTheLineThenBackspaceRunsAndTheReleaseSavesIt) {
+TEST_F(DeleteLineTest, ControlBackSpaceDeletesOneLineOnlyAndTheReleaseSavesIt) {
   start_with("one\ntwo\nthree", "2.1");
   tcl({"focus", "-force", state.textbox});
   tcl({"update"});
   tcl({"event", "generate", state.textbox, "<Control-BackSpace>"});
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"2.1", "Line Deleted"}));
-  // The line went first, leaving the cursor at 2.0; Backspace then removed the line break before it.
-  EXPECT_EQ(editor_text(), "onethree\n");
+  // Only the line goes: Tk's own BackSpace does not run after it to join "one" and "three".
+  EXPECT_EQ(editor_text(), "one\nthree\n");
 
   tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "BackSpace"});
   pump(100);
   EXPECT_FALSE(exists("notes.json"));
   pump(400);
   ASSERT_TRUE(exists("notes.json"));
-  EXPECT_EQ(nlohmann::json::parse(read_file("notes.json")).at("content"), "onethree\n");
+  EXPECT_EQ(nlohmann::json::parse(read_file("notes.json")).at("content"), "one\nthree\n");
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Notes with formatting saved to: " + state.filepath});
 }
 

@@ -158,4 +158,34 @@ TEST_F(MiniWindowTest, MiniWindowsCloseWithTheMainWindow) {
   EXPECT_FALSE(state.mini_textbox);
 }
 
+// Like the main editor, a mini window shows a slim bar only while its text is longer than the window.
+TEST_F(MiniWindowTest, AMiniWindowShowsAScrollBarOnlyWhileItsTextOverflows) {
+  start();
+  mini::open_mini(state);
+  std::string window = *state.mini_window;
+  std::string textbox = *state.mini_textbox;
+  std::string bar = window + ".scrollbar";
+  tcl({"update"});
+  auto shown = [&] { return tcl({"winfo", "manager", bar}) == "pack" && tcl({"winfo", "ismapped", bar}) == "1"; };
+  auto fits = [&] { return tk::call_list(interp, {textbox, "yview"}) == std::vector<std::string>{"0.0", "1.0"}; };
+  EXPECT_FALSE(shown());
+  int lines = 0;
+  while (!shown() && lines < 100) {
+    EXPECT_TRUE(fits());
+    tcl({textbox, "insert", "end-1c", "line\n"});
+    ++lines;
+    tcl({"update"});
+  }
+  ASSERT_TRUE(shown());
+  EXPECT_FALSE(fits());
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", window}), (std::vector<std::string>{bar, textbox}));
+  EXPECT_EQ(tcl({"winfo", "width", window}), "200");  // the window keeps its size; the text gives way
+  EXPECT_LE(std::stoi(tcl({"winfo", "width", bar})), 10);
+
+  tcl({textbox, "delete", "1.0", "end"});
+  tcl({"update"});
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(tcl({"pack", "slaves", window}), textbox);
+}
+
 }  // namespace

@@ -282,7 +282,8 @@ TEST_F(NoteStoreTest, AFailedSaveKeepsThePreviousFileAndTheNextSaveWritesEveryth
     EXPECT_EQ(take_lines(),
               std::vector<std::string>{"Error saving note: No space left on device: '" + path("notes.json") + "'"});
     EXPECT_EQ(read_file("notes.json"), R"({"content": "before\n", "formatting": []})");
-    EXPECT_EQ(files(), (std::vector<std::string>{"notes.json", "settings.json"}));
+    // No temporary file is left; the history folder the save made for earlier versions stays.
+    EXPECT_EQ(files(), (std::vector<std::string>{"history", "notes.json", "settings.json"}));
   }
   failing.fail_at = DiskStep::none;
   type("!");

@@ -55,6 +55,8 @@ struct RobustnessTest : GuiTest {
   std::vector<std::string> type_and_wait(const std::string& text) {
     type(text);
     pump(450);
+    // A huge note can take longer to read on a busy machine; the line comes when the save is done.
+    for (int waited = 0; lines.empty() && waited < 30000; waited += 50) pump(50);
     return take_lines();
   }
 
@@ -101,7 +103,7 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousFilesAndTheNextSaveWritesEverything) 
   tcl({state.textbox, "insert", "end -1c", big});
   EXPECT_EQ(type_and_wait("!"), std::vector<std::string>{SAVE_ERROR + no_space + path("notes.json") + "'"});
   EXPECT_EQ(read_file("notes.json"), before);
-  EXPECT_EQ(files(), (std::vector<std::string>{"notes.json", "settings.json"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"history", "notes.json", "settings.json"}));
 
   // A disk with no byte left: even the settings file's one line fails.
   {
@@ -115,7 +117,7 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousFilesAndTheNextSaveWritesEverything) 
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving theme: " + no_space + path("settings.json") + "'"});
   EXPECT_EQ(read_file("notes.json"), before);
   EXPECT_EQ(read_file("settings.json"), settings);
-  EXPECT_EQ(files(), (std::vector<std::string>{"filler", "notes.json", "settings.json"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"filler", "history", "notes.json", "settings.json"}));
 
   // Room again: the next save writes all that was typed meanwhile.
   fs::remove(path("filler"));

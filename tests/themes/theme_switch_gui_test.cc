@@ -21,10 +21,10 @@ struct Role {
 };
 
 struct ThemeSwitchTest : GuiTest {
-  // Start-up leaves a raise timer that holds this test's state: let it run before the state goes.
-  void TearDown() override {
-    pump(150);
-    GuiTest::TearDown();
+  // Nothing here waits on time; on fake time start-up's raise timer stays put until TearDown cancels it.
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
   }
 
   /// Returns the theme button showing `label`.
@@ -41,38 +41,38 @@ struct ThemeSwitchTest : GuiTest {
   /// Returns every role the theme colours, with the colour its row gives it (the link's hover as given).
   std::vector<Role> roles(const Theme& theme, const std::string& info_hover, bool with_mini) {
     const themes::Palette& p = theme.palette;
-    const auto s = [](std::string_view colour) { return std::string(colour); };
+    const auto c = [](std::string_view colour) { return std::string(colour); };
     std::vector<Role> out = {
-        {"toolbar background", state.toolbar, "-background", s(p.toolbar_bg)},
-        {"main window background", state.window, "-background", s(p.window_bg)},
-        {"editor background", state.textbox, "-background", s(p.editor_bg)},
-        {"editor text", state.textbox, "-foreground", s(p.editor_fg)},
-        {"editor cursor", state.textbox, "-insertbackground", s(p.editor_fg)},
-        {"Themes label text", state.theme_label, "-foreground", s(p.theme_label_fg)},
-        {"Themes Information text", state.website_button, "-foreground", s(p.info_fg)},
+        {"toolbar background", state.toolbar, "-background", c(p.toolbar_bg)},
+        {"main window background", state.window, "-background", c(p.window_bg)},
+        {"editor background", state.textbox, "-background", c(p.editor_bg)},
+        {"editor text", state.textbox, "-foreground", c(p.editor_fg)},
+        {"editor cursor", state.textbox, "-insertbackground", c(p.editor_fg)},
+        {"Themes label text", state.theme_label, "-foreground", c(p.theme_label_fg)},
+        {"Themes Information text", state.website_button, "-foreground", c(p.info_fg)},
         {"Themes Information hover", state.website_button, "-activebackground", info_hover},
-        {"settings view background", state.settings_frame, "-background", s(p.settings_bg)},
-        {"notes list view background", state.notes_list_main_frame.outer, "-background", s(p.notes_list_bg)},
+        {"settings view background", state.settings_frame, "-background", c(p.settings_bg)},
+        {"notes list view background", state.notes_list_main_frame.outer, "-background", c(p.notes_list_bg)},
         // Transparent widgets show the background behind them.
-        {"Themes label background", state.theme_label, "-background", s(p.settings_bg)},
-        {"Themes Information background", state.website_button, "-background", s(p.settings_bg)},
+        {"Themes label background", state.theme_label, "-background", c(p.settings_bg)},
+        {"Themes Information background", state.website_button, "-background", c(p.settings_bg)},
     };
     for (const std::string* button : app::toolbar_buttons_in_theme_order(state)) {
-      out.push_back({*button + " text", *button, "-foreground", s(p.button_fg)});
-      out.push_back({*button + " text while hovered", *button, "-activeforeground", s(p.button_fg)});
-      out.push_back({*button + " hover", *button, "-activebackground", s(p.button_hover)});
-      out.push_back({*button + " background", *button, "-background", s(p.toolbar_bg)});
+      out.push_back({*button + " text", *button, "-foreground", c(p.button_fg)});
+      out.push_back({*button + " text while hovered", *button, "-activeforeground", c(p.button_fg)});
+      out.push_back({*button + " hover", *button, "-activebackground", c(p.button_hover)});
+      out.push_back({*button + " background", *button, "-background", c(p.toolbar_bg)});
     }
     // The theme buttons keep their own text and hover; their background is the settings view's.
     for (const std::string& button : state.theme_button_widgets) {
       out.push_back({button + " text", button, "-foreground", "white"});
       out.push_back({button + " hover", button, "-activebackground", "#48b5ff"});
-      out.push_back({button + " background", button, "-background", s(p.settings_bg)});
+      out.push_back({button + " background", button, "-background", c(p.settings_bg)});
     }
     if (with_mini) {
-      out.push_back({"mini window background", *state.mini_window, "-background", s(p.mini_bg)});
-      out.push_back({"mini editor text", *state.mini_textbox, "-foreground", s(p.mini_fg)});
-      out.push_back({"mini editor background", *state.mini_textbox, "-background", s(p.mini_editor_bg)});
+      out.push_back({"mini window background", *state.mini_window, "-background", c(p.mini_bg)});
+      out.push_back({"mini editor text", *state.mini_textbox, "-foreground", c(p.mini_fg)});
+      out.push_back({"mini editor background", *state.mini_textbox, "-background", c(p.mini_editor_bg)});
     }
     return out;
   }
@@ -150,6 +150,34 @@ TEST_F(ThemeSwitchTest, EachSwitchAppliesItsOwnTheme) {
     EXPECT_EQ(read_file("settings.json"), R"({"theme": ")" + std::string(theme.stored_name) + "\"}");
   }
   EXPECT_EQ(tcl({"info", "commands", "color_change_Dark"}), "");
+}
+
+// Colours as the product defines them, typed here rather than taken from the
+// table, so a wrong value in a row shows although the checks above read the rows.
+TEST_F(ThemeSwitchTest, DefiningColoursShowWhereTheyBelong) {
+  start();
+  mini::open_mini(state);
+  ASSERT_TRUE(state.mini_window && state.mini_textbox);
+  struct Anchor {
+    const char* theme;
+    const char* role;
+    std::string widget;
+    const char* option;
+    const char* colour;
+  } anchors[] = {
+      {"Red Velvet", "toolbar button hover", state.bold_button, "-activebackground", "#85193C"},
+      {"Terminal Amber", "editor text", state.textbox, "-foreground", "#FFB000"},
+      {"Terminal Amber", "editor background", state.textbox, "-background", "#282828"},
+      {"Light Mode", "settings view background", state.settings_frame, "-background", "#e3e3e3"},
+      {"Pretty Pink", "mini editor text", *state.mini_textbox, "-foreground", "white"},
+      {"Pretty Pink", "editor text", state.textbox, "-foreground", "black"},
+      {"Earthy Green", "mini window background", *state.mini_window, "-background", "#E7EFC7"},
+      {"Watermelon Vibes", "toolbar background", state.toolbar, "-background", "#4edb1f"},
+  };
+  for (const Anchor& anchor : anchors) {
+    choose(anchor.theme);
+    EXPECT_EQ(tcl({anchor.widget, "cget", anchor.option}), anchor.colour) << anchor.theme << ": " << anchor.role;
+  }
 }
 
 TEST_F(ThemeSwitchTest, TerminalAmberShowsAmberOnGreyInTheEditorAndEveryToolbarButton) {

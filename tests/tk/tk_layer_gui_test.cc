@@ -173,15 +173,19 @@ TEST_F(TkLayerTest, NoOtherProgramCanSendScriptsOnceSendIsDisabled) {
 
 namespace {
 
-TEST_F(TkLayerTest, AnEscapedCallbackErrorGoesToStandardErrorNotADialog) {
-  tk::report_background_errors(interp, {});
+TEST_F(TkLayerTest, AnEscapedCallbackErrorIsReportedInOneLineNotADialog) {
+  std::vector<std::string> reported;
+  tk::report_background_errors(interp, [&](std::string_view message) { reported.emplace_back(message); });
   tk::create_command(interp, "pw_test_fail", [](const auto&) { throw std::runtime_error("it broke"); });
   tk::call(interp, {"after", "idle", "pw_test_fail"});
-  testing::internal::CaptureStderr();
-  tk::pump_events(50);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "Pennywren internal error: it broke\n");
+  while (reported.empty()) tk::wait_for_event();
+  EXPECT_EQ(reported, std::vector<std::string>{"it broke"});
   EXPECT_EQ(tk::call(interp, {"winfo", "children", "."}), "");  // no error dialog
+  tk::report_background_errors(interp, {});
+  // Without a reporter of the program's own, the line goes to standard error.
+  testing::internal::CaptureStderr();
+  tk::report_internal_error("it broke");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pennywren internal error: it broke\n");
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// The main editor's edit commands: undo and redo (saved like any edit), the
+// find bar's keys, and the context menu that gathers them with cut, copy,
+// paste and select all.
+#pragma once
+
+#include "app/app_state.h"
+
+namespace app {
+
+/// The context menu's path.
+inline constexpr const char* CONTEXT_MENU = ".editor_menu";
+
+// The context menu's entries by index; separators sit at 2 (after Redo) and 7 (after Select All).
+/// "Undo", Ctrl+Z.
+inline constexpr int MENU_UNDO = 0;
+/// "Redo", Ctrl+Shift+Z.
+inline constexpr int MENU_REDO = 1;
+/// "Cut", Ctrl+X.
+inline constexpr int MENU_CUT = 3;
+/// "Copy", Ctrl+C.
+inline constexpr int MENU_COPY = 4;
+/// "Paste", Ctrl+V.
+inline constexpr int MENU_PASTE = 5;
+/// "Select All", Ctrl+A.
+inline constexpr int MENU_SELECT_ALL = 6;
+/// "Find…", Ctrl+F.
+inline constexpr int MENU_FIND = 8;
+/// "Earlier versions…", Ctrl+H.
+inline constexpr int MENU_EARLIER_VERSIONS = 9;
+
+/// Turns Tk's own undo off on the main editor and registers undo_note, redo_note, the find bar's
+/// commands and the context menu; binds Control/Command+Z, +Shift+Z, +Y, +F, F3, Shift+F3, the
+/// right button, the Menu key and Shift+F10 in the main editor. Once, after the editor exists.
+void register_edit_commands(AppState& state);
+
+/// Undoes the last change to the note and arms its save; false if there was nothing to undo.
+bool undo_note(AppState& state);
+
+/// Redoes the last undone change and arms its save; false if there was nothing to redo.
+bool redo_note(AppState& state);
+
+/// Creates the menu if it does not exist yet, enables the entries that apply now and gives it the
+/// editor's current colours.
+void update_context_menu(AppState& state);
+
+/// Updates the menu (creating it the first time), then posts it with its top left corner at the screen
+/// position (x, y).
+void post_context_menu(AppState& state, int x, int y);
+
+/// Posts the menu below the insertion cursor (for the Menu key and Shift+F10).
+void post_context_menu_at_cursor(AppState& state);
+
+}  // namespace app

@@ -1,0 +1,43 @@
+// The program's life beyond its windows: one program per data directory,
+// signals that ask it to end, and the end of the display at logout. None of
+// them may lose what the user typed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "core/signal_pipe.h"
+#include "core/single_instance.h"
+#include "tk/event_loop.h"
+
+namespace app {
+
+/// What keeps the program reachable and safe while it runs: the data directory's lock and raise
+/// channel, the signal pipe, and their watches on the event loop.
+struct Lifecycle {
+  core::InstanceClaim claim;
+  std::vector<std::unique_ptr<tk::FdWatch>> raise_watches;
+  std::optional<tk::TimerId> stale_timer;  // drops a half-sent request once its deadline passes
+  std::unique_ptr<core::SignalPipe> signals;
+  std::unique_ptr<tk::FdWatch> signal_watch;
+};
+
+/// How long a second start waits for the running program to answer, in milliseconds.
+inline constexpr int RAISE_TIMEOUT_MS = 1000;
+
+/// Brings the main window to the front: deiconified, raised and given the keyboard focus.
+void raise_main_window(AppState& state);
+
+/// Answers "raise" requests from later starts for as long as `life` lives.
+void serve_raise_requests(AppState& state, Lifecycle& life);
+
+/// Saves pending work and closes the main window when SIGTERM, SIGHUP or SIGINT arrives.
+void end_on_signals(AppState& state, Lifecycle& life);
+
+/// Writes pending work straight from the editor when the display goes away (logout).
+void save_when_display_lost(AppState& state);
+
+}  // namespace app

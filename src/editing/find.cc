@@ -1,0 +1,465 @@
+#include "editing/find.h"
+
+#include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tk/call.h"
+#include "tk/callback.h"
+#include "tk/event_loop.h"
+#include "widgets/text_box.h"
+
+namespace editing {
+
+namespace {
+
+// The entry's text lives in this variable; a trace on it notices every change, typed or pasted.
+constexpr const char* NEEDLE_VARIABLE = "::pw_find_needle";
+constexpr const char* NEEDLE_CHANGED_COMMAND = "pw_find_needle_changed";
+
+// Highlights are added and removed this many matches at a time. Tk takes about 3 ms per thousand;
+// the part on screen is done at once, the rest while Tk is idle, so a key is never held up for long.
+constexpr std::size_t SLICE_MATCHES = 3000;
+
+constexpr const char* MATCH_BACKGROUND = "#f2c94c";
+constexpr const char* MATCH_FOREGROUND = "#1a1a1a";
+
+/// A text position as Tk counts it: lines from 1, characters from 0.
+struct Pos {
+  int line = 1;
+  int ch = 0;
+  auto operator<=>(const Pos&) const = default;
+};
+
+Pos parse_pos(const std::string& index) {
+  std::size_t dot = index.find('.');
+  if (dot == 0 || dot == std::string::npos) throw std::invalid_argument("bad text position \"" + index + "\"");
+  return Pos{std::stoi(index.substr(0, dot)), std::stoi(index.substr(dot + 1))};
+}
+
+std::string index_of(Pos pos) { return std::to_string(pos.line) + "." + std::to_string(pos.ch); }
+
+/// Returns where `text` starting at `at` ends; Tcl counts a character beyond U+FFFF as two.
+Pos pos_after(Pos at, std::string_view text) {
+  for (unsigned char byte : text) {
+    if (byte == '\n') {
+      ++at.line;
+      at.ch = 0;
+    } else if ((byte & 0xC0) != 0x80) {
+      at.ch += byte >= 0xF0 ? 2 : 1;
+    }
+  }
+  return at;
+}
+
+struct Match {
+  Pos start;
+  Pos end;
+};
+
+/// A block of lines [first, last) whose highlights are redone together; last 0 runs to the end.
+struct Block {
+  int first;
+  int last;
+};
+
+/// The find bar's state for one program state.
+struct FindSession {
+  bool created = false;
+  bool shown = false;
+  std::string folded;  // the editor's text in lower case, without its closing newline
+  bool folded_valid = false;
+  std::string needle;  // the folded needle the matches are for
+  std::vector<Match> matches;
+  std::optional<std::size_t> current;  // the match counted as "k of n"
+  std::vector<int> highlighted_lines;  // start lines of the matches last highlighted (sizes the blocks)
+  std::vector<Block> blocks_left;      // highlight blocks still to redo while idle
+  std::uint64_t generation = 0;        // bumped whenever pending highlight work turns stale
+  bool search_queued = false;          // the needle changed; an idle search is waiting
+  std::optional<tk::TimerId> refresh_timer;
+};
+
+/// Sessions by state; each is forgotten when its interpreter is deleted.
+std::map<const app::AppState*, std::shared_ptr<FindSession>>& sessions() {
+  static std::map<const app::AppState*, std::shared_ptr<FindSession>> all;
+  return all;
+}
+
+/// Forgets a state's session, and its pending timer, when the command holding it is freed.
+struct ForgetSession {
+  app::AppState* state;
+  explicit ForgetSession(app::AppState* s) : state(s) {}
+  ForgetSession(const ForgetSession&) = delete;
+  ForgetSession& operator=(const ForgetSession&) = delete;
+  ~ForgetSession() {
+    auto found = sessions().find(state);
+    if (found == sessions().end()) return;
+    if (found->second->refresh_timer) state->timers->cancel(*found->second->refresh_timer);
+    sessions().erase(found);
+  }
+};
+
+std::shared_ptr<FindSession> session_of(app::AppState& state) {
+  auto found = sessions().find(&state);
+  if (found != sessions().end()) return found->second;
+  auto session = std::make_shared<FindSession>();
+  sessions().emplace(&state, session);
+  auto forget = std::make_shared<ForgetSession>(&state);
+  tk::create_command(state.interp, "pw_find_session", [forget](const std::vector<std::string>&) {});
+  return session;
+}
+
+std::string entry_of(const app::AppState& state) { return state.find_bar + ".entry"; }
+std::string caption_of(const app::AppState& state) { return state.find_bar + ".caption"; }
+std::string label_of(const app::AppState& state) { return state.find_bar + ".count"; }
+
+/// Returns the text in lower case as Tcl folds it for a case-blind search, one character for one.
+std::string fold(app::AppState& state, tk::Obj text) {
+  return tk::call(state.interp, {"string", "tolower", std::move(text)});
+}
+
+const std::string& folded_text(app::AppState& state, FindSession& session) {
+  if (!session.folded_valid) {
+    session.folded = fold(state, tk::call_obj(state.interp, {state.textbox, "get", "1.0", "end - 1 chars"}));
+    session.folded_valid = true;
+  }
+  return session.folded;
+}
+
+/// Finds every match of `needle` in `text`, left to right, none overlapping the one before.
+std::vector<Match> find_all(std::string_view text, std::string_view needle) {
+  std::vector<Match> matches;
+  if (needle.empty()) return matches;
+  Pos at;
+  std::size_t walked = 0;
+  for (std::size_t found = text.find(needle); found != std::string_view::npos;
+       found = text.find(needle, found + needle.size())) {
+    at = pos_after(at, text.substr(walked, found - walked));
+    walked = found;
+    matches.push_back(Match{at, pos_after(at, needle)});
+  }
+  return matches;
+}
+
+/// Returns the first match starting at or after `pos`, wrapping to the first of all.
+std::size_t first_from(const std::vector<Match>& matches, Pos pos) {
+  auto it = std::lower_bound(matches.begin(), matches.end(), pos,
+                             [](const Match& match, Pos p) { return match.start < p; });
+  return it == matches.end() ? 0 : static_cast<std::size_t>(it - matches.begin());
+}
+
+void add_highlights(app::AppState& state, std::vector<Match>::const_iterator from,
+                    std::vector<Match>::const_iterator to) {
+  if (from == to) return;
+  std::vector<tk::Arg> words;
+  words.reserve(4 + 2 * static_cast<std::size_t>(to - from));
+  words.emplace_back(state.textbox);
+  words.emplace_back("tag");
+  words.emplace_back("add");
+  words.emplace_back(FIND_MATCH_TAG);
+  for (auto it = from; it != to; ++it) {
+    words.emplace_back(index_of(it->start));
+    words.emplace_back(index_of(it->end));
+  }
+  tk::call_words(state.interp, words);
+}
+
+/// Redoes the highlights of one block of lines: the old ones go, the matches starting in it come.
+void redo_block(app::AppState& state, const FindSession& session, const Block& block) {
+  std::string last = block.last == 0 ? "end" : std::to_string(block.last) + ".0";
+  tk::call(state.interp, {state.textbox, "tag", "remove", FIND_MATCH_TAG, std::to_string(block.first) + ".0", last});
+  auto by_line = [](const Match& match, int line) { return match.start.line < line; };
+  auto from = std::lower_bound(session.matches.begin(), session.matches.end(), block.first, by_line);
+  auto to = block.last == 0 ? session.matches.end()
+                            : std::lower_bound(from, session.matches.end(), block.last, by_line);
+  add_highlights(state, from, to);
+}
+
+void redo_blocks_when_idle(app::AppState& state, const std::shared_ptr<FindSession>& session) {
+  std::weak_ptr<FindSession> weak = session;
+  std::uint64_t generation = session->generation;
+  tk::when_idle([&state, weak, generation] {
+    std::shared_ptr<FindSession> alive = weak.lock();
+    if (!alive || alive->generation != generation || alive->blocks_left.empty()) return;
+    Block block = alive->blocks_left.back();
+    alive->blocks_left.pop_back();
+    redo_block(state, *alive, block);
+    if (!alive->blocks_left.empty()) redo_blocks_when_idle(state, alive);
+  });
+}
+
+void remove_all_highlights(app::AppState& state, FindSession& session) {
+  ++session.generation;
+  session.blocks_left.clear();
+  session.highlighted_lines.clear();
+  tk::call(state.interp, {state.textbox, "tag", "remove", FIND_MATCH_TAG, "1.0", "end"});
+}
+
+/// Highlights the session's matches in place of the old ones: the lines on screen at once, the rest
+/// block by block while Tk is idle.
+void highlight(app::AppState& state, const std::shared_ptr<FindSession>& session) {
+  FindSession& s = *session;
+  ++s.generation;
+  s.blocks_left.clear();
+  std::vector<int> lines;
+  lines.reserve(s.highlighted_lines.size() + s.matches.size());
+  for (const Match& match : s.matches) lines.push_back(match.start.line);
+  std::vector<int> starts = lines;
+  bool one_line_matches = std::all_of(s.matches.begin(), s.matches.end(),
+                                      [](const Match& match) { return match.start.line == match.end.line; });
+  if (!one_line_matches || lines.size() + s.highlighted_lines.size() <= SLICE_MATCHES) {
+    tk::call(state.interp, {state.textbox, "tag", "remove", FIND_MATCH_TAG, "1.0", "end"});
+    add_highlights(state, s.matches.begin(), s.matches.end());
+    s.highlighted_lines = std::move(starts);
+    return;
+  }
+  lines.insert(lines.end(), s.highlighted_lines.begin(), s.highlighted_lines.end());
+  std::sort(lines.begin(), lines.end());
+  // Blocks end at line starts, so a block holds whole lines and each match lies in one block.
+  std::vector<Block> blocks{{1, 0}};
+  std::size_t in_block = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (in_block >= SLICE_MATCHES && lines[i] > lines[i - 1]) {
+      blocks.back().last = lines[i];
+      blocks.push_back(Block{lines[i], 0});
+      in_block = 0;
+    }
+    ++in_block;
+  }
+  int top = parse_pos(tk::call(state.interp, {state.textbox, "index", "@0,0"})).line;
+  int height = std::stoi(tk::call(state.interp, {"winfo", "height", state.textbox}));
+  int bottom = parse_pos(tk::call(state.interp, {state.textbox, "index", "@0," + std::to_string(height)})).line;
+  // Later blocks are taken from the back: keep them in reverse so the top of the text comes first.
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+    bool on_screen = it->first <= bottom && (it->last == 0 || it->last > top);
+    if (on_screen)
+      redo_block(state, s, *it);
+    else
+      s.blocks_left.push_back(*it);
+  }
+  s.highlighted_lines = std::move(starts);
+  if (!s.blocks_left.empty()) redo_blocks_when_idle(state, session);
+}
+
+void show_count(app::AppState& state, const FindSession& session) {
+  std::string text;
+  if (!session.needle.empty()) {
+    if (session.matches.empty())
+      text = "No matches";
+    else
+      text = std::to_string(*session.current + 1) + " of " + std::to_string(session.matches.size());
+  }
+  tk::call(state.interp, {label_of(state), "configure", "-text", text});
+}
+
+void select_match(app::AppState& state, FindSession& session, std::size_t index) {
+  const Match& match = session.matches[index];
+  session.current = index;
+  tk::call(state.interp, {state.textbox, "tag", "remove", "sel", "1.0", "end"});
+  tk::call(state.interp, {state.textbox, "tag", "add", "sel", index_of(match.start), index_of(match.end)});
+  // The cursor at the match's start makes the next search as you type start from this match.
+  tk::call(state.interp, {state.textbox, "mark", "set", "insert", index_of(match.start)});
+  tk::call(state.interp, {state.textbox, "see", index_of(match.end)});
+  tk::call(state.interp, {state.textbox, "see", index_of(match.start)});
+}
+
+Pos cursor(app::AppState& state) { return parse_pos(widgets::editor_insert_mark(state.editor)); }
+
+/// Finds the entry's text again; `select` selects the first match at or after the cursor, otherwise
+/// the selection stays and only the count follows the cursor.
+void run_search(app::AppState& state, const std::shared_ptr<FindSession>& session, bool select) {
+  FindSession& s = *session;
+  s.search_queued = false;
+  if (s.refresh_timer) state.timers->cancel(*s.refresh_timer);
+  s.refresh_timer.reset();
+  s.needle = fold(state, tk::call_obj(state.interp, {entry_of(state), "get"}));
+  s.current.reset();
+  if (s.needle.empty()) {
+    s.matches.clear();
+    highlight(state, session);  // takes the old highlights away, a slice at a time when there are many
+    show_count(state, s);
+    return;
+  }
+  s.matches = find_all(folded_text(state, s), s.needle);
+  highlight(state, session);
+  if (!s.matches.empty()) {
+    std::size_t first = first_from(s.matches, cursor(state));
+    if (select)
+      select_match(state, s, first);
+    else
+      s.current = first;
+  }
+  show_count(state, s);
+}
+
+/// Returns true if the selection is exactly the current match.
+bool current_selected(app::AppState& state, const FindSession& session) {
+  if (!session.current) return false;
+  std::optional<widgets::TextSpan> selection = widgets::editor_selection(state.editor);
+  const Match& match = session.matches[*session.current];
+  return selection && parse_pos(selection->first) == match.start && parse_pos(selection->second) == match.end;
+}
+
+void step(app::AppState& state, bool forward) {
+  std::shared_ptr<FindSession> session = session_of(state);
+  FindSession& s = *session;
+  if (!s.shown) {
+    open_find(state);
+    return;
+  }
+  if (s.search_queued) {
+    // The needle changed and its search has not run yet: that search's own first match is the step.
+    run_search(state, session, true);
+    return;
+  }
+  if (s.refresh_timer) run_search(state, session, false);
+  if (s.matches.empty()) return;
+  std::size_t count = s.matches.size();
+  std::size_t next;
+  if (current_selected(state, s)) {
+    next = forward ? (*s.current + 1) % count : (*s.current + count - 1) % count;
+  } else {
+    // The cursor moved, or the text changed, since a match was selected: step from the cursor.
+    std::size_t first = first_from(s.matches, cursor(state));
+    next = forward ? first : (first + count - 1) % count;
+  }
+  select_match(state, s, next);
+  show_count(state, s);
+}
+
+void queue_search(app::AppState& state) {
+  std::shared_ptr<FindSession> session = session_of(state);
+  if (session->search_queued) return;
+  session->search_queued = true;
+  std::weak_ptr<FindSession> weak = session;
+  // Keys that arrive together are searched for once.
+  tk::when_idle([&state, weak] {
+    std::shared_ptr<FindSession> alive = weak.lock();
+    if (!alive || !alive->search_queued || !alive->shown) return;
+    run_search(state, alive, true);
+  });
+}
+
+void color_bar(app::AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  std::string background = tk::call(interp, {state.textbox, "cget", "-background"});
+  std::string foreground = tk::call(interp, {state.textbox, "cget", "-foreground"});
+  tk::call(interp, {state.find_bar, "configure", "-background", background});
+  for (const std::string& label : {caption_of(state), label_of(state)})
+    tk::call(interp, {label, "configure", "-background", background, "-foreground", foreground});
+  tk::call(interp, {entry_of(state), "configure", "-background", background, "-foreground", foreground,
+                    "-insertbackground", foreground, "-highlightbackground", foreground, "-highlightcolor",
+                    foreground, "-selectbackground", foreground, "-selectforeground", background});
+}
+
+}  // namespace
+
+std::string find_entry_path(const app::AppState& state) { return entry_of(state); }
+
+std::string find_label_path(const app::AppState& state) { return label_of(state); }
+
+void create_find_bar(app::AppState& state) {
+  std::shared_ptr<FindSession> session = session_of(state);
+  if (session->created) return;
+  session->created = true;
+  Tcl_Interp* interp = state.interp;
+  tk::call(interp, {"frame", state.find_bar, "-borderwidth", 0, "-highlightthickness", 0, "-padx", 6, "-pady", 4});
+  tk::call(interp, {"label", caption_of(state), "-text", "Find:", "-borderwidth", 0});
+  tk::call(interp, {"set", NEEDLE_VARIABLE, ""});
+  // The entry keeps its selection to itself: selecting a match in the editor must not take away the
+  // selected needle that the next typed key replaces.
+  tk::call(interp, {"entry", entry_of(state), "-textvariable", NEEDLE_VARIABLE, "-exportselection", 0,
+                    "-relief", "flat", "-borderwidth", 0, "-highlightthickness", 1});
+  tk::call(interp, {"label", label_of(state), "-text", "", "-borderwidth", 0, "-anchor", "e", "-width", 14});
+  tk::call(interp, {"pack", caption_of(state), "-side", "left"});
+  tk::call(interp, {"pack", label_of(state), "-side", "right"});
+  tk::call(interp, {"pack", entry_of(state), "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
+
+  tk::create_command(interp, NEEDLE_CHANGED_COMMAND, [&state](const std::vector<std::string>&) { queue_search(state); });
+  tk::call(interp, {"trace", "add", "variable", NEEDLE_VARIABLE, "write", NEEDLE_CHANGED_COMMAND});
+  tk::create_command(interp, "find_open", [&state](const std::vector<std::string>&) { open_find(state); });
+  tk::create_command(interp, "find_next", [&state](const std::vector<std::string>&) { find_next(state); });
+  tk::create_command(interp, "find_previous", [&state](const std::vector<std::string>&) { find_previous(state); });
+  tk::create_command(interp, "find_close", [&state](const std::vector<std::string>&) { close_find(state); });
+
+  std::string entry = entry_of(state);
+  for (const char* key : {"<Return>", "<KP_Enter>", "<F3>"}) tk::call(interp, {"bind", entry, key, "find_next; break"});
+  for (const char* key : {"<Shift-Return>", "<Shift-KP_Enter>", "<Shift-F3>"})
+    tk::call(interp, {"bind", entry, key, "find_previous; break"});
+  tk::call(interp, {"bind", entry, "<Escape>", "find_close; break"});
+  for (const char* modifier : {"Control", "Command"})
+    for (const std::string& pattern : widgets::letter_key_patterns(modifier, 'f', false))
+      tk::call(interp, {"bind", entry, pattern, "find_open; break"});
+
+  tk::call(interp, {state.textbox, "tag", "configure", FIND_MATCH_TAG, "-background", MATCH_BACKGROUND,
+                    "-foreground", MATCH_FOREGROUND});
+  // Below the selection, so the selected match shows as selected.
+  tk::call(interp, {state.textbox, "tag", "lower", FIND_MATCH_TAG, "sel"});
+}
+
+void open_find(app::AppState& state) {
+  create_find_bar(state);
+  std::shared_ptr<FindSession> session = session_of(state);
+  Tcl_Interp* interp = state.interp;
+  color_bar(state);
+  if (!session->shown) {
+    // Packed ahead of everything in the view, the bar takes the full width at the bottom and the
+    // editor gives up the height.
+    std::vector<std::string> packed = tk::call_list(interp, {"pack", "slaves", state.editor_view});
+    if (packed.empty())
+      tk::call(interp, {"pack", state.find_bar, "-in", state.editor_view, "-side", "bottom", "-fill", "x"});
+    else
+      tk::call(interp, {"pack", state.find_bar, "-in", state.editor_view, "-side", "bottom", "-fill", "x",
+                        "-before", packed.front()});
+    session->shown = true;
+  }
+  std::string entry = entry_of(state);
+  tk::call(interp, {"focus", entry});
+  tk::call(interp, {entry, "selection", "range", 0, "end"});
+  tk::call(interp, {entry, "icursor", "end"});
+  run_search(state, session, true);
+}
+
+void close_find(app::AppState& state) {
+  std::shared_ptr<FindSession> session = session_of(state);
+  if (!session->shown) return;
+  session->shown = false;
+  session->search_queued = false;
+  if (session->refresh_timer) state.timers->cancel(*session->refresh_timer);
+  session->refresh_timer.reset();
+  remove_all_highlights(state, *session);
+  tk::call(state.interp, {"pack", "forget", state.find_bar});
+  tk::call(state.interp, {"focus", state.textbox});
+}
+
+bool find_bar_open(app::AppState& state) { return session_of(state)->shown; }
+
+void find_next(app::AppState& state) { step(state, true); }
+
+void find_previous(app::AppState& state) { step(state, false); }
+
+void find_text_changed(app::AppState& state) {
+  std::shared_ptr<FindSession> session = session_of(state);
+  session->folded_valid = false;
+  if (!session->shown) return;
+  // Highlight work still waiting refers to the old text.
+  ++session->generation;
+  session->blocks_left.clear();
+  if (session->refresh_timer) state.timers->cancel(*session->refresh_timer);
+  std::weak_ptr<FindSession> weak = session;
+  session->refresh_timer = state.timers->start(FIND_REFRESH_DELAY_MS, [&state, weak] {
+    std::shared_ptr<FindSession> alive = weak.lock();
+    if (!alive) return;
+    alive->refresh_timer.reset();
+    if (alive->shown) run_search(state, alive, false);
+  });
+}
+
+}  // namespace editing

@@ -1,0 +1,34 @@
+#include "widgets/banner.h"
+
+#include <string>
+
+#include "tk/call.h"
+
+namespace widgets {
+
+namespace {
+bool exists(Tcl_Interp* interp, const std::string& path) { return tk::call(interp, {"winfo", "exists", path}) == "1"; }
+}  // namespace
+
+void show_banner(Tcl_Interp* interp, const std::string& path, const std::string& after, const std::string& text) {
+  if (!exists(interp, path)) {
+    tk::call(interp, {"label", path, "-background", BANNER_BACKGROUND, "-foreground", BANNER_TEXT, "-anchor", "w",
+                      "-padx", 6, "-pady", 2, "-borderwidth", 0, "-highlightthickness", 0});
+  }
+  tk::call(interp, {path, "configure", "-text", text});
+  // Wrapped to the window's width, so a long reason stays readable.
+  int width = std::stoi(tk::call(interp, {"winfo", "width", after}));
+  if (width > 100) tk::call(interp, {path, "configure", "-wraplength", width - 12});
+  tk::call(interp, {"pack", path, "-side", "bottom", "-fill", "x", "-after", after});
+}
+
+void hide_banner(Tcl_Interp* interp, const std::string& path) {
+  if (exists(interp, path)) tk::call(interp, {"pack", "forget", path});
+}
+
+std::string banner_text(Tcl_Interp* interp, const std::string& path) {
+  if (!exists(interp, path) || tk::call(interp, {"winfo", "manager", path}).empty()) return "";
+  return tk::call(interp, {path, "cget", "-text"});
+}
+
+}  // namespace widgets

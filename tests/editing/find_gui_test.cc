@@ -1,0 +1,316 @@
+// The find bar: matches highlighted and counted as the needle is typed,
+// stepping through them with wrap-around, Escape keeping the match selected,
+// highlights never saved, and the count following the text as it changes.
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "editing/find.h"
+#include "gui_fixture.h"
+#include "storage/note_store.h"
+#include "tk/call.h"
+
+namespace {
+
+constexpr int SHIFT = 1;
+constexpr int CONTROL = 4;
+
+/// A note, the needle put in the bar, and what the bar and the editor then show.
+struct NeedleCase {
+  const char* name;
+  std::string text;  // the note, without its closing newline
+  const char* cursor;
+  std::string needle;
+  const char* label;
+  std::vector<std::string> highlights;  // the highlight tag's ranges, start and end in turn
+  std::vector<std::string> selection;   // empty when the needle selects nothing
+};
+
+const std::string LONG_RUN(10000, 'a');
+
+const NeedleCase NEEDLE_CASES[] = {
+    {"every_match_counted_first_selected", "One two one TWO one", "1.0", "one", "1 of 3",
+     {"1.0", "1.3", "1.8", "1.11", "1.16", "1.19"}, {"1.0", "1.3"}},
+    {"first_match_at_or_after_the_cursor", "one one one", "1.2", "one", "2 of 3",
+     {"1.0", "1.3", "1.4", "1.7", "1.8", "1.11"}, {"1.4", "1.7"}},
+    {"past_the_last_match_wraps_to_the_first", "one one", "1.6", "one", "1 of 2", {"1.0", "1.3", "1.4", "1.7"},
+     {"1.0", "1.3"}},
+    {"case_blind", "two TWO Two", "1.0", "tWo", "1 of 3", {"1.0", "1.3", "1.4", "1.7", "1.8", "1.11"},
+     {"1.0", "1.3"}},
+    {"case_blind_beyond_ascii", "\u00c4BC \u00e4bc", "1.0", "\u00e4bc", "1 of 2", {"1.0", "1.3", "1.4", "1.7"},
+     {"1.0", "1.3"}},
+    {"tcl_syntax_is_plain_text", "a [exit] $x {b} \"q\";", "1.0", "[exit] $x {b} \"q\";", "1 of 1",
+     {"1.2", "1.20"}, {"1.2", "1.20"}},
+    {"regular_expression_characters_are_plain_text", "a.*b axxb a.*b", "1.0", ".*", "1 of 2",
+     {"1.1", "1.3", "1.11", "1.13"}, {"1.1", "1.3"}},
+    {"characters_beyond_the_basic_plane_count_as_two", "x\U0001F600y \U0001F600z", "1.0", "\U0001F600", "1 of 2",
+     {"1.1", "1.3", "1.5", "1.7"}, {"1.1", "1.3"}},
+    {"matches_on_later_lines", "ab\ncd ab\n\nab", "1.1", "AB", "2 of 3", {"1.0", "1.2", "2.3", "2.5", "4.0", "4.2"},
+     {"2.3", "2.5"}},
+    {"a_ten_thousand_character_needle", "x" + LONG_RUN + "y", "1.0", LONG_RUN, "1 of 1", {"1.1", "1.10001"},
+     {"1.1", "1.10001"}},
+    {"no_matches", "one two", "1.0", "three", "No matches", {}, {}},
+    {"empty_needle_shows_nothing", "one two", "1.0", "", "", {}, {}},
+};
+
+void PrintTo(const NeedleCase& c, std::ostream* out) { *out << c.name; }
+
+struct FindTest : GuiTest {
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
+  }
+
+  /// Starts the program on a note holding `text` and focuses the editor with the cursor at `cursor`.
+  void start_on(const std::string& text, const char* cursor = "1.0") {
+    nlohmann::json note{{"content", text + "\n"}, {"formatting", nlohmann::json::array()}};
+    write_file("notes.json", note.dump());
+    start();
+    tcl({"update"});
+    tcl({"focus", "-force", state.textbox});
+    tcl({"update"});
+    tcl({state.textbox, "mark", "set", "insert", cursor});
+    take_lines();
+  }
+
+  /// Presses a key in the window with the focus (given as `widget`, whose toplevel has it).
+  void press(const std::string& widget, const char* keysym, int modifiers = 0) {
+    tcl({"event", "generate", widget, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
+    drain();
+  }
+
+  /// Opens the bar with Control+F in the editor.
+  void open_bar() {
+    press(state.textbox, "f", CONTROL);
+    tcl({"update"});
+  }
+
+  /// Puts the needle in the entry at once, as a paste would, and lets the search run.
+  void set_needle(const std::string& needle) {
+    std::string entry = editing::find_entry_path(state);
+    tcl({entry, "delete", 0, "end"});
+    tcl({entry, "insert", 0, needle});
+    drain();
+  }
+
+  std::string label() { return tcl({editing::find_label_path(state), "cget", "-text"}); }
+  std::vector<std::string> ranges(const char* tag) {
+    return tk::call_list(interp, {state.textbox, "tag", "ranges", tag});
+  }
+  std::vector<std::string> highlights() { return ranges(editing::FIND_MATCH_TAG); }
+  std::vector<std::string> selection() { return ranges("sel"); }
+  bool bar_shown() { return tcl({"winfo", "manager", state.find_bar}) == "pack"; }
+};
+
+struct NeedleCaseTest : FindTest, ::testing::WithParamInterface<NeedleCase> {};
+
+TEST_P(NeedleCaseTest, HighlightsCountsAndSelects) {
+  const NeedleCase& c = GetParam();
+  start_on(c.text, c.cursor);
+  open_bar();
+  set_needle(c.needle);
+  EXPECT_EQ(label(), c.label);
+  EXPECT_EQ(highlights(), c.highlights);
+  EXPECT_EQ(selection(), c.selection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NeedleCaseTest, ::testing::ValuesIn(NEEDLE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FindTest, ControlFShowsTheBarBelowTheEditorInItsColoursWithTheFocusInTheEntry) {
+  start_on("text");
+  tcl({state.textbox, "configure", "-background", "#102030", "-foreground", "#e0d0c0"});
+  open_bar();
+  ASSERT_TRUE(bar_shown());
+  EXPECT_EQ(tcl({"focus"}), editing::find_entry_path(state));
+  std::vector<std::string> info = tk::call_list(interp, {"pack", "info", state.find_bar});
+  auto option = [&](const std::string& name) {
+    for (size_t i = 0; i + 1 < info.size(); i += 2)
+      if (info[i] == name) return info[i + 1];
+    return std::string();
+  };
+  EXPECT_EQ(option("-in"), state.editor_view);
+  EXPECT_EQ(option("-side"), "bottom");
+  EXPECT_EQ(option("-fill"), "x");
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.editor_view}).front(), state.find_bar)
+      << "packed ahead of the editor, the bar keeps its height and the editor shrinks";
+  std::string entry = editing::find_entry_path(state);
+  EXPECT_EQ(tcl({entry, "cget", "-background"}), "#102030");
+  EXPECT_EQ(tcl({entry, "cget", "-foreground"}), "#e0d0c0");
+  EXPECT_EQ(tcl({state.find_bar, "cget", "-background"}), "#102030");
+  EXPECT_EQ(tcl({editing::find_label_path(state), "cget", "-foreground"}), "#e0d0c0");
+}
+
+TEST_F(FindTest, TypingTheNeedleSearchesAsItGoes) {
+  start_on("one two one");
+  open_bar();
+  std::string entry = editing::find_entry_path(state);
+  press(entry, "o");
+  EXPECT_EQ(label(), "1 of 3");
+  press(entry, "n");
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.0", "1.2"}));
+  press(entry, "x");
+  EXPECT_EQ(label(), "No matches");
+  EXPECT_TRUE(highlights().empty());
+  press(entry, "BackSpace");
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(highlights(), (std::vector<std::string>{"1.0", "1.2", "1.8", "1.10"}));
+}
+
+TEST_F(FindTest, ReturnF3AndTheirShiftedKeysStepThroughTheMatchesWrappingAround) {
+  start_on("one one one");
+  open_bar();
+  set_needle("one");
+  std::string entry = editing::find_entry_path(state);
+  struct Step {
+    const char* keysym;
+    int modifiers;
+    const char* label;
+    const char* start;
+  };
+  const Step steps[] = {
+      {"Return", 0, "2 of 3", "1.4"},     {"F3", 0, "3 of 3", "1.8"},         {"Return", 0, "1 of 3", "1.0"},
+      {"Return", SHIFT, "3 of 3", "1.8"}, {"F3", SHIFT, "2 of 3", "1.4"},      {"KP_Enter", 0, "3 of 3", "1.8"},
+  };
+  for (const Step& step : steps) {
+    press(entry, step.keysym, step.modifiers);
+    EXPECT_EQ(label(), step.label) << step.keysym << " " << step.modifiers;
+    ASSERT_EQ(selection().size(), 2u);
+    EXPECT_EQ(selection()[0], step.start) << step.keysym << " " << step.modifiers;
+  }
+  EXPECT_EQ(tcl({"focus"}), entry) << "stepping leaves the focus in the entry";
+}
+
+TEST_F(FindTest, F3InTheEditorStepsFromTheCursor) {
+  start_on("one one one");
+  open_bar();
+  set_needle("one");
+  tcl({"focus", "-force", state.textbox});
+  tcl({state.textbox, "tag", "remove", "sel", "1.0", "end"});
+  tcl({state.textbox, "mark", "set", "insert", "1.5"});
+  press(state.textbox, "F3");
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.8", "1.11"}));
+  EXPECT_EQ(label(), "3 of 3");
+  press(state.textbox, "F3", SHIFT);
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.4", "1.7"}));
+}
+
+TEST_F(FindTest, F3WithTheBarClosedOpensIt) {
+  start_on("one one");
+  press(state.textbox, "F3");
+  EXPECT_TRUE(bar_shown());
+  EXPECT_TRUE(editing::find_bar_open(state));
+}
+
+TEST_F(FindTest, EscapeClosesTheBarKeepsTheMatchSelectedAndFocusesTheEditor) {
+  start_on("one one one");
+  open_bar();
+  set_needle("one");
+  std::string entry = editing::find_entry_path(state);
+  press(entry, "Return");
+  press(entry, "Escape");
+  tcl({"update"});
+  EXPECT_FALSE(bar_shown());
+  EXPECT_FALSE(editing::find_bar_open(state));
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.4", "1.7"}));
+  EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "1.4");
+  EXPECT_TRUE(highlights().empty()) << "the highlight goes with the bar";
+  EXPECT_EQ(tcl({"focus"}), state.textbox);
+}
+
+TEST_F(FindTest, ReopeningSelectsTheOldNeedleSoTypingReplacesIt) {
+  start_on("one two");
+  open_bar();
+  set_needle("one");
+  press(editing::find_entry_path(state), "Escape");
+  open_bar();
+  std::string entry = editing::find_entry_path(state);
+  EXPECT_EQ(tcl({entry, "selection", "present"}), "1");
+  EXPECT_EQ(label(), "1 of 1") << "the old needle is found again";
+  press(entry, "t");
+  EXPECT_EQ(tcl({entry, "get"}), "t");
+  EXPECT_EQ(label(), "1 of 1");
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.4", "1.5"}));
+}
+
+TEST_F(FindTest, TheHighlightIsNeverSaved) {
+  start_on("one two one");
+  open_bar();
+  set_needle("one");
+  ASSERT_FALSE(highlights().empty());
+  storage::save_note(state);
+  nlohmann::json note = nlohmann::json::parse(read_file("notes.json"));
+  EXPECT_EQ(note.at("content"), "one two one\n");
+  EXPECT_EQ(note.at("formatting"), nlohmann::json::array());
+  EXPECT_FALSE(std::string(editing::FIND_MATCH_TAG).starts_with("format_"));
+}
+
+TEST_F(FindTest, TheSelectedMatchShowsAboveItsHighlight) {
+  start_on("one");
+  open_bar();
+  std::vector<std::string> tags = tk::call_list(interp, {state.textbox, "tag", "names"});
+  auto position = [&](const std::string& tag) { return std::find(tags.begin(), tags.end(), tag) - tags.begin(); };
+  EXPECT_LT(position(editing::FIND_MATCH_TAG), position("sel"));
+}
+
+TEST_F(FindTest, TheCountFollowsTheTextChangingUnderTheBar) {
+  start_on("one two one");
+  open_bar();
+  set_needle("one");
+  ASSERT_EQ(label(), "1 of 2");
+  tcl({state.textbox, "insert", "end", " one"});
+  advance(editing::FIND_REFRESH_DELAY_MS);
+  EXPECT_EQ(label(), "1 of 3");
+  EXPECT_EQ(highlights(), (std::vector<std::string>{"1.0", "1.3", "1.8", "1.11", "1.12", "1.15"}));
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.0", "1.3"})) << "a change under the bar selects nothing new";
+
+  tcl({state.textbox, "delete", "1.0", "end"});
+  advance(editing::FIND_REFRESH_DELAY_MS);
+  EXPECT_EQ(label(), "No matches");
+  EXPECT_TRUE(highlights().empty());
+}
+
+TEST_F(FindTest, ChangesWhileTheBarIsClosedAreFoundOnReopening) {
+  start_on("one");
+  open_bar();
+  set_needle("one");
+  press(editing::find_entry_path(state), "Escape");
+  tcl({state.textbox, "insert", "end", " one"});
+  open_bar();
+  EXPECT_EQ(label(), "1 of 2");
+}
+
+TEST_F(FindTest, ManyMatchesAreAllHighlightedOnceTkIsIdle) {
+  std::string text;
+  for (int line = 0; line < 5000; ++line) text += "ab ab\n";
+  start_on(text);
+  open_bar();
+  set_needle("ab");
+  EXPECT_EQ(label(), "1 of 10000");
+  EXPECT_EQ(highlights().size(), 20000u);
+  set_needle("b");
+  std::vector<std::string> shown = highlights();
+  ASSERT_EQ(shown.size(), 20000u) << "the old highlights all went";
+  EXPECT_EQ(shown[0], "1.1");
+  EXPECT_EQ(shown[19998], "5000.4");
+  set_needle("zz");
+  EXPECT_TRUE(highlights().empty());
+}
+
+TEST_F(FindTest, StepsBeforeTheIdleSearchRunTakeItsFirstMatch) {
+  start_on("one one");
+  open_bar();
+  std::string entry = editing::find_entry_path(state);
+  // Both keys arrive before Tk is idle: the search for "one" has not run when Return comes.
+  tcl({entry, "insert", 0, "one"});
+  editing::find_next(state);
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.0", "1.3"}));
+}
+
+}  // namespace
