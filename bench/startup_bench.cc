@@ -1,10 +1,12 @@
-// Start-up time and idle memory of the program against the bare Tk program.
-// Each run spawns one program with a fresh HOME, waits (from outside, through
-// the X server) for its main window to be mapped, reads its resident size a
-// second later and ends it. Runs of the two programs are interleaved.
+// Start-up time and idle memory of the program against two bare Tk programs:
+// the full baseline builds the program's whole window, the minimal one only
+// what its first paint shows. Each run spawns one program with a fresh HOME,
+// waits (from outside, through the X server) for its main window to be mapped,
+// reads its resident size a second later and ends it. Runs of the three
+// programs are interleaved, the order rotating from run to run.
 //
-// Usage: startup_bench PROGRAM BASELINE RUNS
-// Prints "row" lines for run-benchmarks (tab separated).
+// Usage: startup_bench PROGRAM FULL_BASELINE MINIMAL_BASELINE RUNS
+// Prints "row" and "info" lines for run-benchmarks (tab separated).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -164,12 +166,13 @@ void print_row(const char* measure, double value, double baseline, const char* u
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s PROGRAM BASELINE RUNS\n", argv[0]);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: %s PROGRAM FULL_BASELINE MINIMAL_BASELINE RUNS\n", argv[0]);
     return 2;
   }
-  const std::string programs[2] = {argv[1], argv[2]};
-  int runs = std::atoi(argv[3]);
+  constexpr int PROGRAMS = 3;  // the program, the full baseline, the minimal baseline
+  const std::string programs[PROGRAMS] = {argv[1], argv[2], argv[3]};
+  int runs = std::atoi(argv[4]);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "startup_bench: cannot open the display\n");
@@ -178,11 +181,10 @@ int main(int argc, char** argv) {
   XSetErrorHandler(ignore_x_error);
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
-  std::vector<double> times[2], sizes[2];
+  std::vector<double> times[PROGRAMS], sizes[PROGRAMS];
   for (int run = -1; run < runs; ++run) {  // run -1 warms the caches and is not counted
-    for (int k = 0; k < 2; ++k) {
-      int which = (run + k) % 2 == 0 ? 0 : 1;  // alternate which program goes first
-      if (run < 0) which = k;
+    for (int k = 0; k < PROGRAMS; ++k) {
+      int which = run < 0 ? k : (run + k) % PROGRAMS;  // rotate which program goes first
       std::optional<Sample> sample = run_once(display, programs[which]);
       if (!sample) {
         std::fprintf(stderr, "startup_bench: %s did not map its window\n", programs[which].c_str());
@@ -195,10 +197,14 @@ int main(int argc, char** argv) {
   }
   XCloseDisplay(display);
 
+  auto fastest = [&](int which) { return *std::min_element(times[which].begin(), times[which].end()); };
   std::printf("info\tstart-up runs per program\t%d\n", runs);
-  std::printf("info\tfastest start-up: Pennywren, baseline\t%.1f ms, %.1f ms\n",
-              *std::min_element(times[0].begin(), times[0].end()), *std::min_element(times[1].begin(), times[1].end()));
-  print_row("Start-up to mapped window", median(times[0]), median(times[1]), "ms", 1.25);
-  print_row("Idle resident memory (1 s after map)", median(sizes[0]), median(sizes[1]), "MiB", 1.15);
+  std::printf("info\tfastest start-up: Pennywren, full, minimal\t%.1f ms, %.1f ms, %.1f ms\n", fastest(0),
+              fastest(1), fastest(2));
+  std::printf("info\tidle resident memory of the minimal baseline\t%.1f MiB\n", median(sizes[2]));
+  print_row("Start-up to mapped window, vs full window", median(times[0]), median(times[1]), "ms", 1.25);
+  print_row("Start-up to mapped window, vs first paint only", median(times[0]), median(times[2]), "ms", 1.05);
+  print_row("Idle resident memory (1 s after map), vs full window", median(sizes[0]), median(sizes[1]), "MiB",
+            1.15);
   return 0;
 }

@@ -1,31 +1,30 @@
 // Save and load of a 1 MiB note with 10,000 format ranges, against the floor
 // of the raw Tk calls they cannot do without: reading the text, the tag
 // names and each tag's ranges for a save; emptying the editor, inserting the
-// text and adding each range for a load.
+// text and adding each range for a load. Also the part of a save that stays on
+// the UI thread once a writer thread takes the rest, and what a history
+// snapshot adds to a save.
 //
 // Usage: bench_storage [REPETITIONS]   (runs under a display)
 // Prints "row" and "info" lines for run-benchmarks (tab separated).
 
-#include <tcl.h>
-
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
-#include "core/console.h"
 #include "app/startup.h"
-#include "core/format_kinds.h"
+#include "bench_note.h"
 #include "core/atomic_write.h"
+#include "core/console.h"
 #include "core/disk.h"
+#include "core/format_kinds.h"
+#include "core/history.h"
 #include "core/note_file.h"
+#include "raw_tcl.h"
 #include "storage/note_store.h"
 #include "tk/call.h"
 #include "tk/event_loop.h"
@@ -33,183 +32,18 @@
 
 namespace {
 
-/// Size of the generated note's text in bytes (at least).
-constexpr size_t NOTE_BYTES = 1 << 20;
-/// Number of format ranges, one tag each, as the editor makes them.
-constexpr int RANGE_COUNT = 10000;
-/// Characters per line, before its newline.
-constexpr int LINE_CHARS = 99;
-/// Allowed ratio of an operation to its floor.
-constexpr double TARGET_RATIO = 2.0;
-/// What the rows call the note.
-constexpr const char* NOTE_LABEL = "1 MiB, 10,000 ranges";
+using bench::BenchNote;
+using bench::BenchRange;
+using bench::time_ms;
 
-/// The seven kinds, cycled over the ranges.
-constexpr const char* KINDS[] = {"bold", "italic", "underline", "overstrike", "heading", "heading2", "heading3"};
-
-/// Words the generated text is made of.
-constexpr const char* WORDS[] = {"the", "wren", "sings", "under", "a", "penny", "sky", "notes", "keep",
-                                 "every", "small", "thought", "in", "order", "while", "rain", "falls"};
-
-/// One format range of the generated note and the tag the editor keeps it under.
-struct BenchRange {
-  std::string kind;
-  std::string start;
-  std::string end;
-  std::string tag;
-};
-
-/// A generated note: the editor's whole text (closing newline included) and its ranges.
-struct BenchNote {
-  std::string text;
-  std::vector<BenchRange> ranges;
-};
-
-/// Returns a note of at least NOTE_BYTES bytes with a non-ASCII character in every eighth line.
-BenchNote make_note() {
-  BenchNote note;
-  unsigned seed = 12345;
-  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  for (int line = 1; note.text.size() < NOTE_BYTES; ++line) {
-    std::string row;
-    while (static_cast<int>(row.size()) < LINE_CHARS) {
-      row += WORDS[next() % std::size(WORDS)];
-      row += ' ';
-    }
-    row.resize(LINE_CHARS);
-    if (line % 8 == 0) row.replace(40, 1, line % 16 == 0 ? "\u00e9" : "\u2014");
-    note.text += row;
-    note.text += '\n';
-    if (line <= RANGE_COUNT) {
-      int from = static_cast<int>(next() % 60);
-      int to = from + 5 + static_cast<int>(next() % 30);
-      std::string kind = KINDS[line % std::size(KINDS)];
-      std::string start = std::to_string(line) + "." + std::to_string(from);
-      std::string end = std::to_string(line) + "." + std::to_string(to);
-      note.ranges.push_back({kind, start, end, core::format_tag_name(kind, start, end)});
-    }
-  }
-  return note;
-}
-
-/// Returns the note as the file layout holds it: one entry per tag.
-core::NoteData note_data(const BenchNote& note) {
-  core::NoteData data{note.text, {}};
-  for (const BenchRange& range : note.ranges) data.formatting.push_back({range.kind, {{range.start, range.end}}});
-  return data;
-}
-
-/// Returns the run time of `action` in milliseconds.
-template <typename Action>
-double time_ms(Action&& action) {
-  auto start = std::chrono::steady_clock::now();
-  action();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-/// Returns the median of the values.
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-/// Fixed words shared by the floor's calls, as a careful C caller would keep them.
-struct Words {
-  Tcl_Obj* textbox;
-  Tcl_Obj* get;
-  Tcl_Obj* first;
-  Tcl_Obj* end;
-  Tcl_Obj* tag;
-  Tcl_Obj* names;
-  Tcl_Obj* ranges;
-  Tcl_Obj* add;
-  Tcl_Obj* configure;
-  Tcl_Obj* remove_text;
-  Tcl_Obj* insert;
-  Tcl_Obj* font;
-  Tcl_Obj* on;
-};
-
-/// Returns the object with one more reference, held by the caller.
-Tcl_Obj* held(Tcl_Obj* obj) {
-  Tcl_IncrRefCount(obj);
-  return obj;
-}
-
-/// Returns a new string object for UTF-8 text that Tcl reads as it is (no NUL, nothing beyond U+FFFF).
-Tcl_Obj* text_obj(const std::string& text, size_t length) {
-  return Tcl_NewStringObj(text.data(), static_cast<int>(length));
-}
-
-/// Returns the floor's fixed words for the editor at `textbox`.
-Words make_words(const std::string& textbox) {
-  auto word = [](const char* text) { return held(Tcl_NewStringObj(text, -1)); };
-  return {word(textbox.c_str()), word("get"), word("1.0"), word("end"), word("tag"), word("names"), word("ranges"),
-          word("add"), word("configure"), word("delete"), word("insert"), word("-font"), word("1")};
-}
-
-/// Runs one command with Tcl_EvalObjv; returns its result with a reference held. Exits on error.
-Tcl_Obj* raw_call(Tcl_Interp* interp, std::initializer_list<Tcl_Obj*> words) {
-  std::array<Tcl_Obj*, 8> objv{};
-  int count = 0;
-  for (Tcl_Obj* obj : words) objv[count++] = held(obj);
-  int code = Tcl_EvalObjv(interp, count, objv.data(), TCL_EVAL_GLOBAL);
-  for (int i = 0; i < count; ++i) Tcl_DecrRefCount(objv[i]);
-  if (code != TCL_OK) {
-    std::fprintf(stderr, "bench_storage: %s\n", Tcl_GetStringResult(interp));
-    std::exit(1);
-  }
-  Tcl_Obj* result = held(Tcl_GetObjResult(interp));
-  Tcl_ResetResult(interp);
-  return result;
-}
-
-/// The reads a save needs: the text, the tag names and every tag's ranges.
-void save_floor(Tcl_Interp* interp, const Words& w) {
-  Tcl_Obj* text = raw_call(interp, {w.textbox, w.get, w.first, w.end});
-  Tcl_GetString(text);
-  Tcl_Obj* names = raw_call(interp, {w.textbox, w.tag, w.names});
-  int count = 0;
-  Tcl_Obj** tags = nullptr;
-  Tcl_ListObjGetElements(nullptr, names, &count, &tags);
-  for (int i = 0; i < count; ++i) {
-    Tcl_Obj* bounds = raw_call(interp, {w.textbox, w.tag, w.ranges, tags[i]});
-    int bound_count = 0;
-    Tcl_Obj** each = nullptr;
-    Tcl_ListObjGetElements(nullptr, bounds, &bound_count, &each);
-    for (int b = 0; b < bound_count; ++b) Tcl_GetString(each[b]);
-    Tcl_DecrRefCount(bounds);
-  }
-  Tcl_DecrRefCount(names);
-  Tcl_DecrRefCount(text);
-}
-
-/// Gives a new tag the look of its kind, as a load must before the tag shows.
-void configure_tag(Tcl_Interp* interp, const Words& w, const BenchRange& range, Tcl_Obj* tag) {
-  const core::FormatKind* kind = core::find_kind(range.kind);
-  if (!kind->load_font.empty()) {
-    Tcl_Obj* font = Tcl_NewStringObj(kind->load_font.data(), static_cast<int>(kind->load_font.size()));
-    Tcl_DecrRefCount(raw_call(interp, {w.textbox, w.tag, w.configure, tag, w.font, font}));
-  } else {
-    Tcl_Obj* option = Tcl_NewStringObj(kind->decoration.data(), static_cast<int>(kind->decoration.size()));
-    Tcl_DecrRefCount(raw_call(interp, {w.textbox, w.tag, w.configure, tag, option, w.on}));
-  }
-}
-
-/// The writes a load needs: empty the editor, insert the text, add every range
-/// (and, when `new_tags`, give each tag its look first).
-void load_floor(Tcl_Interp* interp, const Words& w, const BenchNote& note, bool new_tags) {
-  Tcl_DecrRefCount(raw_call(interp, {w.textbox, w.remove_text, w.first, w.end}));
-  Tcl_DecrRefCount(raw_call(interp, {w.textbox, w.insert, w.first, text_obj(note.text, note.text.size() - 1)}));
-  for (const BenchRange& range : note.ranges) {
-    Tcl_Obj* tag = held(text_obj(range.tag, range.tag.size()));
-    if (new_tags) configure_tag(interp, w, range, tag);
-    Tcl_DecrRefCount(raw_call(interp, {w.textbox, w.tag, w.add, tag, text_obj(range.start, range.start.size()),
-                                       text_obj(range.end, range.end.size())}));
-    Tcl_DecrRefCount(tag);
-  }
-}
+/// Allowed ratio of a whole inline save to its floor.
+constexpr double WHOLE_SAVE_TARGET = 2.0;
+/// Allowed ratio of a save's UI-thread part to the floor: reading the editor is all it should do.
+constexpr double UI_SAVE_TARGET = 1.2;
+/// Allowed ratio of a save taking a snapshot to one that does not: one file copy at most.
+constexpr double SNAPSHOT_TARGET = 2.0;
+/// Allowed ratio of a load to its floor.
+constexpr double LOAD_TARGET = 1.5;
 
 /// Lets the editor finish its layout work so that no operation pays for the one before.
 void settle(app::AppState& state) {
@@ -217,18 +51,16 @@ void settle(app::AppState& state) {
   tk::drain_events();
 }
 
-/// Empties the editor and forgets its format tags, as at start-up.
+/// Empties the editor and forgets its format tags, as at start-up. Marked as a load's change, so it
+/// arms no save of its own and leaves no undo step.
 void clear_editor(app::AppState& state) {
+  state.loading = true;
+  ++state.loads;
   tk::call(state.interp, {state.textbox, "delete", "1.0", "end"});
   for (const std::string& tag : tk::call_list(state.interp, {state.textbox, "tag", "names"}))
     if (core::is_format_tag(tag)) tk::call(state.interp, {state.textbox, "tag", "delete", tag});
+  state.loading = false;
   settle(state);
-}
-
-/// Reads a whole file.
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 /// Exits with a message when the editor does not hold the note and its last range.
@@ -247,20 +79,30 @@ void check_editor(app::AppState& state, const BenchNote& note, const char* after
 /// Exits with a message unless the console printed exactly one line starting with `expected`.
 void expect_line(std::vector<std::string>& lines, const char* expected) {
   if (lines.size() != 1 || !lines[0].starts_with(expected)) {
-    std::fprintf(stderr, "bench_storage: expected \"%s...\", got \"%s\"\n", expected,
-                 lines.empty() ? "" : lines[0].c_str());
+    std::fprintf(stderr, "bench_storage: expected one line \"%s...\", got %zu:\n", expected, lines.size());
+    for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", line.c_str());
     std::exit(1);
   }
   lines.clear();
 }
 
+/// Returns how many entries history/ holds (0 when it is missing).
+size_t history_count(const app::AppState& state) {
+  std::error_code ignored;
+  std::filesystem::path dir = core::history_dir(state.data_dir);
+  if (!std::filesystem::is_directory(dir, ignored)) return 0;
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir, ignored),
+                                           std::filesystem::directory_iterator()));
+}
+
 /// Every measurement of one note, in milliseconds.
 struct Timings {
-  std::vector<double> save_app, save_floor, load_app, load_floor, fresh_app, fresh_floor;
-  std::vector<double> json_write, json_read, file_write;
+  std::vector<double> save_app, save_floor, ui_save_app, ui_save_floor, snapshot_save, plain_save;
+  std::vector<double> load_app, load_floor, fresh_app, fresh_floor;
+  std::vector<double> json_write, json_read, file_write, file_copy, writer_wait;
 };
 
-/// Times the program's operation and its floor in turn, the order alternating between repetitions.
+/// Times the program's operation and its baseline in turn, the order alternating between repetitions.
 template <typename App, typename Floor>
 void time_pair(int rep, App&& app_op, Floor&& floor_op, std::vector<double>& app_ms, std::vector<double>& floor_ms) {
   for (int k = 0; k < 2; ++k) {
@@ -271,50 +113,115 @@ void time_pair(int rep, App&& app_op, Floor&& floor_op, std::vector<double>& app
   }
 }
 
-/// Prints a row of a program's operation against its floor.
-void print_row(const std::string& measure, const std::vector<double>& app_ms, const std::vector<double>& floor_ms) {
-  std::printf("row\t%s (%s)\t%.3f\t%.3f\tms\t%.2f\n", measure.c_str(), NOTE_LABEL, median(app_ms), median(floor_ms),
-              TARGET_RATIO);
+/// Prints a row of a program's operation against its baseline.
+void print_row(const std::string& measure, const std::vector<double>& app_ms, const std::vector<double>& floor_ms,
+               double target) {
+  std::printf("row\t%s (%s)\t%.3f\t%.3f\tms\t%.2f\n", measure.c_str(), bench::ONE_MIB_NOTE.label,
+              bench::median(app_ms), bench::median(floor_ms), target);
 }
 
 /// Prints a line of where some of the time goes.
 void print_part(const char* part, const std::vector<double>& ms) {
-  std::printf("info\t%s\t%.1f ms\n", part, median(ms));
+  std::printf("info\t%s\t%.1f ms\n", part, bench::median(ms));
+}
+
+/// Returns the Tk command of the editor itself. The program's change watch renames it aside (as
+/// "<path>.pw_inner") and puts a wrapper in its place; the floor calls Tk directly, as a bare
+/// program would, so the wrapper's cost stays on the program's side.
+std::string raw_widget_command(app::AppState& state) {
+  std::string inner = state.textbox + ".pw_inner";
+  if (tk::call(state.interp, {"info", "commands", inner}) == inner) return inner;
+  std::fprintf(stderr, "bench_storage: warning: the editor's own command was not found; the floor goes through %s\n",
+               state.textbox.c_str());
+  return state.textbox;
 }
 
 /// Times save and load of the note; prints its rows.
 void bench_note(app::AppState& state, const BenchNote& note, int repetitions, std::vector<std::string>& lines) {
-  core::NoteData data = note_data(note);
+  core::NoteData data = bench::note_data(note);
   std::string bytes = core::write_note_json(data);
-  {
-    std::ofstream out(state.filepath, std::ios::binary);
-    out << bytes;
-  }
+  bench::write_file(state.filepath, bytes);
   clear_editor(state);
   storage::load_note(state);
   expect_line(lines, "Note loaded");
   settle(state);
   check_editor(state, note, "the first load");
+  // The first save takes the history's first snapshot; from then on one is due only when forced.
+  storage::save_note(state);
+  expect_line(lines, "Notes with formatting saved");
+  if (history_count(state) != 1) {
+    std::fprintf(stderr, "bench_storage: the first save kept no snapshot\n");
+    std::exit(1);
+  }
+  if (bench::read_file(state.filepath) != bytes)
+    std::fprintf(stderr, "bench_storage: warning: the saved file differs from the loaded one\n");
 
-  Words words = make_words(state.textbox);
+  bench::Words words = bench::make_words(raw_widget_command(state));
   Timings ms;
   for (int rep = 0; rep < repetitions; ++rep) {
+    // The whole save on the calling thread, as tests and a closing window run it.
     time_pair(
         rep,
         [&] {
           double took = time_ms([&] { storage::save_note(state); });
           expect_line(lines, "Notes with formatting saved");
-          if (rep == 0 && read_file(state.filepath) != bytes)
-            std::fprintf(stderr, "bench_storage: warning: the saved file differs from the loaded one\n");
           settle(state);
           return took;
         },
         [&] {
-          double took = time_ms([&] { save_floor(state.interp, words); });
+          double took = time_ms([&] { bench::save_floor(state.interp, words); });
           settle(state);
           return took;
         },
         ms.save_app, ms.save_floor);
+
+    // With the writer thread, as the program runs: the UI thread reads the editor and hands it over.
+    storage::enable_background_saves(state);
+    time_pair(
+        rep,
+        [&] {
+          double took = time_ms([&] { storage::save_note(state); });
+          ms.writer_wait.push_back(time_ms([&] { storage::wait_for_saves(state); }));
+          expect_line(lines, "Notes with formatting saved");
+          settle(state);
+          return took;
+        },
+        [&] {
+          double took = time_ms([&] { bench::save_floor(state.interp, words); });
+          settle(state);
+          return took;
+        },
+        ms.ui_save_app, ms.ui_save_floor);
+    storage::wait_for_saves(state);
+    state.writer_watch.reset();
+    state.writer.reset();
+
+    // An inline save that copies the file it replaces into history/ first, against one that does not.
+    time_pair(
+        rep,
+        [&] {
+          std::error_code ignored;
+          std::filesystem::remove_all(core::history_dir(state.data_dir), ignored);
+          double took = time_ms([&] { storage::save_note(state); });
+          expect_line(lines, "Notes with formatting saved");
+          if (history_count(state) != 1) {
+            std::fprintf(stderr, "bench_storage: a save with a snapshot due kept none\n");
+            std::exit(1);
+          }
+          settle(state);
+          return took;
+        },
+        [&] {
+          double took = time_ms([&] { storage::save_note(state); });
+          expect_line(lines, "Notes with formatting saved");
+          if (history_count(state) != 1) {
+            std::fprintf(stderr, "bench_storage: a save with no snapshot due kept one\n");
+            std::exit(1);
+          }
+          settle(state);
+          return took;
+        },
+        ms.snapshot_save, ms.plain_save);
 
     // Loading while the editor holds the note and its tags (a note chosen from the list).
     time_pair(
@@ -327,7 +234,7 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
           return took;
         },
         [&] {
-          double took = time_ms([&] { load_floor(state.interp, words, note, false); });
+          double took = time_ms([&] { bench::load_floor(state.interp, words, note, false); });
           settle(state);
           if (rep == 0) check_editor(state, note, "the floor's load");
           return took;
@@ -347,7 +254,7 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
         },
         [&] {
           clear_editor(state);
-          double took = time_ms([&] { load_floor(state.interp, words, note, true); });
+          double took = time_ms([&] { bench::load_floor(state.interp, words, note, true); });
           settle(state);
           if (rep == 0) check_editor(state, note, "the floor's load into an empty editor");
           return took;
@@ -361,14 +268,28 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
     std::string err;
     std::string side_file = state.data_dir + "/bench-side-file";
     ms.file_write.push_back(time_ms([&] { core::write_file_atomic(core::real_disk(), side_file, written, &err); }));
+    ms.file_copy.push_back(time_ms([&] {
+      std::string copy;
+      std::string reason;
+      core::real_disk().read_file(state.filepath, &copy, &reason);
+      core::write_file_atomic(core::real_disk(), side_file, copy, &err);
+    }));
   }
 
-  print_row("Save note", ms.save_app, ms.save_floor);
-  print_row("Load note, editor holding it", ms.load_app, ms.load_floor);
-  print_row("Load note, empty editor", ms.fresh_app, ms.fresh_floor);
+  print_row("Save note, whole save inline", ms.save_app, ms.save_floor, WHOLE_SAVE_TARGET);
+  print_row("Save note, UI-thread part (writer on)", ms.ui_save_app, ms.ui_save_floor, UI_SAVE_TARGET);
+  print_row("Save inline, snapshot due vs none due", ms.snapshot_save, ms.plain_save, SNAPSHOT_TARGET);
+  print_row("Load note, editor holding it", ms.load_app, ms.load_floor, LOAD_TARGET);
+  print_row("Load note, empty editor", ms.fresh_app, ms.fresh_floor, LOAD_TARGET);
   std::printf("info\tnote file size\t%.2f MiB\n", bytes.size() / 1048576.0);
   print_part("save: JSON writing", ms.json_write);
   print_part("save: file write, fsync, rename", ms.file_write);
+  print_part("save: writer thread's part, seen from the UI", ms.writer_wait);
+  std::vector<double> extra;
+  for (size_t i = 0; i < std::min(ms.snapshot_save.size(), ms.plain_save.size()); ++i)
+    extra.push_back(ms.snapshot_save[i] - ms.plain_save[i]);
+  print_part("snapshot: extra time of the save", extra);
+  print_part("snapshot: one file copy (read, crash-safe write)", ms.file_copy);
   print_part("load: JSON reading and checking", ms.json_read);
 }
 
@@ -397,7 +318,7 @@ int main(int argc, char** argv) {
   lines.clear();
 
   std::printf("info\tsave/load repetitions\t%d\n", repetitions);
-  bench_note(state, make_note(), repetitions, lines);
+  bench_note(state, bench::make_note(bench::ONE_MIB_NOTE), repetitions, lines);
 
   tk::delete_interp(interp);
   core::set_sink({});

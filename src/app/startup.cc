@@ -119,8 +119,10 @@ void register_key_bindings(AppState& state) {
 /// drop, the program), passes through here; a load's changes are marked as such and arm nothing.
 /// Undo records each change from both sides of it, and the open find bar counts its matches again.
 void watch_editor_changes(AppState& state) {
+  // A load is no edit: it is not undone, saved or searched on its way in.
   widgets::editor_watch_changes(
-      state.editor, [&state](const std::vector<std::string>& words) { editing::undo_before_change(state, words); },
+      state.editor, [&state] { return !state.loading; },
+      [&state](const std::vector<std::string>& words) { editing::undo_before_change(state, words); },
       [&state](const std::vector<std::string>& words) {
         editing::undo_after_change(state, words);
         editing::find_text_changed(state);

@@ -51,6 +51,7 @@ namespace {
 struct Wrapper {
   std::string inner;
   std::vector<std::string> watched;
+  std::function<bool()> active;
   WrapHook before;
   WrapHook after;
 };
@@ -62,7 +63,7 @@ int run_wrapper(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
   words[0] = inner.get();
   bool watched = false;
   std::vector<std::string> args;
-  if (objc > 1) {
+  if (objc > 1 && (!wrapper->active || wrapper->active())) {
     int length = 0;
     const char* sub = Tcl_GetStringFromObj(objv[1], &length);
     for (const std::string& name : wrapper->watched)
@@ -91,8 +92,8 @@ void free_wrapper(ClientData data) { delete static_cast<Wrapper*>(data); }
 
 }  // namespace
 
-void wrap_command(Tcl_Interp* interp, const std::string& name, std::vector<std::string> watched, WrapHook before,
-                  WrapHook after) {
+std::string wrap_command(Tcl_Interp* interp, const std::string& name, std::vector<std::string> watched,
+                         std::function<bool()> active, WrapHook before, WrapHook after) {
   std::string inner = name + ".pw_inner";
   Obj rename(Tcl_NewListObj(0, nullptr));
   for (const std::string& word : {std::string("rename"), name, inner})
@@ -103,7 +104,9 @@ void wrap_command(Tcl_Interp* interp, const std::string& name, std::vector<std::
     throw TclError(message);
   }
   Tcl_CreateObjCommand(interp, name.c_str(), run_wrapper,
-                       new Wrapper{inner, std::move(watched), std::move(before), std::move(after)}, free_wrapper);
+                       new Wrapper{inner, std::move(watched), std::move(active), std::move(before), std::move(after)},
+                       free_wrapper);
+  return inner;
 }
 
 }  // namespace tk

@@ -33,8 +33,9 @@ using WrapHook = std::function<void(const std::vector<std::string>& words)>;
 
 /// Renames the command `name` (a widget's) aside and puts a wrapper in its place that forwards every
 /// call unchanged; calls whose first word is one of `watched` run `before` and `after` around it
-/// (`after` only when the call succeeded). Whatever calls the widget, bindings included, goes through it.
-void wrap_command(Tcl_Interp* interp, const std::string& name, std::vector<std::string> watched, WrapHook before,
-                  WrapHook after);
+/// (`after` only when the call succeeded), unless `active` returns false. Whatever calls the widget,
+/// bindings included, goes through it. Returns the name the original command now has.
+std::string wrap_command(Tcl_Interp* interp, const std::string& name, std::vector<std::string> watched,
+                         std::function<bool()> active, WrapHook before, WrapHook after);
 
 }  // namespace tk

@@ -5,21 +5,26 @@
 
 namespace widgets {
 
-std::string editor_text(const Editor& editor) { return tk::call(editor.interp, {editor.path, "get", "1.0", "end"}); }
+namespace {
+/// The command for calls that only read: they need not pass the change watch.
+const std::string& reader(const Editor& editor) { return editor.reader.empty() ? editor.path : editor.reader; }
+}  // namespace
+
+std::string editor_text(const Editor& editor) { return tk::call(editor.interp, {reader(editor), "get", "1.0", "end"}); }
 
 std::vector<std::string> editor_tag_names(const Editor& editor) {
-  return tk::call_list(editor.interp, {editor.path, "tag", "names"});
+  return tk::call_list(editor.interp, {reader(editor), "tag", "names"});
 }
 
 std::vector<std::string> editor_tags_at(const Editor& editor, const std::string& position) {
-  return tk::call_list(editor.interp, {editor.path, "tag", "names", position});
+  return tk::call_list(editor.interp, {reader(editor), "tag", "names", position});
 }
 
 std::vector<TagSpans> editor_tag_spans(const Editor& editor, std::string_view prefix) {
   std::vector<TagSpans> out;
   for (std::string& tag : editor_tag_names(editor)) {
     if (!std::string_view(tag).starts_with(prefix)) continue;
-    std::vector<std::string> bounds = tk::call_list(editor.interp, {editor.path, "tag", "ranges", tag});
+    std::vector<std::string> bounds = tk::call_list(editor.interp, {reader(editor), "tag", "ranges", tag});
     TagSpans entry{std::move(tag), {}};
     entry.spans.reserve(bounds.size() / 2);
     for (size_t i = 0; i + 1 < bounds.size(); i += 2) entry.spans.emplace_back(bounds[i], bounds[i + 1]);
@@ -73,7 +78,7 @@ void editor_remove_tag(const Editor& editor, const std::string& tag, const TextS
 }
 
 std::optional<TextSpan> editor_selection(const Editor& editor) {
-  std::vector<std::string> bounds = tk::call_list(editor.interp, {editor.path, "tag", "ranges", "sel"});
+  std::vector<std::string> bounds = tk::call_list(editor.interp, {reader(editor), "tag", "ranges", "sel"});
   if (bounds.size() < 2) return std::nullopt;
   return TextSpan{bounds.front(), bounds.back()};
 }
@@ -85,15 +90,16 @@ void editor_set_insert(const Editor& editor, const std::string& position) {
 }
 
 std::string editor_index(const Editor& editor, const std::string& index) {
-  return tk::call(editor.interp, {editor.path, "index", index});
+  return tk::call(editor.interp, {reader(editor), "index", index});
 }
 
 void editor_delete(const Editor& editor, const TextSpan& span) {
   tk::call(editor.interp, {editor.path, "delete", span.first, span.second});
 }
 
-void editor_watch_changes(const Editor& editor, TextChangeHook before, TextChangeHook after) {
-  tk::wrap_command(editor.interp, editor.path, {"insert", "delete", "replace"}, std::move(before), std::move(after));
+void editor_watch_changes(Editor& editor, std::function<bool()> active, TextChangeHook before, TextChangeHook after) {
+  editor.reader = tk::wrap_command(editor.interp, editor.path, {"insert", "delete", "replace"}, std::move(active),
+                                   std::move(before), std::move(after));
 }
 
 }  // namespace widgets

@@ -16,7 +16,8 @@ namespace widgets {
 /// A Tk text widget that the program edits.
 struct Editor {
   Tcl_Interp* interp = nullptr;
-  std::string path;  // the widget's Tk path, e.g. ".textbox"
+  std::string path;    // the widget's Tk path, e.g. ".textbox"
+  std::string reader;  // the command that reads without the change watch's detour ("" = path)
 };
 
 /// A pair of text positions, start included and end excluded ("1.0", "1.5").
@@ -79,7 +80,8 @@ void editor_delete(const Editor& editor, const TextSpan& span);
 using TextChangeHook = std::function<void(const std::vector<std::string>& words)>;
 
 /// Runs `before` and `after` around every insert, delete and replace in the widget, whatever makes it
-/// (typing, pasting, dropping, the program itself). Installed once per widget.
-void editor_watch_changes(const Editor& editor, TextChangeHook before, TextChangeHook after);
+/// (typing, pasting, dropping, the program itself), while `active` says so (a load's changes skip them
+/// without their words being copied). Installed once per widget; reads then bypass the watch.
+void editor_watch_changes(Editor& editor, std::function<bool()> active, TextChangeHook before, TextChangeHook after);
 
 }  // namespace widgets
