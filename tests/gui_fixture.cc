@@ -21,6 +21,8 @@ void GuiTest::SetUp() {
 }
 
 void GuiTest::TearDown() {
+  // A settle timer of the note watch must not outlive this test's state.
+  if (state.reload_timer) state.timers->cancel(*state.reload_timer);
   // Cancelled on the timers they were started on (Tk's or the fake ones).
   if (state.save_timer) state.timers->cancel(*state.save_timer);
   if (state.raise_timer) state.timers->cancel(*state.raise_timer);
