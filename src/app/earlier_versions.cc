@@ -175,19 +175,6 @@ void view_changed(Session& s, const std::vector<std::string>& args) {
   if (unread_on_show(s)) schedule_fill(s);
 }
 
-/// The load-time look of a stored type: the kind's named font or its decoration; none for other types.
-widgets::TagStyle preview_style(const std::optional<std::string>& type) {
-  widgets::TagStyle style;
-  const core::FormatKind* kind = type ? core::find_kind(*type) : nullptr;
-  if (kind == nullptr) return style;
-  if (!kind->load_font.empty()) {
-    style.font = {std::string(kind->load_font)};
-  } else {
-    style.underline = kind->decoration == "-underline";
-    style.overstrike = kind->decoration == "-overstrike";
-  }
-  return style;
-}
 
 void set_restore_enabled(Tcl_Interp* interp, bool enabled) {
   tk::call(interp, {EARLIER_VERSIONS_RESTORE, "configure", "-state", enabled ? "normal" : "disabled"});
@@ -219,7 +206,7 @@ void show_preview(Session& s, std::size_t index) {
     try {
       for (const core::PlannedRange& range : plan.ranges) {
         std::string name = core::format_tag_name(range.type ? *range.type : UNTYPED, range.start, range.end);
-        widgets::editor_style_tag(preview, name, preview_style(range.type));
+        widgets::editor_style_tag(preview, name, storage::load_style(range.type));
         widgets::editor_add_tag(preview, name, {{range.start, range.end}});
       }
     } catch (const tk::TclError&) {

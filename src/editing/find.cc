@@ -15,6 +15,7 @@
 #include "tk/callback.h"
 #include "tk/event_loop.h"
 #include "widgets/text_box.h"
+#include "editing/text_position.h"
 
 namespace editing {
 
@@ -31,33 +32,6 @@ constexpr std::size_t SLICE_MATCHES = 3000;
 constexpr const char* MATCH_BACKGROUND = "#f2c94c";
 constexpr const char* MATCH_FOREGROUND = "#1a1a1a";
 
-/// A text position as Tk counts it: lines from 1, characters from 0.
-struct Pos {
-  int line = 1;
-  int ch = 0;
-  auto operator<=>(const Pos&) const = default;
-};
-
-Pos parse_pos(const std::string& index) {
-  std::size_t dot = index.find('.');
-  if (dot == 0 || dot == std::string::npos) throw std::invalid_argument("bad text position \"" + index + "\"");
-  return Pos{std::stoi(index.substr(0, dot)), std::stoi(index.substr(dot + 1))};
-}
-
-std::string index_of(Pos pos) { return std::to_string(pos.line) + "." + std::to_string(pos.ch); }
-
-/// Returns where `text` starting at `at` ends; Tcl counts a character beyond U+FFFF as two.
-Pos pos_after(Pos at, std::string_view text) {
-  for (unsigned char byte : text) {
-    if (byte == '\n') {
-      ++at.line;
-      at.ch = 0;
-    } else if ((byte & 0xC0) != 0x80) {
-      at.ch += byte >= 0xF0 ? 2 : 1;
-    }
-  }
-  return at;
-}
 
 struct Match {
   Pos start;

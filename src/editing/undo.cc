@@ -12,6 +12,7 @@
 
 #include "tk/call.h"
 #include "tk/callback.h"
+#include "editing/text_position.h"
 
 namespace editing {
 
@@ -20,33 +21,6 @@ namespace {
 // Only format tags are part of the note; other tags (the selection, find highlights) are not undone.
 constexpr std::string_view FORMAT_PREFIX = "format_";
 
-/// A text position as Tk counts it: lines from 1, characters from 0.
-struct Pos {
-  int line = 1;
-  int ch = 0;
-  auto operator<=>(const Pos&) const = default;
-};
-
-Pos parse_pos(const std::string& index) {
-  std::size_t dot = index.find('.');
-  if (dot == 0 || dot == std::string::npos) throw std::invalid_argument("bad text position \"" + index + "\"");
-  return Pos{std::stoi(index.substr(0, dot)), std::stoi(index.substr(dot + 1))};
-}
-
-std::string index_of(Pos pos) { return std::to_string(pos.line) + "." + std::to_string(pos.ch); }
-
-/// Returns where `text` inserted at `at` ends; Tcl counts a character beyond U+FFFF as two.
-Pos pos_after(Pos at, std::string_view text) {
-  for (unsigned char byte : text) {
-    if (byte == '\n') {
-      ++at.line;
-      at.ch = 0;
-    } else if ((byte & 0xC0) != 0x80) {
-      at.ch += byte >= 0xF0 ? 2 : 1;
-    }
-  }
-  return at;
-}
 
 /// Returns true if the UTF-8 text is exactly one character.
 bool one_character(std::string_view text) {

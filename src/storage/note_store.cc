@@ -185,7 +185,8 @@ struct LoadingScope {
   ~LoadingScope() { state.loading = false; }
 };
 
-/// The load-time style of a stored type: the kind's shared named font or its decoration; none for other types.
+}  // namespace
+
 widgets::TagStyle load_style(const std::optional<std::string>& type) {
   widgets::TagStyle style;
   const core::FormatKind* kind = type ? core::find_kind(*type) : nullptr;
@@ -198,6 +199,8 @@ widgets::TagStyle load_style(const std::optional<std::string>& type) {
   }
   return style;
 }
+
+namespace {
 
 /// Reads the plain-text note of the older layout while no note file exists; false with `err` on failure.
 bool read_legacy_note(app::AppState& state, const std::string& legacy, std::string* text, std::string* err) {

@@ -8,6 +8,10 @@
 
 namespace storage {
 
+/// The style a load gives a tag of a stored type: the kind's shared named font or its decoration;
+/// none for other types.
+widgets::TagStyle load_style(const std::optional<std::string>& type);
+
 /// Key-release handler of the editor: re-arms the save timer for `debounce_delay` ms.
 void save_note_debounced(app::AppState& state);
 
