@@ -91,6 +91,7 @@ struct AppState {
   std::optional<tk::TimerId> reload_timer;    // lets a burst of outside writes settle before one reload
   std::string save_banner = ".save_banner";   // "Not saved: ..." while the latest save has failed
   std::set<std::string> snapshot_errors_shown;  // each cause of a failed snapshot is printed once
+  std::set<std::string> prune_errors_shown;     // and each cause of a failed pruning of the history
 
   // Earlier versions: the next save snapshots the file it replaces, whatever the newest snapshot's age
   // (after a load from the notes list, a reload, a restore).

@@ -244,6 +244,8 @@ int run_pennywren(int, char** argv) {
     return 1;
   }
   storage::enable_background_saves(state);
+  // Once the window is up; the writer does the deleting, so typing never waits on it.
+  tk::when_idle([&state] { storage::prune_earlier_versions(state); });
   storage::watch_note_file(state);
   serve_raise_requests(state, life);
   end_on_signals(state, life);

@@ -243,8 +243,12 @@ std::vector<std::string> plan_pruning(const std::vector<SnapshotFile>& files, st
             [](const Entry& a, const Entry& b) { return newer_snapshot(a.snapshot, b.snapshot); });
 
   // Newest first, so the first older snapshot seen on a day is that day's newest.
+  // A snapshot is named after the replaced file's time, so the first save after
+  // a month away makes one that is already a month old; the newest few are
+  // therefore never judged by age, or that version would go the moment it was kept.
   std::set<std::int64_t> days_kept;
-  for (Entry& entry : entries) {
+  for (size_t i = KEEP_NEWEST; i < entries.size(); ++i) {
+    Entry& entry = entries[i];
     std::int64_t age = now_s - entry.snapshot.time_s;
     if (age < KEEP_ALL_S) continue;
     std::tm tm{};

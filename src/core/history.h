@@ -22,7 +22,7 @@ inline constexpr std::int64_t KEEP_ALL_S = 7 * 24 * 60 * 60;
 inline constexpr std::int64_t KEEP_DAILY_S = 30 * 24 * 60 * 60;
 /// The most bytes the snapshots together may take after pruning.
 inline constexpr std::int64_t HISTORY_MAX_BYTES = std::int64_t{100} * 1024 * 1024;
-/// How many of the newest snapshots the size limit never deletes.
+/// How many of the newest snapshots pruning never deletes, whatever their age or size.
 inline constexpr std::size_t KEEP_NEWEST = 10;
 
 /// One snapshot as its name describes it.
@@ -86,7 +86,7 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
                           std::int64_t now_s, bool force, SnapshotOutcome* out, std::string* err);
 
 /// Chooses the snapshots to delete: all kept under 7 days, the newest per local day up to 30 days,
-/// then the oldest while over HISTORY_MAX_BYTES, never one of the KEEP_NEWEST newest. Oldest first.
+/// then the oldest while over HISTORY_MAX_BYTES; never one of the KEEP_NEWEST newest. Oldest first.
 std::vector<std::string> plan_pruning(const std::vector<SnapshotFile>& files, std::int64_t now_s);
 
 /// What prune_history did.

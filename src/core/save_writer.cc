@@ -81,6 +81,12 @@ std::uint64_t SaveWriter::submit(SaveJob job) {
     publish_locked({}, std::move(result));
     return seq;
   }
+  if (job.path.empty() && queued_) {
+    // Work without a note rides along with the waiting save: replacing that
+    // save would lose its note.
+    merge_steps(&queued_->job.before_write, std::move(job.before_write));
+    return queued_->job.seq;
+  }
   job.seq = next_seq_++;
   std::uint64_t seq = job.seq;
   Pending pending;
@@ -159,6 +165,11 @@ SaveResult run_save_job(Disk& disk, SaveJob& job) {
       result.err = outcome.message.empty() ? step.name + " failed" : outcome.message;
       return result;
     }
+  }
+  if (job.path.empty()) {
+    // Steps alone (pruning the history): there is no note to write.
+    result.ok = true;
+    return result;
   }
   try {
     std::string bytes = write_note_json(job.note);

@@ -45,7 +45,7 @@ struct SaveResult;
 struct SaveJob {
   /// The note as read from the editor; moved to the writer.
   NoteData note;
-  /// The file to replace.
+  /// The file to replace; empty for work on the writer without a note (only the steps run, `ok` is true).
   std::string path;
   /// Steps run in order on the writer before the note is written.
   std::vector<SaveStep> before_write;
@@ -91,7 +91,8 @@ class SaveWriter {
   SaveWriter& operator=(const SaveWriter&) = delete;
 
   /// Queues `job`, replacing a queued job that has not started (its steps are kept); returns the job's seq.
-  /// The replaced job's path is not compared: every save goes to the one note file.
+  /// The replaced job's path is not compared: every save goes to the one note file. A job without a
+  /// path never replaces a queued one: its steps join that job, and the seq returned is that job's.
   std::uint64_t submit(SaveJob job);
 
   /// Returns an eventfd that is readable while results wait in take_results (-1 if none could be made).

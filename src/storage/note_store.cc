@@ -4,6 +4,7 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <set>
 #include <unordered_set>
 
 #include "core/atomic_write.h"
@@ -62,6 +63,9 @@ constexpr int OUTSIDE_CHANGE_SETTLE_MS = 250;
 constexpr const char* STEP_UNREADABLE_COPY = "keep the unreadable note";
 constexpr const char* STEP_CONFLICT_COPY = "keep the other program's version";
 constexpr const char* STEP_SNAPSHOT = "keep an earlier version";
+constexpr const char* STEP_PRUNE = "prune the earlier versions";
+// Its own name, so that joining a waiting save it is not taken for that save's own pruning.
+constexpr const char* STEP_PRUNE_AT_START = "prune the earlier versions at start-up";
 
 /// A note file that failed to load is copied before the save overwrites it.
 core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepath) {
@@ -94,17 +98,43 @@ core::SaveStep conflict_copy_step(core::Disk& disk, const std::string& data_dir,
           /*stops_save=*/true};
 }
 
-/// The file a save replaces goes to the history first, when one is due.
-core::SaveStep snapshot_step(core::Disk& disk, const std::string& data_dir, const std::string& filepath, bool force) {
-  return {STEP_SNAPSHOT,
-          [&disk, data_dir, filepath, force](std::string* message) {
-            core::SnapshotOutcome outcome;
-            if (!core::take_snapshot_if_due(disk, data_dir, filepath, std::time(nullptr), force, &outcome, message))
-              return false;
-            if (outcome.result == core::SnapshotResult::taken) *message = outcome.path;
-            return true;
+/// Deletes the earlier versions the retention rules no longer keep; when `only_after` is given, only
+/// once that snapshot step has taken a snapshot.
+core::SaveStep prune_step(core::Disk& disk, const std::string& data_dir, std::shared_ptr<const bool> only_after) {
+  return {only_after ? STEP_PRUNE : STEP_PRUNE_AT_START,
+          [&disk, data_dir, only_after](std::string* message) {
+            if (only_after && !*only_after) return true;
+            core::PruneOutcome outcome;
+            return core::prune_history(disk, data_dir, std::time(nullptr), &outcome, message);
           },
           /*stops_save=*/false};
+}
+
+/// The file a save replaces goes to the history first, when one is due; a snapshot taken prunes the
+/// history after it.
+std::vector<core::SaveStep> snapshot_steps(core::Disk& disk, const std::string& data_dir,
+                                           const std::string& filepath, bool force) {
+  auto taken = std::make_shared<bool>(false);
+  core::SaveStep snapshot{STEP_SNAPSHOT,
+                          [&disk, data_dir, filepath, force, taken](std::string* message) {
+                            core::SnapshotOutcome outcome;
+                            if (!core::take_snapshot_if_due(disk, data_dir, filepath, std::time(nullptr), force,
+                                                            &outcome, message))
+                              return false;
+                            *taken = outcome.result == core::SnapshotResult::taken;
+                            if (*taken) *message = outcome.path;
+                            return true;
+                          },
+                          /*stops_save=*/false};
+  return {std::move(snapshot), prune_step(disk, data_dir, taken)};
+}
+
+/// Prints a history failure once per cause: `shown` holds the causes printed since the last success.
+void report_history_step(const core::StepOutcome& step, std::set<std::string>* shown) {
+  if (step.ok)
+    shown->clear();
+  else if (shown->insert(step.message).second)
+    core::print(core::SNAPSHOT_FAILED, step.message);
 }
 
 /// Says in plain words why a save failed, for the banner.
@@ -147,19 +177,16 @@ void show_save_failure(app::AppState& state, const std::optional<std::string>& e
 void finish_save(app::AppState& state, const core::SaveResult& result) {
   if (result.superseded) return;  // its steps ran with the save that replaced it
   for (const core::StepOutcome& step : result.steps) {
-    if (step.name == STEP_SNAPSHOT) {
+    if (step.name == STEP_SNAPSHOT || step.name == STEP_PRUNE || step.name == STEP_PRUNE_AT_START) {
       // When the note itself could not be written either, its own line says why; the
       // snapshot is tried again with the next save.
       if (!result.ok) continue;
-      if (step.ok) {
-        state.snapshot_errors_shown.clear();
-      } else if (state.snapshot_errors_shown.insert(step.message).second) {
-        core::print(core::SNAPSHOT_FAILED, step.message);
-      }
+      report_history_step(step, step.name == STEP_SNAPSHOT ? &state.snapshot_errors_shown : &state.prune_errors_shown);
     } else if (step.ok && !step.message.empty()) {
       core::print(step.name == STEP_CONFLICT_COPY ? core::CONFLICT_KEPT : core::UNREADABLE_NOTE_KEPT, step.message);
     }
   }
+  if (result.path.empty()) return;  // the history was pruned; no note was written
   if (!result.ok) {
     // Nothing was written: the editor still holds work that the next change, or closing, saves.
     state.unsaved_changes = true;
@@ -306,10 +333,21 @@ void save_note(app::AppState& state) {
     state.note_file_unreadable = false;
   }
   job.before_write.push_back(conflict_copy_step(*state.disk, state.data_dir, state.filepath, state.note_identity));
-  job.before_write.push_back(snapshot_step(*state.disk, state.data_dir, state.filepath, state.force_snapshot));
+  for (core::SaveStep& step : snapshot_steps(*state.disk, state.data_dir, state.filepath, state.force_snapshot))
+    job.before_write.push_back(std::move(step));
   state.force_snapshot = false;
   job.after_write = [known = state.note_identity](const core::SaveResult& result) { known->set(result.written); };
 
+  if (state.writer) {
+    state.writer->submit(std::move(job));
+    return;
+  }
+  finish_save(state, core::run_save_job(*state.disk, job));
+}
+
+void prune_earlier_versions(app::AppState& state) {
+  core::SaveJob job;
+  job.before_write.push_back(prune_step(*state.disk, state.data_dir, nullptr));
   if (state.writer) {
     state.writer->submit(std::move(job));
     return;

@@ -25,6 +25,10 @@ void save_note(app::AppState& state);
 /// Reads the note file at `path` (default `filepath`) into the editor; prints the outcome.
 void load_note(app::AppState& state, const std::optional<std::string>& path = std::nullopt);
 
+/// Deletes the earlier versions the retention rules no longer keep, on the writer when there is one;
+/// a failure prints "Error keeping an earlier version: " once per cause.
+void prune_earlier_versions(app::AppState& state);
+
 /// Prints what background saves finished since the last call, and updates the state (the event loop
 /// calls it when the writer's wake descriptor is readable).
 void finish_background_saves(app::AppState& state);

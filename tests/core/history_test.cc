@@ -223,6 +223,15 @@ struct HistoryDiskTest : HistoryTest {
     fs::create_directories(history);
     write(fs::path(history) / name, bytes);
   }
+  /// Puts ten snapshots of the last ten minutes, which pruning never deletes; returns their names.
+  std::vector<std::string> put_ten_recent() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 10; ++i) {
+      names.push_back(core::snapshot_name(NOW - i * MINUTE, 1));
+      put_snapshot(names.back(), "recent");
+    }
+    return names;
+  }
   std::vector<std::string> history_names() {
     std::vector<std::string> out;
     if (!fs::exists(history)) return out;
@@ -370,6 +379,14 @@ core::SnapshotFile file_at(std::int64_t time_s, std::int64_t size = 100, int ord
   return {core::snapshot_name(time_s, ordinal), time_s, ordinal, size};
 }
 
+/// Returns `older` after ten snapshots of the last ten minutes, so the age rules reach `older`.
+std::vector<core::SnapshotFile> after_ten_recent(std::vector<core::SnapshotFile> older) {
+  std::vector<core::SnapshotFile> files;
+  for (int i = 1; i <= 10; ++i) files.push_back(file_at(NOW - i * MINUTE));
+  files.insert(files.end(), older.begin(), older.end());
+  return files;
+}
+
 TEST_F(HistoryTest, RetentionPlans) {
   std::int64_t eighth_day_morning = utc(2026, 12, 7, 9, 0);  // 8 days 3 hours before NOW
   std::int64_t eighth_day_evening = utc(2026, 12, 7, 18, 0);
@@ -379,19 +396,25 @@ TEST_F(HistoryTest, RetentionPlans) {
     std::vector<std::string> deleted;  // oldest first
   };
   std::vector<Case> cases = {
-      {"1 hour and 6 days old are kept", {file_at(NOW - HOUR), file_at(NOW - 6 * DAY)}, {}},
+      {"1 hour and 6 days old are kept", after_ten_recent({file_at(NOW - HOUR), file_at(NOW - 6 * DAY)}), {}},
       {"two 8 days old on one day: the newest is kept",
-       {file_at(eighth_day_evening), file_at(eighth_day_morning), file_at(NOW - HOUR)},
+       after_ten_recent({file_at(eighth_day_evening), file_at(eighth_day_morning)}),
        {core::snapshot_name(eighth_day_morning, 1)}},
       {"two in one second, 8 days old: the higher ordinal is kept",
-       {file_at(eighth_day_morning, 100, 2), file_at(eighth_day_morning, 100, 1)},
+       after_ten_recent({file_at(eighth_day_morning, 100, 2), file_at(eighth_day_morning, 100, 1)}),
        {core::snapshot_name(eighth_day_morning, 1)}},
       {"one per day 8 to 30 days old is kept",
-       {file_at(NOW - 8 * DAY), file_at(NOW - 9 * DAY), file_at(NOW - 30 * DAY)},
+       after_ten_recent({file_at(NOW - 8 * DAY), file_at(NOW - 9 * DAY), file_at(NOW - 30 * DAY)}),
        {}},
-      {"31 days old is deleted", {file_at(NOW - 31 * DAY), file_at(NOW - HOUR)}, {core::snapshot_name(NOW - 31 * DAY, 1)}},
+      {"31 days old is deleted", after_ten_recent({file_at(NOW - 31 * DAY)}), {core::snapshot_name(NOW - 31 * DAY, 1)}},
+      // The first save after weeks away keeps a version named after its old time.
+      {"the newest 10 are kept whatever their age",
+       {file_at(NOW - 40 * DAY), file_at(NOW - 41 * DAY), file_at(eighth_day_morning, 100, 2),
+        file_at(eighth_day_morning, 100, 1)},
+       {}},
       {"a name that is not a snapshot's is never chosen",
-       {{"notes-[exec rm].json", NOW - 40 * DAY, 1, 100}, {"notes-20200101-000000.json.tmp-Ab12Cd", 0, 1, 100}},
+       after_ten_recent({{"notes-[exec rm].json", NOW - 40 * DAY, 1, 100},
+                         {"notes-20200101-000000.json.tmp-Ab12Cd", 0, 1, 100}}),
        {}},
   };
 
@@ -423,6 +446,7 @@ TEST_F(HistoryDiskTest, PruningDeletesOnlyChosenSnapshotsAndNeverOtherNames) {
   std::string same_day_morning = core::snapshot_name(utc(2026, 12, 7, 9, 0), 1);
   std::string same_day_evening = core::snapshot_name(utc(2026, 12, 7, 18, 0), 1);
   for (const std::string& name : {young, old, same_day_morning, same_day_evening}) put_snapshot(name, "x");
+  std::vector<std::string> recent = put_ten_recent();
   std::vector<std::string> foreign = {"notes-[exec rm].json", "notes-20200101-000000.json.tmp-Ab12Cd",
                                       "notes-20200101-000000-1.json", "readme.txt"};
   for (const std::string& name : foreign) put_snapshot(name, "keep me");
@@ -435,6 +459,7 @@ TEST_F(HistoryDiskTest, PruningDeletesOnlyChosenSnapshotsAndNeverOtherNames) {
   EXPECT_TRUE(outcome.failed.empty());
   std::vector<std::string> left = foreign;
   left.insert(left.end(), {young, same_day_evening, "notes-20200101-000000.json"});
+  left.insert(left.end(), recent.begin(), recent.end());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(history_names(), left);
 }
@@ -455,6 +480,12 @@ TEST_F(HistoryDiskTest, PruningReadsSizesFromTheDisk) {
 }
 
 TEST_F(HistoryDiskTest, APruningFailureIsReportedAndTheRestIsStillPruned) {
+  std::vector<std::string> recent = put_ten_recent();
+  auto with_recent = [&recent](std::vector<std::string> names) {
+    names.insert(names.end(), recent.begin(), recent.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
   std::vector<std::string> old;
   for (int i = 0; i < 3; ++i) {
     old.push_back(core::snapshot_name(NOW - (31 + i) * DAY, 1));
@@ -467,7 +498,7 @@ TEST_F(HistoryDiskTest, APruningFailureIsReportedAndTheRestIsStillPruned) {
   EXPECT_EQ(err, "Operation not permitted: '" + history + "/" + old[1] + "'");
   EXPECT_EQ(outcome.failed, std::vector<std::string>{old[1]});
   EXPECT_EQ(outcome.removed, (std::vector<std::string>{old[2], old[0]}));
-  EXPECT_EQ(history_names(), std::vector<std::string>{old[1]});
+  EXPECT_EQ(history_names(), with_recent({old[1]}));
 
   // A snapshot whose size cannot be read is left alone; the others are pruned.
   disk.unremovable.clear();
@@ -476,7 +507,7 @@ TEST_F(HistoryDiskTest, APruningFailureIsReportedAndTheRestIsStillPruned) {
   EXPECT_FALSE(core::prune_history(disk, data_dir, NOW, &outcome, &err));
   EXPECT_EQ(err, "Permission denied: '" + history + "/" + old[1] + "'");
   EXPECT_EQ(outcome.removed, std::vector<std::string>{old[0]});
-  EXPECT_EQ(history_names(), std::vector<std::string>{old[1]});
+  EXPECT_EQ(history_names(), with_recent({old[1]}));
 }
 
 TEST_F(HistoryDiskTest, PruningWithoutAHistoryIsNothingAndAnUnlistableOneIsReported) {

@@ -339,6 +339,47 @@ TEST_F(SaveWriterTest, AReplacedSaveHandsItsStepsToTheSaveThatReplacesIt) {
   EXPECT_EQ(log, (std::vector<std::string>{"keep copy", "history", ""}));
 }
 
+TEST_F(SaveWriterTest, WorkWithoutANoteRunsAloneOrJoinsTheWaitingSaveWithoutReplacingIt) {
+  GateDisk disk;
+  core::SaveWriter writer(disk);
+  std::vector<std::string> log;
+  put("on disk\n");
+
+  // Alone: only its steps run, and nothing is written.
+  core::SaveJob chore;
+  chore.before_write.push_back(step("prune", &log, true, "pruned"));
+  std::uint64_t chore_seq = writer.submit(std::move(chore));
+  writer.wait_idle();
+  std::vector<core::SaveResult> results = writer.take_results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].seq, chore_seq);
+  EXPECT_TRUE(results[0].ok);
+  EXPECT_EQ(results[0].path, "");
+  ASSERT_EQ(results[0].steps.size(), 1u);
+  EXPECT_EQ(results[0].steps[0].message, "pruned");
+  EXPECT_EQ(read(), json("on disk\n"));
+  EXPECT_EQ(disk.writes_started(), 0);
+
+  // Behind a waiting save: it joins that save, whose note is still written.
+  disk.shut();
+  writer.submit(job("running\n"));
+  disk.wait_entered(1);
+  std::uint64_t waiting_seq = writer.submit(job("waiting\n"));
+  core::SaveJob late;
+  late.before_write.push_back(step("prune", &log, true, "pruned later"));
+  EXPECT_EQ(writer.submit(std::move(late)), waiting_seq);
+  disk.release();
+  writer.wait_idle();
+  EXPECT_EQ(read(), json("waiting\n"));
+  results = writer.take_results();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1].seq, waiting_seq);
+  EXPECT_TRUE(results[1].ok) << results[1].err;
+  ASSERT_EQ(results[1].steps.size(), 1u);
+  EXPECT_EQ(results[1].steps[0].message, "pruned later");
+  EXPECT_EQ(log, (std::vector<std::string>{"prune", "prune"}));
+}
+
 TEST_F(SaveWriterTest, WaitIdleReturnsOnceTheRunningSaveIsDone) {
   GateDisk disk;
   core::SaveWriter writer(disk);

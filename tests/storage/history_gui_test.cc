@@ -1,0 +1,183 @@
+// The history of the note as saves leave it: a save that keeps an earlier
+// version prunes the history after it, start-up prunes it once, and neither
+// a failed pruning nor a failed snapshot ever stops the note being saved.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/forwarding_disk.h"
+#include "core/history.h"
+#include "core/note_file.h"
+#include "gui_fixture.h"
+#include "storage/note_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string SAVED = "Notes with formatting saved to: ";
+const std::string HISTORY_ERROR = "Error keeping an earlier version: ";
+constexpr std::int64_t MINUTE = 60;
+constexpr std::int64_t DAY = 24 * 60 * MINUTE;
+
+/// A disk that refuses to delete anything in history/ while `refuse_removal` is set.
+struct StubbornHistoryDisk : ForwardingDisk {
+  bool refuse_removal = false;
+  bool remove(const std::string& path, std::string* err) override {
+    if (refuse_removal && path.find("/history/") != std::string::npos) {
+      *err = std::strerror(EPERM);
+      return false;
+    }
+    return real.remove(path, err);
+  }
+};
+
+struct HistoryGuiTest : GuiTest {
+  std::int64_t now = std::time(nullptr);
+  std::string month_old = core::snapshot_name(now - 40 * DAY, 1);
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
+  }
+
+  /// Puts a snapshot named after `time_s` into history/.
+  void put_snapshot(std::int64_t time_s) {
+    fs::create_directories(path("history"));
+    write_file("history/" + core::snapshot_name(time_s, 1), core::write_note_json({"then\n", {}}));
+  }
+
+  /// Ten snapshots, the newest `newest_age_s` old, and one 40 days old that the age rules delete.
+  void put_history(std::int64_t newest_age_s) {
+    for (int i = 0; i < 10; ++i) put_snapshot(now - newest_age_s - i * MINUTE);
+    put_snapshot(now - 40 * DAY);
+  }
+
+  /// The note on disk, last changed a minute ago.
+  void put_note(const std::string& content) {
+    write_file("notes.json", core::write_note_json({content, {}}));
+    struct timespec times[2] = {{now - MINUTE, 0}, {now - MINUTE, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path("notes.json").c_str(), times, 0), 0);
+  }
+
+  /// Types at the end of the note and lets the save run.
+  void type_and_save(const std::string& text) {
+    tcl({state.textbox, "insert", "end -1c", text});
+    advance(300);
+  }
+
+  std::vector<std::string> history() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path("history"))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(HistoryGuiTest, ASaveThatKeepsAnEarlierVersionPrunesTheHistoryAfterIt) {
+  put_history(10 * MINUTE);
+  put_note("words\n");
+  start();
+  take_lines();
+  type_and_save("!");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  std::vector<std::string> names = history();
+  EXPECT_EQ(names.size(), 11u);
+  EXPECT_FALSE(std::binary_search(names.begin(), names.end(), month_old));
+  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), core::snapshot_name(now - MINUTE, 1)));
+}
+
+TEST_F(HistoryGuiTest, ASaveThatKeepsNoEarlierVersionLeavesTheHistoryAlone) {
+  put_history(MINUTE);  // the newest is too recent for another
+  put_note("words\n");
+  start();
+  take_lines();
+  type_and_save("!");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  std::vector<std::string> names = history();
+  EXPECT_EQ(names.size(), 11u);
+  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), month_old));
+}
+
+TEST_F(HistoryGuiTest, PruningAtStartUpDeletesOnlyWhatTheRulesDoNotKeepAndPrintsNothing) {
+  put_history(MINUTE);
+  write_file("history/readme.txt", "mine");
+  put_note("words\n");
+  start();
+  take_lines();
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background ? "on the writer" : "without a writer");
+    if (background) {
+      put_snapshot(now - 40 * DAY);
+      storage::enable_background_saves(state);
+    }
+    storage::prune_earlier_versions(state);
+    storage::wait_for_saves(state);
+    std::vector<std::string> names = history();
+    EXPECT_EQ(names.size(), 11u);
+    EXPECT_FALSE(std::binary_search(names.begin(), names.end(), month_old));
+    EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "readme.txt"));
+    EXPECT_EQ(take_lines(), std::vector<std::string>{});
+    EXPECT_FALSE(state.unsaved_changes);
+  }
+  EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words\n", {}}));
+}
+
+TEST_F(HistoryGuiTest, APruningFailureIsPrintedOncePerCauseAndTheNoteIsStillSaved) {
+  StubbornHistoryDisk stubborn;
+  disk = &stubborn;
+  put_history(10 * MINUTE);
+  put_note("words\n");
+  start();
+  take_lines();
+  stubborn.refuse_removal = true;
+  std::string refused = HISTORY_ERROR + "Operation not permitted: '" + path("history/" + month_old) + "'";
+
+  storage::prune_earlier_versions(state);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{refused});
+  type_and_save("!");  // keeps an earlier version, then fails to prune for the same cause
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words!\n", {}}));
+
+  // Once pruning works again, a new failure is news again.
+  stubborn.refuse_removal = false;
+  storage::prune_earlier_versions(state);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{});
+  put_snapshot(now - 40 * DAY);
+  stubborn.refuse_removal = true;
+  storage::prune_earlier_versions(state);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{refused});
+}
+
+TEST_F(HistoryGuiTest, AHistoryThatIsAFileFailsOnceAndNeverStopsASave) {
+  write_file("history", "not a folder");
+  put_note("words\n");
+  start();
+  take_lines();
+  storage::prune_earlier_versions(state);
+  std::vector<std::string> printed = take_lines();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(printed[0].starts_with(HISTORY_ERROR)) << printed[0];
+
+  // The first forced snapshot prints its own cause; the second, the same cause, prints nothing.
+  for (size_t lines_expected : {2u, 1u}) {
+    state.force_snapshot = true;
+    type_and_save(lines_expected == 2 ? "!" : "?");
+    printed = take_lines();
+    ASSERT_EQ(printed.size(), lines_expected);
+    EXPECT_TRUE(printed[0].starts_with(lines_expected == 2 ? HISTORY_ERROR : SAVED)) << printed[0];
+    EXPECT_EQ(printed.back(), SAVED + path("notes.json"));
+  }
+  EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words!?\n", {}}));
+  EXPECT_EQ(read_file("history"), "not a folder");
+}
+
+}  // namespace
