@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/console.h"
+#include "app/hidden_views.h"
 #include "app/startup.h"
 #include "tk/event_loop.h"
 #include "tk/interp.h"
@@ -36,6 +37,8 @@ void GuiTest::use_fake_time() { state.timers = &fake_timers; }
 
 void GuiTest::start() {
   app::start_app(state, interp, *disk, dir);
+  // The views the first paint does not show are built, as once the window has painted.
+  app::build_hidden_views(state);
   tk::drain_events();
 }
 

@@ -66,6 +66,9 @@ struct AppState {
   int mini_windows_opened = 0;  // names each new mini window
 
   std::string current_view = "textbox";
+  // The settings view, its buttons and the notes list's frame are built right after the first paint.
+  bool hidden_views_built = false;
+  std::string theme_name;  // the stored name of the theme on show
 
   // Auto-save.
   std::optional<tk::TimerId> save_timer;

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include "app/context_menu.h"
 #include "app/earlier_versions.h"
 #include "app/editing_keys.h"
 #include "app/geometry.h"
+#include "app/hidden_views.h"
 #include "app/lifecycle.h"
 #include "app/toolbar.h"
 #include "app/views.h"
@@ -20,7 +22,6 @@
 #include "editing/undo.h"
 #include "mini/mini_window.h"
 #include "storage/note_store.h"
-#include "themes/settings_view.h"
 #include "themes/stored_theme.h"
 #include "themes/theme_switch.h"
 #include "tk/call.h"
@@ -150,26 +151,25 @@ void close_main_window(AppState& state) {
 void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std::optional<std::string>& data_dir) {
   state.interp = interp;
   state.disk = &disk;
+  set_up_data_dir(state, data_dir);
+  const themes::Theme& theme = themes::saved_theme(state);
+  // Start-up stores the theme it shows again, as a switch would; the write waits on the disk, so
+  // the window is built meanwhile. Its outcome is printed where it always was, before the note's.
+  std::future<std::string> theme_stored = themes::store_theme_meanwhile(state, std::string(theme.stored_name));
   create_main_window(state);
   set_window_identity(state);
   tk::disable_send(interp);
   tk::report_background_errors(interp, [](std::string_view message) { core::print(core::INTERNAL_ERROR, message); });
   create_toolbar_and_editor(state);
-  set_up_data_dir(state, data_dir);
-  tk::call(interp, {"font", "create", state.button_underlined_font, "-family", "Helvetica", "-size", 13,
-                    "-underline", 1});
-  widgets::create_frame(interp, state.settings_frame);
-  themes::register_theme_switches(state);
-  themes::create_theme_buttons(state);
   create_load_fonts(state);
-  themes::create_website_button(state);
   create_toolbar_buttons(state);
   register_key_bindings(state);
   register_view_commands(state);
   watch_editor_changes(state);
-  state.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
-  themes::apply_saved_theme(state);
+  themes::show_theme(state, theme);
+  themes::finish_storing_theme(theme_stored.get());
   storage::load_note(state);
+  build_hidden_views_after_first_paint(state);
   state.raise_timer = state.timers->start(RAISE_DELAY_MS, [&state] {
     state.raise_timer.reset();
     bring_to_front_non_topmost(state);

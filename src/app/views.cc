@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/hidden_views.h"
 #include "core/console.h"
 #include "storage/note_store.h"
 #include "storage/notes_list.h"
@@ -67,6 +68,7 @@ void follow_editor_with_focus(AppState& state) {
 }  // namespace
 
 void set_current_view(AppState& state, const std::string& view_name) {
+  build_hidden_views(state);
   hide_all(state);
   const ViewPlacement* view = find_view(view_name);
   if (view != nullptr && view->rebuilt_first) {

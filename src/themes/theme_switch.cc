@@ -24,37 +24,57 @@ bool mini_window_open(const app::AppState& state) {
 
 }  // namespace
 
-void apply_theme(app::AppState& state, const Theme& theme) {
-  Tcl_Interp* interp = state.interp;
-  const Palette& colors = theme.palette;
+namespace {
 
+/// Colours what the first paint shows: the window, the toolbar and its buttons, the editor.
+void color_first_paint(app::AppState& state, const Palette& colors) {
+  Tcl_Interp* interp = state.interp;
   widgets::set_background(interp, state.toolbar, colors.toolbar_bg);
   widgets::set_background(interp, state.window, colors.window_bg);
   widgets::set_text_box_colors(interp, state.textbox, colors.editor_bg, colors.editor_fg);
   // The view around the editor shows where the editor does not reach (beside its bar): no seams.
   widgets::set_background(interp, state.editor_view, colors.editor_bg);
-
-  widgets::set_label_text_color(interp, state.theme_label, colors.theme_label_fg);
-
   for (const std::string* button : app::toolbar_buttons_in_theme_order(state)) {
     widgets::set_text_color(interp, *button, colors.button_fg);
     widgets::set_hover_color(interp, *button, colors.button_hover);
   }
+}
 
+/// Colours the views built after the first paint: the settings view and the notes list.
+void color_hidden_views(app::AppState& state, const Palette& colors) {
+  Tcl_Interp* interp = state.interp;
+  widgets::set_label_text_color(interp, state.theme_label, colors.theme_label_fg);
   widgets::set_text_color(interp, state.website_button, colors.info_fg);
   if (!colors.info_hover.empty()) widgets::set_hover_color(interp, state.website_button, colors.info_hover);
-
   widgets::set_background(interp, state.settings_frame, colors.settings_bg);
   widgets::set_scroll_frame_background(interp, state.notes_list_main_frame, colors.notes_list_bg);
   // The list's heading and entries have no colour of the theme's: they stay readable on its background.
   widgets::recolor_readable_text(interp, state.notes_list_main_frame.outer);
+}
 
+}  // namespace
+
+void show_theme(app::AppState& state, const Theme& theme) {
+  Tcl_Interp* interp = state.interp;
+  const Palette& colors = theme.palette;
+  color_first_paint(state, colors);
+  if (state.hidden_views_built) color_hidden_views(state, colors);
   if (mini_window_open(state)) {
     widgets::set_background(interp, *state.mini_window, colors.mini_bg);
     widgets::set_text_box_colors(interp, *state.mini_textbox, colors.mini_editor_bg, colors.mini_fg);
   }
+  state.theme_name = std::string(theme.stored_name);
+}
 
+void apply_theme(app::AppState& state, const Theme& theme) {
+  show_theme(state, theme);
   save_theme(state, std::string(theme.stored_name));
+}
+
+void color_hidden_views(app::AppState& state) {
+  const Theme* theme = find_theme(state.theme_name);
+  if (theme == nullptr) theme = find_theme(DEFAULT_THEME);
+  color_hidden_views(state, theme->palette);
 }
 
 void register_theme_switches(app::AppState& state) {

@@ -8,8 +8,14 @@
 
 namespace themes {
 
-/// Recolours everything a theme colours, in order, then stores the theme's name.
+/// Recolours everything a theme colours (the views built after the first paint once they are).
+void show_theme(app::AppState& state, const Theme& theme);
+
+/// Shows the theme, then stores its name in the settings file.
 void apply_theme(app::AppState& state, const Theme& theme);
+
+/// Gives the views built after the first paint the colours of the theme on show.
+void color_hidden_views(app::AppState& state);
 
 /// Registers each theme's switch as the Tcl command named in its row (`color_change_dark` ...);
 /// the command applies that row.

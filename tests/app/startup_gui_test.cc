@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/startup.h"
+#include "app/views.h"
 #include "gui_fixture.h"
 #include "tk/event_loop.h"
 
@@ -69,6 +70,52 @@ TEST_F(GuiTest, NamedFontsAndBindingsAreRegistered) {
   // With nothing stored, the editor shows the default theme's colours.
   EXPECT_EQ(tcl({state.textbox, "cget", "-background"}), "#171717");
   EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), "white");
+}
+
+// The settings view and the notes list's frame are built after the first paint; a view switch
+// that comes sooner builds them itself. Either way they look and print as if built at start-up.
+struct HiddenViewsTest : GuiTest {
+  /// Runs start-up as the program does, without the fixture's building of the hidden views.
+  void start_as_the_program() {
+    write_file("settings.json", "{\"theme\": \"dark\"}");
+    write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
+    app::start_app(state, interp, *disk, dir);
+    EXPECT_EQ(tcl({"winfo", "exists", state.settings_frame}), "0");
+    EXPECT_EQ(tcl({"winfo", "exists", ".notes_list_main_frame"}), "0");
+    EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
+  }
+
+  /// Waits for the window's map and the idle time after it, then checks what was built.
+  void expect_built_in_the_stored_theme() {
+    wait_mapped(".");
+    while (!state.hidden_views_built && tk::wait_for_event()) {
+    }
+    ASSERT_TRUE(state.hidden_views_built);
+    tk::drain_events();
+    EXPECT_EQ(state.theme_button_widgets.size(), 10u);
+    EXPECT_EQ(tcl({"winfo", "exists", state.website_button}), "1");
+    std::vector<std::string> colors = {tcl({state.settings_frame, "cget", "-background"}),
+                                       tcl({state.website_button, "cget", "-foreground"}),
+                                       tcl({state.notes_list_main_frame.outer, "cget", "-background"})};
+    tcl({"color_change_dark"});  // the stored theme, applied again with everything built
+    EXPECT_EQ(colors, (std::vector<std::string>{tcl({state.settings_frame, "cget", "-background"}),
+                                                tcl({state.website_button, "cget", "-foreground"}),
+                                                tcl({state.notes_list_main_frame.outer, "cget", "-background"})}));
+    EXPECT_EQ(take_lines(), std::vector<std::string>{});
+  }
+};
+
+TEST_F(HiddenViewsTest, AreBuiltRightAfterTheFirstPaint) {
+  start_as_the_program();
+  expect_built_in_the_stored_theme();
+}
+
+TEST_F(HiddenViewsTest, AViewSwitchBeforeThenBuildsThemFirst) {
+  start_as_the_program();
+  app::set_current_view(state, "settings");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{"Current view set to: settings"});
+  EXPECT_EQ(tcl({"winfo", "manager", state.settings_frame}), "pack");
+  expect_built_in_the_stored_theme();
 }
 
 TEST_F(GuiTest, APlainFileWhereTheDataDirectoryBelongsStopsStartUp) {

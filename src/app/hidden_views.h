@@ -1,0 +1,16 @@
+// What the first paint does not show (the settings view with its buttons, the
+// notes list's frame) is built right after it, so the window maps sooner.
+#pragma once
+
+#include "app/app_state.h"
+
+namespace app {
+
+/// Builds the settings view, its theme and website buttons and the notes list's frame, in the colours
+/// of the theme on show. Runs once; later calls return at once, so any use may call it first.
+void build_hidden_views(AppState& state);
+
+/// Arranges for build_hidden_views to run once the main window is mapped and has painted.
+void build_hidden_views_after_first_paint(AppState& state);
+
+}  // namespace app
