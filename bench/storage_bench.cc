@@ -3,13 +3,15 @@
 // names and each tag's ranges for a save; emptying the editor, inserting the
 // text and adding each range for a load. Also the part of a save that stays on
 // the UI thread once a writer thread takes the rest, and what a history
-// snapshot adds to a save.
+// snapshot adds to a save. For a 5 MB note with 250,000 ranges, the part of a
+// save that stays on the UI thread, and a key handled while the writer works.
 //
 // Usage: bench_storage [REPETITIONS]   (runs under a display)
 // Prints "row" and "info" lines for run-benchmarks (tab separated).
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -115,9 +117,9 @@ void time_pair(int rep, App&& app_op, Floor&& floor_op, std::vector<double>& app
 
 /// Prints a row of a program's operation against its baseline.
 void print_row(const std::string& measure, const std::vector<double>& app_ms, const std::vector<double>& floor_ms,
-               double target) {
-  std::printf("row\t%s (%s)\t%.3f\t%.3f\tms\t%.2f\n", measure.c_str(), bench::ONE_MIB_NOTE.label,
-              bench::median(app_ms), bench::median(floor_ms), target);
+               double target, const bench::NoteSize& size = bench::ONE_MIB_NOTE) {
+  std::printf("row\t%s (%s)\t%.3f\t%.3f\tms\t%.2f\n", measure.c_str(), size.label, bench::median(app_ms),
+              bench::median(floor_ms), target);
 }
 
 /// Prints a line of where some of the time goes.
@@ -134,6 +136,25 @@ std::string raw_widget_command(app::AppState& state) {
   std::fprintf(stderr, "bench_storage: warning: the editor's own command was not found; the floor goes through %s\n",
                state.textbox.c_str());
   return state.textbox;
+}
+
+/// Times the UI thread's part of a save with the writer on; `meanwhile` runs while the writer works,
+/// and the rest of the writer's time goes to `writer_part`.
+double time_ui_save(app::AppState& state, std::vector<std::string>& lines, std::vector<double>& writer_part,
+                    const std::function<void()>& meanwhile = {}) {
+  double took = time_ms([&] { storage::save_note(state); });
+  if (meanwhile) meanwhile();
+  writer_part.push_back(time_ms([&] { storage::wait_for_saves(state); }));
+  expect_line(lines, "Notes with formatting saved");
+  settle(state);
+  return took;
+}
+
+/// Times the raw reads a save needs.
+double time_save_floor(app::AppState& state, const bench::Words& words) {
+  double took = time_ms([&] { bench::save_floor(state.interp, words); });
+  settle(state);
+  return took;
 }
 
 /// Times save and load of the note; prints its rows.
@@ -168,30 +189,13 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
           settle(state);
           return took;
         },
-        [&] {
-          double took = time_ms([&] { bench::save_floor(state.interp, words); });
-          settle(state);
-          return took;
-        },
-        ms.save_app, ms.save_floor);
+        [&] { return time_save_floor(state, words); }, ms.save_app, ms.save_floor);
 
     // With the writer thread, as the program runs: the UI thread reads the editor and hands it over.
     storage::enable_background_saves(state);
     time_pair(
-        rep,
-        [&] {
-          double took = time_ms([&] { storage::save_note(state); });
-          ms.writer_wait.push_back(time_ms([&] { storage::wait_for_saves(state); }));
-          expect_line(lines, "Notes with formatting saved");
-          settle(state);
-          return took;
-        },
-        [&] {
-          double took = time_ms([&] { bench::save_floor(state.interp, words); });
-          settle(state);
-          return took;
-        },
-        ms.ui_save_app, ms.ui_save_floor);
+        rep, [&] { return time_ui_save(state, lines, ms.writer_wait); },
+        [&] { return time_save_floor(state, words); }, ms.ui_save_app, ms.ui_save_floor);
     storage::wait_for_saves(state);
     state.writer_watch.reset();
     state.writer.reset();
@@ -293,6 +297,45 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
   print_part("load: JSON reading and checking", ms.json_read);
 }
 
+/// For the large note, the part of a save that can keep a key waiting: the UI thread's read of the
+/// editor, against the same reads made raw. A key pressed while the writer thread builds and writes
+/// the file is handled at once; that is timed too.
+void bench_large_save(app::AppState& state, const bench::NoteSize& size, int repetitions,
+                      std::vector<std::string>& lines) {
+  BenchNote note = bench::make_note(size);
+  bench::write_file(state.filepath, core::write_note_json(bench::note_data(note)));
+  clear_editor(state);
+  storage::load_note(state);
+  expect_line(lines, "Note loaded");
+  settle(state);
+  bench::Words words = bench::make_words(raw_widget_command(state));
+  storage::enable_background_saves(state);
+  std::vector<double> ui_app, ui_floor, key_during_write, writer_part;
+  for (int rep = 0; rep < repetitions; ++rep) {
+    time_pair(
+        rep,
+        [&] {
+          return time_ui_save(state, lines, writer_part, [&] {
+            // A key goes through the editor's bindings and text change while the writer works.
+            key_during_write.push_back(time_ms([&] {
+              tk::call(state.interp, {"event", "generate", state.textbox, "<KeyPress>", "-keysym", "x"});
+              tk::call(state.interp, {"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "x"});
+            }));
+            // The save that key armed is not part of this measure.
+            if (state.save_timer) state.timers->cancel(*state.save_timer);
+            state.save_timer.reset();
+          });
+        },
+        [&] { return time_save_floor(state, words); }, ui_app, ui_floor);
+  }
+  storage::wait_for_saves(state);
+  state.writer_watch.reset();
+  state.writer.reset();
+  print_row("Save note, UI-thread part (writer on)", ui_app, ui_floor, UI_SAVE_TARGET, size);
+  print_part("large save: a key handled while the writer writes", key_during_write);
+  print_part("large save: writer thread's part, seen from the UI", writer_part);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -319,6 +362,7 @@ int main(int argc, char** argv) {
 
   std::printf("info\tsave/load repetitions\t%d\n", repetitions);
   bench_note(state, bench::make_note(bench::ONE_MIB_NOTE), repetitions, lines);
+  bench_large_save(state, bench::FIVE_MB_NOTE, repetitions, lines);
 
   tk::delete_interp(interp);
   core::set_sink({});

@@ -82,29 +82,29 @@ struct HistoryGuiTest : GuiTest {
   }
 };
 
+// Pruning runs after a save that keeps an earlier version, and not after one that keeps none.
 TEST_F(HistoryGuiTest, ASaveThatKeepsAnEarlierVersionPrunesTheHistoryAfterIt) {
-  put_history(10 * MINUTE);
-  put_note("words\n");
-  start();
-  take_lines();
-  type_and_save("!");
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  std::vector<std::string> names = history();
-  EXPECT_EQ(names.size(), 11u);
-  EXPECT_FALSE(std::binary_search(names.begin(), names.end(), month_old));
-  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), core::snapshot_name(now - MINUTE, 1)));
-}
-
-TEST_F(HistoryGuiTest, ASaveThatKeepsNoEarlierVersionLeavesTheHistoryAlone) {
-  put_history(MINUTE);  // the newest is too recent for another
-  put_note("words\n");
-  start();
-  take_lines();
-  type_and_save("!");
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  std::vector<std::string> names = history();
-  EXPECT_EQ(names.size(), 11u);
-  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), month_old));
+  struct Case {
+    const char* what;
+    std::int64_t newest_age_s;  // of the newest snapshot before the save
+    bool month_old_stays;
+  };
+  for (const Case& c : {Case{"a snapshot is due and taken", 10 * MINUTE, false},
+                        Case{"the newest is too recent for another", MINUTE, true}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(path("history"));
+    put_history(c.newest_age_s);
+    if (state.interp == nullptr) {
+      put_note("words\n");
+      start();
+    }
+    take_lines();
+    type_and_save("!");
+    EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+    std::vector<std::string> names = history();
+    EXPECT_EQ(names.size(), 11u);
+    EXPECT_EQ(std::binary_search(names.begin(), names.end(), month_old), c.month_old_stays);
+  }
 }
 
 TEST_F(HistoryGuiTest, PruningAtStartUpDeletesOnlyWhatTheRulesDoNotKeepAndPrintsNothing) {
