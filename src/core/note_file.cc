@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -378,6 +380,249 @@ NotePlan read_plan(const std::string& bytes) {
   return builder.finish(parsed);
 }
 
+/// Reads the layout write_note_json produces, with any JSON spacing and either
+/// member order, in one pass and without the JSON library, which spends most
+/// of a load's reading time on the same bytes. It accepts only notes that are
+/// complete and fault-free, in pure ASCII, with each known member at most once
+/// and no other members; on anything else (a fault, a repeated or unknown
+/// name, a number or literal, an unusual escape, a byte outside ASCII) it
+/// gives up, so the general reader decides. What it accepts it must read
+/// exactly as the general reader would.
+class FastReader {
+ public:
+  explicit FastReader(const std::string& bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  /// Fills `plan` (fresh) and returns true, or returns false with `plan` in any state.
+  bool read(NotePlan& plan) {
+    skip_space();
+    if (!take('{')) return false;
+    bool content_seen = false;
+    bool formatting_seen = false;
+    if (!open_members()) {
+      do {
+        const std::string_view name = member_name();
+        if (name == "content" && !content_seen) {
+          content_seen = true;
+          if (!string(plan.content)) return false;
+        } else if (name == "formatting" && !formatting_seen) {
+          formatting_seen = true;
+          if (!formatting(plan.ranges)) return false;
+        } else {
+          return false;
+        }
+      } while (next_member());
+      if (!take('}')) return false;
+    }
+    skip_space();
+    return at_ == end_;
+  }
+
+ private:
+  bool formatting(std::vector<PlannedRange>& ranges) {
+    if (!take('[')) return false;
+    skip_space();
+    if (take(']')) return true;
+    do {
+      skip_space();
+      if (!entry(ranges)) return false;
+      skip_space();
+    } while (take(','));
+    return take(']');
+  }
+
+  bool entry(std::vector<PlannedRange>& ranges) {
+    if (!take('{')) return false;
+    if (open_members()) return true;
+    const std::size_t first = ranges.size();
+    std::optional<std::string> type;
+    bool ranges_seen = false;
+    do {
+      const std::string_view name = member_name();
+      if (name == "type" && !type) {
+        if (!string(type.emplace())) return false;
+      } else if (name == "ranges" && !ranges_seen) {
+        ranges_seen = true;
+        if (!range_list(ranges)) return false;
+      } else {
+        return false;
+      }
+    } while (next_member());
+    if (!take('}')) return false;
+    // "type" may follow "ranges", so the entry's ranges get it only now.
+    if (type) {
+      for (std::size_t r = first; r < ranges.size(); ++r) ranges[r].type = *type;
+    }
+    return true;
+  }
+
+  bool range_list(std::vector<PlannedRange>& ranges) {
+    if (!take('[')) return false;
+    skip_space();
+    if (take(']')) return true;
+    do {
+      skip_space();
+      if (!take('[')) return false;
+      PlannedRange& range = ranges.emplace_back();
+      skip_space();
+      if (!string(range.start)) return false;
+      skip_space();
+      if (!take(',')) return false;
+      skip_space();
+      if (!string(range.end)) return false;
+      skip_space();
+      if (!take(']')) return false;
+      skip_space();
+    } while (take(','));
+    return take(']');
+  }
+
+  /// After an object's '{': returns true if it closes at once, else stands at its first member name.
+  bool open_members() {
+    skip_space();
+    return take('}');
+  }
+
+  /// Reads `"name" :` and the space after it. A name with an escape or a control
+  /// character never equals one the reader knows, so it is returned raw.
+  std::string_view member_name() {
+    skip_space();
+    if (!take('"')) return {};
+    const char* start = at_;
+    const char* quote = find_closing_quote();
+    if (quote == nullptr) return {};
+    at_ = quote + 1;
+    skip_space();
+    if (!take(':')) return {};
+    skip_space();
+    return {start, static_cast<std::size_t>(quote - start)};
+  }
+
+  /// After a member's value: returns true if a comma announces another member.
+  bool next_member() {
+    skip_space();
+    return take(',');
+  }
+
+  /// Returns the first quote at or after `at_` that no backslash escapes, or nullptr.
+  const char* find_closing_quote() const {
+    const char* from = at_;
+    while (true) {
+      const auto* quote = static_cast<const char*>(std::memchr(from, '"', static_cast<std::size_t>(end_ - from)));
+      if (quote == nullptr) return nullptr;
+      // Escaped only after an odd run of backslashes; the run stops at the opening quote.
+      const char* run = quote;
+      while (run > at_ && run[-1] == '\\') --run;
+      if ((quote - run) % 2 == 0) return quote;
+      from = quote + 1;
+    }
+  }
+
+  /// Decodes one string value into `out`; false on anything but printable ASCII and the usual escapes.
+  bool string(std::string& out) {
+    if (!take('"')) return false;
+    const char* close = find_closing_quote();
+    if (close == nullptr) return false;
+    // Escapes only shrink, so the raw length is room enough: no copy of long content.
+    out.resize(static_cast<std::size_t>(close - at_));
+    char* write = out.data();
+    const char* read = at_;
+    while (read < close) {
+      const auto c = static_cast<unsigned char>(*read);
+      if (c != '\\') {
+        if (c < 0x20 || c > 0x7F) return false;
+        *write++ = static_cast<char>(c);
+        ++read;
+        continue;
+      }
+      // The closing quote is unescaped, so a backslash before it always has its next byte.
+      const char escaped = read[1];
+      read += 2;
+      switch (escaped) {
+        case '"': *write++ = '"'; continue;
+        case '\\': *write++ = '\\'; continue;
+        case '/': *write++ = '/'; continue;
+        case 'b': *write++ = '\b'; continue;
+        case 'f': *write++ = '\f'; continue;
+        case 'n': *write++ = '\n'; continue;
+        case 'r': *write++ = '\r'; continue;
+        case 't': *write++ = '\t'; continue;
+        case 'u': break;
+        default: return false;
+      }
+      unsigned code = 0;
+      if (!hex_unit(read, close, &code)) return false;
+      if (code >= 0xDC00 && code <= 0xDFFF) return false;  // a low surrogate alone
+      if (code >= 0xD800 && code <= 0xDBFF) {
+        unsigned low = 0;
+        if (close - read < 2 || read[0] != '\\' || read[1] != 'u') return false;
+        read += 2;
+        if (!hex_unit(read, close, &low) || low < 0xDC00 || low > 0xDFFF) return false;
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      }
+      write = put_utf8(write, code);
+    }
+    out.resize(static_cast<std::size_t>(write - out.data()));
+    at_ = close + 1;
+    return true;
+  }
+
+  /// Reads four hexadecimal digits at `read` (before `close`) into `code` and moves past them.
+  static bool hex_unit(const char*& read, const char* close, unsigned* code) {
+    if (close - read < 4) return false;
+    unsigned value = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char h = read[k];
+      unsigned digit = 0;
+      if (h >= '0' && h <= '9') {
+        digit = static_cast<unsigned>(h - '0');
+      } else if (h >= 'a' && h <= 'f') {
+        digit = static_cast<unsigned>(h - 'a' + 10);
+      } else if (h >= 'A' && h <= 'F') {
+        digit = static_cast<unsigned>(h - 'A' + 10);
+      } else {
+        return false;
+      }
+      value = (value << 4) | digit;
+    }
+    read += 4;
+    *code = value;
+    return true;
+  }
+
+  /// Writes `code` (a scalar value) as UTF-8 at `out` and returns the end.
+  static char* put_utf8(char* out, unsigned code) {
+    if (code < 0x80) {
+      *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (code >> 6));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (code >> 12));
+      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (code >> 18));
+      *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+  }
+
+  void skip_space() {
+    while (at_ < end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+  }
+
+  bool take(char c) {
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
+    return true;
+  }
+
+  const char* at_;
+  const char* end_;
+};
+
 }  // namespace
 
 std::size_t first_invalid_utf8(const std::string& bytes) {
@@ -454,7 +699,22 @@ std::string write_note_json(const NoteData& note) {
   return out;
 }
 
+std::optional<NotePlan> read_note_json_fast(const std::string& bytes) {
+  try {
+    NotePlan plan;
+    if (FastReader(bytes).read(plan)) return plan;
+  } catch (const std::exception&) {
+    // Out of memory: the general reader reports it.
+  }
+  return std::nullopt;
+}
+
 NotePlan read_note_json(const std::string& bytes) {
+  if (std::optional<NotePlan> plan = read_note_json_fast(bytes)) return std::move(*plan);
+  return read_note_json_general(bytes);
+}
+
+NotePlan read_note_json_general(const std::string& bytes) {
   try {
     return read_plan(bytes);
   } catch (const std::exception& e) {

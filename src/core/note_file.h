@@ -57,6 +57,12 @@ struct NotePlan {
 /// Reads note-file bytes into a plan; never throws.
 NotePlan read_note_json(const std::string& bytes);
 
+/// Reads the written layout quickly; nullopt for anything it leaves to read_note_json_general.
+std::optional<NotePlan> read_note_json_fast(const std::string& bytes);
+
+/// Reads any bytes with the JSON library, faults and all; never throws.
+NotePlan read_note_json_general(const std::string& bytes);
+
 /// Returns true if `bytes` is well-formed UTF-8 (no overlongs, no surrogates).
 bool is_valid_utf8(const std::string& bytes);
 

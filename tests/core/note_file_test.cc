@@ -921,6 +921,260 @@ TEST(NoteFileRoundTrip, LargeNote) {
   expect_round_trip(note);
 }
 
+// ---------------------------------------------------------------- fast path
+
+// read_note_json first tries a hand-made reader for the written layout and
+// falls back to the general one on anything it does not take. Whatever the
+// fast path takes, it must read exactly as the general reader does.
+
+/// Checks that read_note_json and the general reader alone give the same plan,
+/// and that the fast path, when it takes the bytes, gives it too.
+/// Returns whether the fast path took them.
+bool expect_same_as_general(const std::string& bytes) {
+  SCOPED_TRACE(::testing::PrintToString(bytes));
+  const NotePlan general = read_note_json_general(bytes);
+  const std::optional<NotePlan> fast = read_note_json_fast(bytes);
+  for (const NotePlan& plan : {read_note_json(bytes), fast.value_or(general)}) {
+    EXPECT_EQ(status_name(plan.status), std::string(status_name(general.status)));
+    EXPECT_EQ(plan.content, general.content);
+    EXPECT_EQ(rows(plan), rows(general));
+    EXPECT_EQ(plan.error, general.error);
+  }
+  return fast.has_value();
+}
+
+/// A note with every escape the writer makes: short ones, \u00XX controls, NUL, DEL, BMP and surrogate pairs.
+NoteData note_with_escapes() {
+  std::string all = "\0"s;
+  for (int c = 1; c < 0x20; ++c) all += static_cast<char>(c);
+  all += "\x7f\"\\/ ~ \xC3\xA9\xE2\x80\x94\xEF\xBF\xBF\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\n";
+  return NoteData{all, {{"bold", {{"1.0", "1.5"}, {"2.0", "end"}}}, {all, {{all, "\0"s}}}, {"italic", {}}}};
+}
+
+/// A note shaped like the benchmarks' one: long lines, a non-ASCII character now and then, many one-range entries.
+NoteData note_with_many_ranges() {
+  NoteData note;
+  const char* kinds[] = {"bold", "italic", "underline", "overstrike", "heading", "heading2", "heading3"};
+  for (int line = 1; line <= 2000; ++line) {
+    note.content += std::string(40, 'a' + line % 26) + (line % 8 == 0 ? "\xE2\x80\x94" : "-") + "tail\n";
+    note.formatting.push_back({kinds[line % 7], {{std::to_string(line) + ".2", std::to_string(line) + ".9"}}});
+  }
+  return note;
+}
+
+struct FastCase {
+  const char* name;
+  std::string bytes;
+  bool fast;  // whether the fast path is expected to take the bytes
+};
+
+/// Returns `text` with every `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+const std::string kWritten = write_note_json(NoteData{"Hi\n", {{"bold", {{"1.0", "1.2"}, {"1.3", "1.4"}}}}});
+
+const std::vector<FastCase> kFastCases = {
+    // What the writer makes.
+    {"written_escapes_nul_emoji", write_note_json(note_with_escapes()), true},
+    {"written_empty_content", write_note_json(NoteData{"", {}}), true},
+    {"written_nul_only", write_note_json(NoteData{"\0"s, {}}), true},
+    {"written_empty_type_and_positions", write_note_json(NoteData{"a", {{"", {{"", ""}}}}}), true},
+    {"written_entry_without_ranges", write_note_json(NoteData{"a", {{"bold", {}}}}), true},
+    {"written_many_ranges", write_note_json(note_with_many_ranges()), true},
+    {"written_small", kWritten, true},
+
+    // Layouts the fast path also takes.
+    {"compact", R"({"content":"Hi\n","formatting":[{"type":"bold","ranges":[["1.0","1.2"],["1.3","1.4"]]}]})", true},
+    {"crlf_and_tabs", replaced(replaced(kWritten, "\n", "\r\n"), "  ", "\t"), true},
+    {"space_around_everything", " \n{ \"content\" : \"a\" , \"formatting\" : [ { \"type\" : \"b\" , \"ranges\" : "
+                                "[ [ \"1.0\" , \"1.1\" ] ] } ] } \n\t\r",
+     true},
+    {"formatting_before_content", R"({"formatting": [{"type": "b", "ranges": [["1.0", "1.1"]]}], "content": "x"})",
+     true},
+    {"ranges_before_type", R"({"content": "x", "formatting": [{"ranges": [["1.0", "1.1"], ["2.0", "2.1"]], "type": "b"}]})",
+     true},
+    {"empty_object", "{}", true},
+    {"missing_content", R"({"formatting": [{"type": "b", "ranges": [["1.0", "1.1"]]}]})", true},
+    {"missing_formatting", R"({"content": "x"})", true},
+    {"missing_type", R"({"content": "x", "formatting": [{"ranges": [["1.0", "1.1"]]}, {"type": "b", "ranges": []}]})",
+     true},
+    {"missing_ranges", R"({"content": "x", "formatting": [{"type": "b"}, {}]})", true},
+    {"upper_case_hex", R"({"content": "\u00E9\uD83D\uDE00\u00Ff"})", true},
+    {"escaped_slash", R"({"content": "a\/b"})", true},
+    {"raw_del", "{\"content\": \"a\x7F\"}", true},
+    {"quote_after_even_backslashes", R"({"content": "a\\\\", "formatting": [{"type": "\\", "ranges": [["\"", "\\\""]]}]})",
+     true},
+
+    // Repeated, unknown or escaped names: left to the general reader.
+    {"repeated_content", R"({"content": "a", "content": "b"})", false},
+    {"repeated_formatting", R"({"formatting": [{"type": "b"}], "formatting": []})", false},
+    {"repeated_type", R"({"formatting": [{"type": "b", "ranges": [["1.0", "1.1"]], "type": "i"}]})", false},
+    {"repeated_ranges", R"({"formatting": [{"ranges": [["1.0", "1.1"]], "ranges": [["2.0", "2.1"]]}]})", false},
+    {"unknown_member", R"({"content": "a", "version": 3})", false},
+    {"unknown_entry_member", R"({"formatting": [{"type": "b", "colour": "red"}]})", false},
+    {"escaped_name", R"({"con\u0074ent": "a"})", false},
+    {"name_with_escaped_quote", R"({"content\"": "a"})", false},
+    {"empty_name", R"({"": "a"})", false},
+
+    // Wrong kinds of value.
+    {"content_number", R"({"content": 5})", false},
+    {"content_null", R"({"content": null})", false},
+    {"content_array", R"({"content": ["a"]})", false},
+    {"formatting_object", R"({"content": "a", "formatting": {}})", false},
+    {"formatting_null", R"({"content": "a", "formatting": null})", false},
+    {"entry_number", R"({"formatting": [{"type": "b", "ranges": [["1.0", "1.1"]]}, 5]})", false},
+    {"entry_array", R"({"formatting": [["b"]]})", false},
+    {"type_number", R"({"formatting": [{"type": 7, "ranges": [["1.0", "1.1"]]}]})", false},
+    {"type_null", R"({"formatting": [{"type": null}]})", false},
+    {"ranges_object", R"({"formatting": [{"ranges": {}}]})", false},
+    {"range_of_one", R"({"formatting": [{"ranges": [["1.0", "1.1"], ["1.3"]]}]})", false},
+    {"range_of_three", R"({"formatting": [{"ranges": [["1.0", "1.1", "1.2"]]}]})", false},
+    {"range_empty", R"({"formatting": [{"ranges": [[]]}]})", false},
+    {"range_holding_the_next_range", R"({"formatting": [{"ranges": [["1.0", "1.1", ["2.0", "2.1"]]]}]})", false},
+    {"range_left_open", R"({"formatting": [{"ranges": [["1.0", "1.1", ["2.0", "2.1"]]}]})", false},
+    {"range_a_string", R"({"formatting": [{"ranges": ["1.0"]}]})", false},
+    {"position_number", R"({"formatting": [{"ranges": [[1.0, "1.1"]]}]})", false},
+    {"position_null", R"({"formatting": [{"ranges": [["1.0", null]]}]})", false},
+    {"top_level_array", R"([{"content": "a"}])", false},
+    {"top_level_string", R"("a")", false},
+
+    // Not JSON, or not just one value.
+    {"empty", "", false},
+    {"whitespace_only", " \n", false},
+    {"trailing_garbage", kWritten + "x", false},
+    {"trailing_object", kWritten + "{}", false},
+    {"trailing_nul", kWritten + "\0"s, false},
+    {"trailing_comma_in_object", R"({"content": "a",})", false},
+    {"trailing_comma_in_formatting", R"({"formatting": [{"type": "b"},]})", false},
+    {"trailing_comma_in_entry", R"({"formatting": [{"type": "b",}]})", false},
+    {"trailing_comma_in_ranges", R"({"formatting": [{"ranges": [["1.0", "1.1"],]}]})", false},
+    {"trailing_comma_in_range", R"({"formatting": [{"ranges": [["1.0", "1.1",]]}]})", false},
+    {"missing_colon", R"({"content" "a"})", false},
+    {"missing_comma", R"({"content": "a" "formatting": []})", false},
+    {"cut_in_content", kWritten.substr(0, 20), false},
+    {"cut_in_a_name", kWritten.substr(0, 8), false},
+    {"cut_before_last_brace", kWritten.substr(0, kWritten.size() - 1), false},
+    {"cut_after_an_escape_backslash", R"({"content": "a\)", false},
+    {"cut_in_a_unicode_escape", R"({"content": "a\u00)", false},
+    {"byte_order_mark", "\xEF\xBB\xBF" + kWritten, false},
+    {"comment", "/* c */" + kWritten, false},
+    {"form_feed_as_space", "\f" + kWritten, false},
+
+    // Strings the fast path leaves to the general reader.
+    {"invalid_utf8", "{\"content\": \"ab\xFF\"}", false},
+    {"raw_utf8", "{\"content\": \"caf\xC3\xA9\"}", false},
+    {"raw_control_character", "{\"content\": \"a\tb\"}", false},
+    {"raw_newline", "{\"content\": \"a\nb\"}", false},
+    {"raw_nul", "{\"content\": \"a\0b\"}"s, false},
+    {"unknown_escape", R"({"content": "a\x41"})", false},
+    {"escaped_single_quote", R"({"content": "a\'"})", false},
+    {"escaped_newline_byte", "{\"content\": \"a\\\nb\"}", false},
+    {"non_hex_in_unicode_escape", R"({"content": "\u12G4"})", false},
+    {"short_unicode_escape", R"({"content": "\u12"})", false},
+    {"lone_high_surrogate", R"({"content": "\ud83d"})", false},
+    {"lone_high_surrogate_then_text", R"({"content": "\ud83dabcdef"})", false},
+    {"high_surrogate_then_bmp_escape", R"({"content": "\ud83d\u0041"})", false},
+    {"high_surrogate_then_high", R"({"content": "\ud83d\ud83d"})", false},
+    {"high_surrogate_then_short_escape", R"({"content": "\ud83d\n"})", false},
+    {"lone_low_surrogate", R"({"content": "\ude00"})", false},
+    {"swapped_surrogates", R"({"content": "\ude00\ud83d"})", false},
+    {"bad_escape_in_type", R"({"formatting": [{"type": "\q", "ranges": [["1.0", "1.1"]]}]})", false},
+    {"bad_escape_in_position", R"({"formatting": [{"type": "b", "ranges": [["1.0", "\ud800"]]}]})", false},
+};
+
+/// Prints a case by its name in test listings.
+void PrintTo(const FastCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadNoteJsonFast : public ::testing::TestWithParam<FastCase> {};
+
+TEST_P(ReadNoteJsonFast, ReadsAsTheGeneralReaderDoes) {
+  const FastCase& c = GetParam();
+  EXPECT_EQ(expect_same_as_general(c.bytes), c.fast);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadNoteJsonFast, ::testing::ValuesIn(kFastCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadNoteJsonFastDifferential, OnEveryFixedReadCase) {
+  for (const ReadCase& c : kReadCases) {
+    SCOPED_TRACE(c.name);
+    expect_same_as_general(c.bytes);
+  }
+}
+
+TEST(ReadNoteJsonFastDifferential, OnWrittenNotesCutAtEveryByte) {
+  const std::string file = write_note_json(note_with_escapes());
+  for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    ASSERT_FALSE(expect_same_as_general(file.substr(0, cut))) << cut;
+  }
+  EXPECT_TRUE(expect_same_as_general(file));
+}
+
+/// Returns `bytes` with one random edit aimed at what the fast path judges:
+/// punctuation, escapes, spacing, bytes outside ASCII, lines repeated, dropped or swapped.
+std::string mutated(std::mt19937& rng, std::string bytes) {
+  auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  static const std::string kBytes = "\"\\u/bfnrtx0123456789abcdefABCDEFdD[]{},: \n\t\r\x7f\x80\xff\x01"s + '\0';
+  static const char* kPieces[] = {"\\u",      "\\ud83d", "\\ude00", "\\u0000", "\\\\", "\\\"",  ",",
+                                  "\"type\"", "\"ranges\": []", "\"content\"", "[]", "{}", "null", "1"};
+  if (bytes.empty()) return bytes;
+  const std::size_t at = pick(bytes.size());
+  switch (pick(8)) {
+    case 0: return bytes.substr(0, at);
+    case 1: bytes[at] = kBytes[pick(kBytes.size())]; return bytes;
+    case 2: return bytes.erase(at, 1 + pick(3));
+    case 3: return bytes.insert(at, 1, kBytes[pick(kBytes.size())]);
+    case 4: return bytes.insert(at, kPieces[pick(std::size(kPieces))]);
+    default: break;
+  }
+  // Line edits keep the layout's look while changing its structure.
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t newline = bytes.find('\n', from);
+    lines.push_back(bytes.substr(from, newline - from));
+    if (newline == std::string::npos) break;
+    from = newline + 1;
+  }
+  const std::size_t a = pick(lines.size());
+  const std::size_t b = pick(lines.size());
+  switch (pick(3)) {
+    case 0: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(a), lines[b]); break;
+    case 1: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(a)); break;
+    default: std::swap(lines[a], lines[b]); break;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "\n" : "") + lines[i];
+  return out;
+}
+
+TEST(ReadNoteJsonFastDifferential, OnMutatedWrittenNotes) {
+  std::mt19937 rng(20250101);
+  std::size_t taken = 0;
+  std::size_t left = 0;
+  for (int round = 0; round < 3000; ++round) {
+    NoteData note;
+    note.content = random_text(rng, round % 12);
+    for (int e = 0; e < round % 4; ++e) {
+      FormatEntry entry{random_text(rng, e % 3), {}};
+      for (int r = 0; r < (round + e) % 3; ++r) entry.ranges.emplace_back(random_text(rng, r), random_text(rng, 2));
+      note.formatting.push_back(entry);
+    }
+    std::string bytes = write_note_json(note);
+    SCOPED_TRACE(round);
+    for (int edits = round % 3 + 1; edits > 0; --edits) bytes = mutated(rng, bytes);
+    (expect_same_as_general(bytes) ? taken : left) += 1;
+    ASSERT_FALSE(::testing::Test::HasFailure());
+  }
+  // Both paths must have been exercised for the comparison to mean anything.
+  EXPECT_GT(taken, 100u);
+  EXPECT_GT(left, 100u);
+}
+
 // ---------------------------------------------------------------- tag names
 
 TEST(FormatTagName, JoinsTypeAndPositionsWithUnderscores) {

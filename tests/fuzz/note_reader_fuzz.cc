@@ -1,8 +1,10 @@
 // Any bytes as a note file: the reader never throws, its verdict agrees with
 // a plain JSON check, and a plan holds only what its status allows. A plan that
-// loads completely is written back and read again to the same plan.
+// loads completely is written back and read again to the same plan. The fast
+// path for the written layout reads whatever it takes as the general reader does.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -62,6 +64,26 @@ void check_round_trip(const NotePlan& plan) {
   }
 }
 
+/// Returns true if the two plans hold the same status, content, ranges and error.
+bool same_plan(const NotePlan& a, const NotePlan& b) {
+  if (a.status != b.status || a.content != b.content || a.error != b.error) return false;
+  if (a.ranges.size() != b.ranges.size()) return false;
+  for (std::size_t i = 0; i < a.ranges.size(); ++i) {
+    const core::PlannedRange& x = a.ranges[i];
+    const core::PlannedRange& y = b.ranges[i];
+    if (x.type != y.type || x.start != y.start || x.end != y.end) return false;
+  }
+  return true;
+}
+
+/// Checks the reader, and the fast path when it takes the bytes, against the general reader.
+void check_fast_path(const std::string& bytes, const NotePlan& plan) {
+  const NotePlan general = core::read_note_json_general(bytes);
+  fuzz::require(same_plan(plan, general), "the reader agrees with the general reader");
+  if (const std::optional<NotePlan> fast = core::read_note_json_fast(bytes))
+    fuzz::require(same_plan(*fast, general), "the fast path agrees with the general reader");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_plan_shape(plan);
   check_verdict(bytes, plan);
   check_round_trip(plan);
+  check_fast_path(bytes, plan);
   return 0;
 }
