@@ -191,7 +191,7 @@ void show_preview(Session& s, std::size_t index) {
   bool ok = read_row(s, row, &plan, &err, &not_note);
   if (row_text(row) != before) publish_rows(s);
 
-  widgets::Editor preview{interp, EARLIER_VERSIONS_PREVIEW};
+  widgets::Editor preview{.interp = interp, .path = EARLIER_VERSIONS_PREVIEW};
   tk::call(interp, {EARLIER_VERSIONS_PREVIEW, "configure", "-state", "normal"});
   // The previous version's tags go with it, styles and all.
   std::vector<tk::Arg> old_tags;

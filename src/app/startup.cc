@@ -69,7 +69,7 @@ void create_toolbar_and_editor(AppState& state) {
   widgets::create_frame(state.interp, state.editor_view);
   tk::call(state.interp, {"pack", state.editor_view, "-fill", "both", "-expand", 1});
   widgets::create_text_box(state.interp, state.textbox, widgets::DEFAULT_BACKGROUND);
-  state.editor = widgets::Editor{state.interp, state.textbox};
+  state.editor = widgets::Editor{.interp = state.interp, .path = state.textbox};
   tk::call(state.interp, {"pack", state.textbox, "-in", state.editor_view, "-side", "left", "-fill", "both", "-expand", 1});
   widgets::attach_scroll_bar(state.interp, state.textbox, state.editor_scrollbar);
 }

@@ -1,11 +1,11 @@
 #include "storage/note_store.h"
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <exception>
 #include <memory>
 #include <set>
-#include <unordered_set>
 
 #include "core/atomic_write.h"
 #include "core/console.h"
@@ -27,11 +27,12 @@ constexpr const char* FORMAT_PREFIX = "format_";
 core::NoteData read_editor(const widgets::Editor& editor) {
   core::NoteData note;
   note.content = widgets::editor_text(editor);
-  for (widgets::TagSpans& tag : widgets::editor_tag_spans(editor, FORMAT_PREFIX)) {
-    const core::FormatKind* kind = core::kind_of_tag(tag.tag);
-    if (kind == nullptr || tag.spans.empty()) continue;
-    note.formatting.push_back(core::FormatEntry{std::string(kind->name), std::move(tag.spans)});
-  }
+  auto take = [&note](std::string_view tag, std::vector<widgets::TextSpan>& spans) {
+    const core::FormatKind* kind = core::kind_of_tag(tag);
+    if (kind == nullptr || spans.empty()) return;
+    note.formatting.push_back(core::FormatEntry{std::string(kind->name), std::move(spans)});
+  };
+  widgets::editor_visit_tag_spans(editor, FORMAT_PREFIX, take);
   return note;
 }
 
@@ -272,6 +273,24 @@ void migrate_legacy_note(app::AppState& state) {
   core::print(core::NOTE_MIGRATED, legacy);
 }
 
+/// The style a load gives a new tag of each stored type (load_style's), worked out once per load
+/// rather than once per range.
+struct LoadStyles {
+  std::array<widgets::TagStyle, core::FORMAT_KINDS.size()> of_kind;
+  widgets::TagStyle untyped;  // any type that is no kind's, or none
+
+  LoadStyles() {
+    for (size_t i = 0; i < of_kind.size(); ++i) of_kind[i] = load_style(std::string(core::FORMAT_KINDS[i].name));
+    untyped = load_style(std::nullopt);
+  }
+
+  /// Returns load_style(type).
+  const widgets::TagStyle& of(const std::optional<std::string>& type) const {
+    const core::FormatKind* kind = type ? core::find_kind(*type) : nullptr;
+    return kind == nullptr ? untyped : of_kind[static_cast<size_t>(kind - core::FORMAT_KINDS.data())];
+  }
+};
+
 /// Puts the plan's text and tags into the editor. Tk failures escape as tk::TclError.
 void apply_plan(app::AppState& state, const core::NotePlan& plan) {
   LoadingScope loading(state);
@@ -280,12 +299,11 @@ void apply_plan(app::AppState& state, const core::NotePlan& plan) {
     return;
   }
   widgets::editor_replace_text(state.editor, plan.content, FORMAT_PREFIX);
-  std::vector<std::string> names = widgets::editor_tag_names(state.editor);
-  std::unordered_set<std::string> existing(names.begin(), names.end());
+  const LoadStyles styles;
+  widgets::TagLoader tags(state.editor);
   for (const core::PlannedRange& range : plan.ranges) {
     std::string name = core::format_tag_name(range.type ? *range.type : UNTYPED, range.start, range.end);
-    if (existing.insert(name).second) widgets::editor_style_tag(state.editor, name, load_style(range.type));
-    widgets::editor_add_tag(state.editor, name, {{range.start, range.end}});
+    tags.add(name, styles.of(range.type), range.start, range.end);
   }
 }
 

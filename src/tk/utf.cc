@@ -1,5 +1,8 @@
 #include "tk/utf.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <tcl.h>
 
 namespace tk {
@@ -11,13 +14,27 @@ Tcl_Encoding utf8_encoding() {
   return encoding;
 }
 
+}  // namespace
+
 // Text whose characters all lie in U+0001..U+FFFF, in well-formed UTF-8, has
 // the same bytes in both forms, so it skips the conversion. NUL, characters
 // beyond U+FFFF and anything malformed take Tcl's own conversion.
-bool same_in_both_forms(const char* bytes, size_t length) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-  const unsigned char* end = p + length;
+bool same_in_both_forms(std::string_view utf8) {
+  constexpr std::uint64_t ONES = 0x0101010101010101u;
+  constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const unsigned char* end = p + utf8.size();
   while (p < end) {
+    // Runs of ASCII without NUL, most of any note, are passed eight bytes at a time.
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      bool has_nul = ((word - ONES) & ~word & HIGH_BITS) != 0;
+      if ((word & HIGH_BITS) == 0 && !has_nul) {
+        p += 8;
+        continue;
+      }
+    }
     unsigned char c = *p;
     if (c >= 0x01 && c < 0x80) {
       ++p;
@@ -40,10 +57,8 @@ bool same_in_both_forms(const char* bytes, size_t length) {
   return true;
 }
 
-}  // namespace
-
 Tcl_Obj* new_string(std::string_view utf8) {
-  if (same_in_both_forms(utf8.data(), utf8.size()))
+  if (same_in_both_forms(utf8))
     return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
   Tcl_DString internal;
   Tcl_ExternalToUtfDString(utf8_encoding(), utf8.data(), static_cast<int>(utf8.size()), &internal);
@@ -53,7 +68,7 @@ Tcl_Obj* new_string(std::string_view utf8) {
 }
 
 std::string to_utf8(const char* internal, int length) {
-  if (same_in_both_forms(internal, static_cast<size_t>(length))) return std::string(internal, length);
+  if (same_in_both_forms(std::string_view(internal, static_cast<size_t>(length)))) return std::string(internal, length);
   Tcl_DString external;
   Tcl_UtfToExternalDString(utf8_encoding(), internal, length, &external);
   std::string result(Tcl_DStringValue(&external), Tcl_DStringLength(&external));

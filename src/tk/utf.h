@@ -12,6 +12,9 @@ namespace tk {
 /// Returns a new Tcl string object (reference count 0) holding the UTF-8 text.
 Tcl_Obj* new_string(std::string_view utf8);
 
+/// Returns true when the UTF-8 text has the same bytes in Tcl's form (no NUL, nothing beyond U+FFFF).
+bool same_in_both_forms(std::string_view utf8);
+
 /// Returns the object's string as UTF-8.
 std::string to_utf8(Tcl_Obj* obj);
 

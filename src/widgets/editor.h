@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +14,15 @@ struct Tcl_Interp;
 
 namespace widgets {
 
+/// The command words an editor's calls are made of, made once per editor (defined in editor.cc).
+struct EditorWords;
+
 /// A Tk text widget that the program edits.
 struct Editor {
   Tcl_Interp* interp = nullptr;
   std::string path;    // the widget's Tk path, e.g. ".textbox"
-  std::string reader;  // the command that reads without the change watch's detour ("" = path)
+  std::string reader{};  // the command that reads without the change watch's detour ("" = path)
+  mutable std::shared_ptr<const EditorWords> words{};  // made on first use, remade when a field above changes
 };
 
 /// A pair of text positions, start included and end excluded ("1.0", "1.5").
@@ -42,6 +47,13 @@ std::string editor_text(const Editor& editor);
 /// Returns every tag whose name starts with `prefix`, in the widget's tag order (oldest first), with its ranges.
 std::vector<TagSpans> editor_tag_spans(const Editor& editor, std::string_view prefix);
 
+/// Receives one tag's name (valid only during the call) and its ranges (the receiver's to take).
+using TagSpansVisitor = std::function<void(std::string_view tag, std::vector<TextSpan>& spans)>;
+
+/// Hands every tag whose name starts with `prefix`, in tag order, to `visit` with its ranges as it reads
+/// them: editor_tag_spans without a copy of each name.
+void editor_visit_tag_spans(const Editor& editor, std::string_view prefix, const TagSpansVisitor& visit);
+
 /// Returns the names of every tag the widget has defined, in tag order.
 std::vector<std::string> editor_tag_names(const Editor& editor);
 
@@ -57,6 +69,25 @@ void editor_style_tag(const Editor& editor, const std::string& tag, const TagSty
 
 /// Adds a tag over every span, in one call.
 void editor_add_tag(const Editor& editor, const std::string& tag, const std::vector<TextSpan>& spans);
+
+/// Adds many tags over spans in a row, as a load does: a tag the widget does not define yet gets its
+/// style first, a tag it defines keeps its own look. The widget's tag names are read once, up front.
+/// Its calls go to `reader`, past the change watch: the watch never looks at tag calls, and a load's
+/// changes skip it anyway.
+class TagLoader {
+ public:
+  /// Reads the names of the tags `editor` defines now. Throws tk::TclError.
+  explicit TagLoader(const Editor& editor);
+  /// Lets go of the names read.
+  ~TagLoader();
+  /// Adds `tag` over start..end, giving it `style` first when the widget does not define it yet. Throws tk::TclError.
+  void add(std::string_view tag, const TagStyle& style, std::string_view start, std::string_view end);
+
+ private:
+  /// The names read and the words the calls use (defined in editor.cc).
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /// Removes a tag from one span.
 void editor_remove_tag(const Editor& editor, const std::string& tag, const TextSpan& span);

@@ -14,6 +14,7 @@
 #include "tk/obj.h"
 #include "tk/timer.h"
 #include "tk/utf.h"
+#include "widgets/editor.h"
 
 namespace {
 
@@ -186,6 +187,187 @@ TEST_F(TkLayerTest, AnEscapedCallbackErrorIsReportedInOneLineNotADialog) {
   testing::internal::CaptureStderr();
   tk::report_internal_error("it broke");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pennywren internal error: it broke\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Eight-byte runs of ASCII skip the character-by-character check; what breaks a run may stand at
+// any place in it, or in the bytes left over after the last whole run.
+TEST(TkUtf, TheQuickCheckFindsWhatBreaksARunWhereverItStands) {
+  struct Case {
+    const char* name;
+    std::string breaker;
+    bool same;   // the bytes need no conversion
+    bool valid;  // well-formed UTF-8, which survives the boundary
+  };
+  const Case cases[] = {
+      {"NUL", std::string(1, '\0'), false, true},
+      {"beyond U+FFFF", "\xF0\x9F\x98\x80", false, true},
+      {"malformed", "\xFF", false, false},
+      {"lone continuation", "\x80", false, false},
+      {"surrogate", "\xED\xA0\x80", false, false},
+      {"two bytes", "\xC3\xA9", true, true},
+      {"three bytes", "\xE2\x80\x94", true, true},
+      {"DEL", "\x7F", true, true},
+  };
+  for (const Case& c : cases) {
+    for (size_t at = 0; at <= 17; ++at) {
+      std::string text = std::string(at, 'a') + c.breaker + std::string(17 - at, 'b');
+      EXPECT_EQ(tk::same_in_both_forms(text), c.same) << c.name << " at " << at;
+      if (c.valid) {
+        EXPECT_EQ(tk::text_of(tk::make_string(text)), text) << c.name << " at " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(tk::same_in_both_forms(""));
+  EXPECT_TRUE(tk::same_in_both_forms(std::string(64, 'x')));
+}
+
+TEST_F(TkLayerTest, AListIsReadInPlaceElementByElement) {
+  std::string nul("n\0ul", 4);
+  tk::List list(interp, tk::make_list({"format_bold_1", nul, "caf\xC3\xA9", "\xF0\x9F\x98\x80 smile", ""}));
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list.text(0), "format_bold_1");
+  EXPECT_EQ(list.text(1), nul);
+  EXPECT_EQ(list.text(3), "\xF0\x9F\x98\x80 smile");
+  EXPECT_EQ(list.text(4), "");
+  EXPECT_TRUE(list.starts_with(0, "format_"));
+  EXPECT_TRUE(list.starts_with(1, std::string("n\0", 2)));
+  EXPECT_FALSE(list.starts_with(1, "nu"));
+  EXPECT_TRUE(list.starts_with(2, "caf\xC3\xA9"));
+  EXPECT_TRUE(list.starts_with(3, "\xF0\x9F\x98\x80"));
+  EXPECT_TRUE(list.starts_with(4, ""));
+  EXPECT_FALSE(list.starts_with(4, "x"));
+  // An element handed on stays the same word.
+  EXPECT_EQ(tk::call(interp, {"string", "length", list.obj(1)}), "4");
+  EXPECT_EQ(tk::call(interp, {"string", "length", list.obj(3)}), "8");  // the emoji counts as two
+
+  EXPECT_THROW(tk::List(interp, tk::make_string("{unbalanced")), tk::TclError);
+}
+
+TEST_F(TkLayerTest, AWordSetFindsWordsInEitherFormAndAddsNewOnes) {
+  std::string nul("n\0ul", 4);
+  tk::WordSet set(tk::List(interp, tk::make_list({"sel", nul, "\xF0\x9F\x98\x80"})));
+  EXPECT_TRUE(set.contains(tk::make_string(nul)));
+  EXPECT_TRUE(set.contains(tk::make_string("\xF0\x9F\x98\x80")));
+  EXPECT_FALSE(set.contains(tk::make_string("n")));
+  EXPECT_FALSE(set.insert(tk::make_string("sel")));
+  EXPECT_TRUE(set.insert(tk::make_string("caf\xC3\xA9")));
+  EXPECT_FALSE(set.insert(tk::make_string("caf\xC3\xA9")));  // the added word outlives the object given
+  EXPECT_TRUE(set.contains(tk::make_string("caf\xC3\xA9")));
+}
+
+// Questions in the listed order are answered by looking ahead; any other order, a word added, and a
+// set grown well past its first size still find every word once.
+TEST_F(TkLayerTest, AWordSetAnswersInAnyOrderAsItGrows) {
+  std::vector<std::string> listed;
+  for (int i = 0; i < 40; ++i) listed.push_back("w" + std::to_string(i));
+  tk::WordSet set(tk::List(interp, tk::make_list(listed)));
+  for (int i = 1; i < 40; i += 2) EXPECT_FALSE(set.insert(tk::make_string(listed[i]))) << listed[i];
+  for (int i = 38; i >= 0; i -= 2) EXPECT_FALSE(set.insert(tk::make_string(listed[i]))) << listed[i];
+  EXPECT_FALSE(set.contains(tk::make_string("w40")));
+  for (int i = 0; i < 500; ++i) EXPECT_TRUE(set.insert(tk::make_string("new" + std::to_string(i))));
+  for (int i = 499; i >= 0; i -= 7) EXPECT_FALSE(set.insert(tk::make_string("new" + std::to_string(i))));
+  for (const std::string& word : listed) EXPECT_TRUE(set.contains(tk::make_string(word))) << word;
+  EXPECT_FALSE(set.contains(tk::make_string("new500")));
+  EXPECT_FALSE(set.contains(tk::make_string("")));
+  EXPECT_TRUE(set.insert(tk::make_string("")));
+  EXPECT_TRUE(set.contains(tk::make_string("")));
+
+  tk::WordSet empty(tk::List(interp, tk::make_list(std::vector<std::string>{})));
+  EXPECT_FALSE(empty.contains(tk::make_string("x")));
+  EXPECT_TRUE(empty.insert(tk::make_string("x")));
+  EXPECT_TRUE(empty.insert(tk::make_string("y")));
+  EXPECT_FALSE(empty.insert(tk::make_string("x")));
+}
+
+struct EditorSeamTest : TkLayerTest {
+  widgets::Editor editor;
+  void SetUp() override {
+    TkLayerTest::SetUp();
+    tk::call(interp, {"text", ".t"});
+    tk::call(interp, {"font", "create", "PW_TEST_FONT", "-size", "14"});
+    editor = widgets::Editor{interp, ".t", ""};
+  }
+  std::string cget(const std::string& tag, const char* option) {
+    return tk::call(interp, {".t", "tag", "cget", tag, option});
+  }
+};
+
+// Tag names and text come back as UTF-8 whatever Tcl holds them as: NUL and characters beyond
+// U+FFFF in a name, and positions counted past such characters.
+TEST_F(EditorSeamTest, TagSpansReadNamesAndPositionsAcrossNulAndEmoji) {
+  std::string nul_name("format_bold_\0x", 14);
+  std::string emoji_name = "format_italic_\xF0\x9F\x98\x80";
+  widgets::editor_replace_text(editor, std::string("a\0b\xF0\x9F\x98\x80" "cd\nef\n", 13), "format_");
+  widgets::editor_add_tag(editor, nul_name, {{"1.0", "1.2"}, {"2.0", "2.1"}});
+  widgets::editor_add_tag(editor, emoji_name, {{"1.3", "1.6"}});
+  widgets::editor_add_tag(editor, "other", {{"1.0", "1.1"}});
+  widgets::editor_add_tag(editor, "format_empty", {{"1.0", "1.1"}});
+  widgets::editor_remove_tag(editor, "format_empty", {"1.0", "1.1"});
+
+  std::vector<widgets::TagSpans> spans = widgets::editor_tag_spans(editor, "format_");
+  ASSERT_EQ(spans.size(), 3u);
+  EXPECT_EQ(spans[0].tag, nul_name);
+  EXPECT_EQ(spans[0].spans, (std::vector<widgets::TextSpan>{{"1.0", "1.2"}, {"2.0", "2.1"}}));
+  EXPECT_EQ(spans[1].tag, emoji_name);
+  EXPECT_EQ(spans[1].spans, (std::vector<widgets::TextSpan>{{"1.3", "1.6"}}));
+  EXPECT_EQ(spans[2].tag, "format_empty");
+  EXPECT_TRUE(spans[2].spans.empty());
+  EXPECT_EQ(widgets::editor_text(editor), std::string("a\0b\xF0\x9F\x98\x80" "cd\nef\n", 13));
+  EXPECT_EQ(widgets::editor_tag_spans(editor, "format_italic_\xF0\x9F\x98\x80").size(), 1u);
+}
+
+TEST_F(EditorSeamTest, AStyleIsGivenWhole) {
+  widgets::TagStyle all{{"PW_TEST_FONT"}, true, true};
+  widgets::editor_style_tag(editor, "t_all", all);
+  EXPECT_EQ(cget("t_all", "-font"), "PW_TEST_FONT");
+  EXPECT_EQ(cget("t_all", "-underline"), "1");
+  EXPECT_EQ(cget("t_all", "-overstrike"), "1");
+  widgets::editor_style_tag(editor, "t_desc", {{"-family", "Helvetica", "-size", "9"}, false, true});
+  EXPECT_EQ(tk::call_list(interp, {".t", "tag", "cget", "t_desc", "-font"}),
+            (std::vector<std::string>{"-family", "Helvetica", "-size", "9"}));
+  EXPECT_EQ(cget("t_desc", "-overstrike"), "1");
+  EXPECT_EQ(cget("t_desc", "-underline"), "");
+  widgets::editor_style_tag(editor, "t_plain", {});
+  EXPECT_EQ(widgets::editor_tag_names(editor), (std::vector<std::string>{"sel", "t_all", "t_desc", "t_plain"}));
+}
+
+// A load styles only the tags the widget does not define yet: one that exists keeps its own look,
+// and a name that comes twice is styled once.
+TEST_F(EditorSeamTest, ATagLoaderStylesOnlyNewTags) {
+  widgets::editor_replace_text(editor, "one two three\n", "format_");
+  widgets::editor_style_tag(editor, "format_bold_old", {{}, false, true});
+  std::string nul_tag("format_x_\0", 10);
+  widgets::editor_style_tag(editor, nul_tag, {{}, false, true});
+  widgets::TagStyle font{{"PW_TEST_FONT"}, false, false};
+  widgets::TagStyle underline{{}, true, false};
+  {
+    widgets::TagLoader loader(editor);
+    loader.add("format_bold_old", font, "1.0", "1.3");
+    loader.add(nul_tag, font, "1.4", "1.7");
+    loader.add("format_bold_new", font, "1.4", "1.7");
+    loader.add("format_underline_\xF0\x9F\x98\x80", underline, "1.8", "1.13");
+    widgets::editor_style_tag(editor, "format_bold_new", {{}, false, true});  // a look set in between
+    loader.add("format_bold_new", font, "1.0", "1.1");
+    loader.add("format_plain", {}, "1.0", "1.1");
+  }
+  EXPECT_EQ(cget("format_bold_old", "-font"), "");
+  EXPECT_EQ(cget("format_bold_old", "-overstrike"), "1");
+  EXPECT_EQ(cget(nul_tag, "-font"), "");
+  EXPECT_EQ(cget("format_bold_new", "-font"), "PW_TEST_FONT");
+  EXPECT_EQ(cget("format_bold_new", "-overstrike"), "1");  // kept: the second range did not style it again
+  EXPECT_EQ(cget("format_underline_\xF0\x9F\x98\x80", "-underline"), "1");
+  EXPECT_EQ(tk::call(interp, {".t", "tag", "ranges", "format_bold_new"}), "1.0 1.1 1.4 1.7");
+  EXPECT_EQ(tk::call(interp, {".t", "tag", "ranges", nul_tag}), "1.4 1.7");
+  // Tags are made in the order the load meets them, which gives their priority.
+  EXPECT_EQ(widgets::editor_tag_names(editor),
+            (std::vector<std::string>{"sel", "format_bold_old", nul_tag, "format_bold_new",
+                                      "format_underline_\xF0\x9F\x98\x80", "format_plain"}));
+  widgets::TagLoader failing(editor);
+  EXPECT_THROW(failing.add("format_bad", font, "nonsense", "1.0"), tk::TclError);
 }
 
 }  // namespace
