@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ struct AppState {
   std::string current_view = "textbox";
   // The settings view, its buttons and the notes list's frame are built right after the first paint.
   bool hidden_views_built = false;
+  // Further work that waits for the first paint, run in order after the hidden views are built.
+  std::vector<std::function<void()>> after_first_paint;
   std::string theme_name;  // the stored name of the theme on show
 
   // Auto-save.

@@ -1,5 +1,9 @@
 #include "app/hidden_views.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "themes/settings_view.h"
 #include "themes/theme_switch.h"
 #include "tk/call.h"
@@ -30,6 +34,9 @@ void build_hidden_views_after_first_paint(AppState& state) {
   // interpreter cancels when it is deleted, and commands that go with it.
   std::string build = tk::create_command(interp, "build_hidden_views", [&state](const auto&) {
     build_hidden_views(state);
+    std::vector<std::function<void()>> work = std::move(state.after_first_paint);
+    state.after_first_paint.clear();
+    for (const std::function<void()>& step : work) step();
   });
   std::string after_paint = tk::create_command(interp, "build_hidden_views_after_paint", [interp, build](const auto&) {
     tk::call(interp, {"after", "idle", build});
@@ -37,7 +44,6 @@ void build_hidden_views_after_first_paint(AppState& state) {
   std::string on_map = tk::create_command(interp, "build_hidden_views_on_map", [&state, interp, after_paint](const auto&) {
     // Every child's map passes through the window's binding too: only the first one counts.
     tk::call(interp, {"bind", state.window, "<Map>", ""});
-    if (state.hidden_views_built) return;
     tk::call(interp, {"after", "idle", after_paint});
   });
   tk::call(interp, {"bind", state.window, "<Map>", on_map});

@@ -10,7 +10,8 @@ namespace app {
 /// of the theme on show. Runs once; later calls return at once, so any use may call it first.
 void build_hidden_views(AppState& state);
 
-/// Arranges for build_hidden_views to run once the main window is mapped and has painted.
+/// Arranges for build_hidden_views, then the work in state.after_first_paint, to run once the main
+/// window is mapped and has painted.
 void build_hidden_views_after_first_paint(AppState& state);
 
 }  // namespace app

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 
 #include "app/context_menu.h"
 #include "app/earlier_versions.h"
@@ -74,23 +73,6 @@ void create_toolbar_and_editor(AppState& state) {
   widgets::attach_scroll_bar(state.interp, state.textbox, state.editor_scrollbar);
 }
 
-void set_up_data_dir(AppState& state, const std::optional<std::string>& override_dir) {
-  std::string dir;
-  std::string err;
-  if (override_dir) {
-    dir = *override_dir;
-  } else if (!core::user_data_dir(core::current_platform(), [](const char* name) { return std::getenv(name); }, &dir,
-                                  &err)) {
-    throw StartupError(err);
-  }
-  core::DataPaths paths;
-  if (!core::prepare_data_dir(*state.disk, dir, &paths, &err)) throw StartupError(err);
-  state.data_dir = paths.data_dir;
-  state.filepath = paths.filepath;
-  state.settings_path = paths.settings_path;
-  core::remove_stale_temp_files(*state.disk, state.data_dir);
-}
-
 void create_load_fonts(AppState& state) {
   for (const core::FormatKind& kind : core::FORMAT_KINDS) {
     if (kind.load_font.empty()) continue;
@@ -133,6 +115,20 @@ void watch_editor_changes(AppState& state) {
 
 }  // namespace
 
+void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std::optional<std::string>& data_dir) {
+  std::string dir;
+  std::string err;
+  if (data_dir) {
+    dir = *data_dir;
+  } else if (!core::user_data_dir(core::current_platform(), [](const char* name) { return std::getenv(name); }, &dir,
+                                  &err)) {
+    throw StartupError(err);
+  }
+  core::DataPaths paths;
+  if (!core::prepare_data_dir(disk, dir, &paths, &err)) throw StartupError(err);
+  start_app(state, interp, disk, paths);
+}
+
 void bring_to_front_non_topmost(AppState& state) {
   try {
     tk::call(state.interp, {"wm", "attributes", state.window, "-topmost", 1});
@@ -148,14 +144,14 @@ void close_main_window(AppState& state) {
   tk::call(state.interp, {"destroy", state.window});
 }
 
-void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std::optional<std::string>& data_dir) {
+void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core::DataPaths& paths) {
   state.interp = interp;
   state.disk = &disk;
-  set_up_data_dir(state, data_dir);
+  state.data_dir = paths.data_dir;
+  state.filepath = paths.filepath;
+  state.settings_path = paths.settings_path;
+  core::remove_stale_temp_files(disk, state.data_dir);
   const themes::Theme& theme = themes::saved_theme(state);
-  // Start-up stores the theme it shows again, as a switch would; the write waits on the disk, so
-  // the window is built meanwhile. Its outcome is printed where it always was, before the note's.
-  std::future<std::string> theme_stored = themes::store_theme_meanwhile(state, std::string(theme.stored_name));
   create_main_window(state);
   set_window_identity(state);
   tk::disable_send(interp);
@@ -166,8 +162,10 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std:
   register_key_bindings(state);
   register_view_commands(state);
   watch_editor_changes(state);
-  themes::show_theme(state, theme);
-  themes::finish_storing_theme(theme_stored.get());
+  // Shows the stored theme and stores it again, as a switch would. The write is done here, on this
+  // thread: once a process has a second thread, every lock in libc and in Tk's libraries is taken for
+  // real, and Tk's own start-up then costs a fifth more, far more than the write.
+  themes::apply_theme(state, theme);
   storage::load_note(state);
   build_hidden_views_after_first_paint(state);
   state.raise_timer = state.timers->start(RAISE_DELAY_MS, [&state] {
@@ -237,15 +235,19 @@ int run_pennywren(int, char** argv) {
   }
   AppState state;
   try {
-    start_app(state, interp, disk, paths.data_dir);
+    start_app(state, interp, disk, paths);
   } catch (const std::exception& error) {
     core::print(core::CANNOT_START, error.what());
     tk::delete_interp(interp);
     return 1;
   }
-  storage::enable_background_saves(state);
-  // Once the window is up; the writer does the deleting, so typing never waits on it.
-  tk::when_idle([&state] { storage::prune_earlier_versions(state); });
+  // The writer thread starts once the window has painted, for the reason above; a save asked for
+  // sooner is written in place. The old versions' trimming is then the writer's first job, so typing
+  // never waits on it.
+  state.after_first_paint.push_back([&state] {
+    storage::enable_background_saves(state);
+    storage::prune_earlier_versions(state);
+  });
   storage::watch_note_file(state);
   serve_raise_requests(state, life);
   end_on_signals(state, life);

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/version.h"
+#include "core/data_dir.h"
 #include "core/disk.h"
 
 namespace app {
@@ -17,7 +18,11 @@ struct StartupError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Runs every start-up step up to (not including) the event loop.
+/// Runs every start-up step up to (not including) the event loop, in the data directory that
+/// `paths` name, made ready beforehand.
+void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core::DataPaths& paths);
+
+/// Makes the data directory ready, then runs start_app as above.
 /// `data_dir` overrides the platform's data directory (tests). Throws StartupError.
 void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk,
                const std::optional<std::string>& data_dir = std::nullopt);

@@ -1,8 +1,6 @@
 #include "themes/stored_theme.h"
 
 #include <exception>
-#include <functional>
-#include <system_error>
 
 #include "core/console.h"
 #include "core/atomic_write.h"
@@ -20,39 +18,18 @@ std::optional<std::string> default_after_error(const std::string& error) {
   return std::string(DEFAULT_THEME);
 }
 
-/// Writes the settings file; "" when written, else the reason. Touches nothing but the disk.
-std::string write_theme(core::Disk& disk, const std::string& settings_path, const std::string& theme_name) {
+}  // namespace
+
+void save_theme(app::AppState& state, const std::string& theme_name) {
   try {
     std::string err;
     // The theme is the program's own choice, not the user's words: a settings file
     // marked read-only is replaced like any other, as it always was.
-    if (!core::write_file_atomic(disk, settings_path, core::write_settings_json(theme_name), &err,
+    if (!core::write_file_atomic(*state.disk, state.settings_path, core::write_settings_json(theme_name), &err,
                                  /*replace_read_only=*/true))
-      return err;
-    return "";
+      core::print(core::THEME_SAVE_FAILED, err);
   } catch (const std::exception& error) {
-    return error.what();
-  }
-}
-
-}  // namespace
-
-void save_theme(app::AppState& state, const std::string& theme_name) {
-  finish_storing_theme(write_theme(*state.disk, state.settings_path, theme_name));
-}
-
-void finish_storing_theme(const std::string& err) {
-  if (!err.empty()) core::print(core::THEME_SAVE_FAILED, err);
-}
-
-std::future<std::string> store_theme_meanwhile(app::AppState& state, const std::string& theme_name) {
-  try {
-    return std::async(std::launch::async, write_theme, std::ref(*state.disk), state.settings_path, theme_name);
-  } catch (const std::system_error&) {
-    // No thread to be had: the write happens now instead.
-    std::promise<std::string> done;
-    done.set_value(write_theme(*state.disk, state.settings_path, theme_name));
-    return done.get_future();
+    core::print(core::THEME_SAVE_FAILED, error.what());
   }
 }
 

@@ -1,6 +1,7 @@
 // The main window as start-up leaves it.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/startup.h"
 #include "app/views.h"
@@ -72,14 +73,26 @@ TEST_F(GuiTest, NamedFontsAndBindingsAreRegistered) {
   EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), "white");
 }
 
+/// Returns how many threads this process has now.
+size_t thread_count() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
 // The settings view and the notes list's frame are built after the first paint; a view switch
 // that comes sooner builds them itself. Either way they look and print as if built at start-up.
+// The work queued for after the paint (the program starts its save writer there) follows them.
 struct HiddenViewsTest : GuiTest {
+  int later_work_runs = 0;
+
   /// Runs start-up as the program does, without the fixture's building of the hidden views.
   void start_as_the_program() {
     write_file("settings.json", "{\"theme\": \"dark\"}");
     write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
+    size_t threads_before = thread_count();
     app::start_app(state, interp, *disk, dir);
+    // A second thread makes every lock in libc and Tk dearer, Tk's start-up with them.
+    EXPECT_EQ(thread_count(), threads_before) << "start-up made a thread before the first paint";
+    state.after_first_paint.push_back([this] { ++later_work_runs; });
     EXPECT_EQ(tcl({"winfo", "exists", state.settings_frame}), "0");
     EXPECT_EQ(tcl({"winfo", "exists", ".notes_list_main_frame"}), "0");
     EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
@@ -92,6 +105,7 @@ struct HiddenViewsTest : GuiTest {
     }
     ASSERT_TRUE(state.hidden_views_built);
     tk::drain_events();
+    EXPECT_EQ(later_work_runs, 1);
     EXPECT_EQ(state.theme_button_widgets.size(), 10u);
     EXPECT_EQ(tcl({"winfo", "exists", state.website_button}), "1");
     std::vector<std::string> colors = {tcl({state.settings_frame, "cget", "-background"}),
@@ -115,6 +129,7 @@ TEST_F(HiddenViewsTest, AViewSwitchBeforeThenBuildsThemFirst) {
   app::set_current_view(state, "settings");
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Current view set to: settings"});
   EXPECT_EQ(tcl({"winfo", "manager", state.settings_frame}), "pack");
+  EXPECT_EQ(later_work_runs, 0);  // it waits for the paint all the same
   expect_built_in_the_stored_theme();
 }
 
