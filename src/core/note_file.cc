@@ -418,16 +418,22 @@ class FastReader {
   }
 
  private:
-  bool formatting(std::vector<PlannedRange>& ranges) {
+  /// Reads a JSON array, each element through `element` (called at the element's first character).
+  template <typename Element>
+  bool array_of(Element element) {
     if (!take('[')) return false;
     skip_space();
     if (take(']')) return true;
     do {
       skip_space();
-      if (!entry(ranges)) return false;
+      if (!element()) return false;
       skip_space();
     } while (take(','));
     return take(']');
+  }
+
+  bool formatting(std::vector<PlannedRange>& ranges) {
+    return array_of([&] { return entry(ranges); });
   }
 
   bool entry(std::vector<PlannedRange>& ranges) {
@@ -456,11 +462,7 @@ class FastReader {
   }
 
   bool range_list(std::vector<PlannedRange>& ranges) {
-    if (!take('[')) return false;
-    skip_space();
-    if (take(']')) return true;
-    do {
-      skip_space();
+    return array_of([&] {
       if (!take('[')) return false;
       PlannedRange& range = ranges.emplace_back();
       skip_space();
@@ -470,10 +472,8 @@ class FastReader {
       skip_space();
       if (!string(range.end)) return false;
       skip_space();
-      if (!take(']')) return false;
-      skip_space();
-    } while (take(','));
-    return take(']');
+      return take(']');
+    });
   }
 
   /// After an object's '{': returns true if it closes at once, else stands at its first member name.
