@@ -27,6 +27,8 @@ void GuiTest::TearDown() {
   // Cancelled on the timers they were started on (Tk's or the fake ones).
   if (state.save_timer) state.timers->cancel(*state.save_timer);
   if (state.raise_timer) state.timers->cancel(*state.raise_timer);
+  // Work still waiting for a paint may hold a file of a test's own disk, which goes before the state.
+  state.after_first_paint.clear();
   tk::delete_interp(interp);
   core::set_sink({});
   std::error_code ignored;

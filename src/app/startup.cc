@@ -151,7 +151,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core
   state.filepath = paths.filepath;
   state.settings_path = paths.settings_path;
   core::remove_stale_temp_files(disk, state.data_dir);
-  const themes::Theme& theme = themes::saved_theme(state);
+  const themes::SavedTheme saved = themes::saved_theme(state);
   create_main_window(state);
   set_window_identity(state);
   tk::disable_send(interp);
@@ -162,10 +162,9 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core
   register_key_bindings(state);
   register_view_commands(state);
   watch_editor_changes(state);
-  // Shows the stored theme and stores it again, as a switch would. The write is done here, on this
-  // thread: once a process has a second thread, every lock in libc and in Tk's libraries is taken for
-  // real, and Tk's own start-up then costs a fifth more, far more than the write.
-  themes::apply_theme(state, theme);
+  // The settings write is done here, on this thread: once a process has a second thread, every lock in
+  // libc and in Tk's libraries is taken for real, and Tk's own start-up then costs a fifth more.
+  themes::apply_saved_theme(state, saved);
   storage::load_note(state);
   build_hidden_views_after_first_paint(state);
   state.raise_timer = state.timers->start(RAISE_DELAY_MS, [&state] {

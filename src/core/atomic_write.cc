@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace core {
 
@@ -24,16 +25,26 @@ bool resolve_write_target(Disk& disk, const std::string& path, std::string* targ
   return true;
 }
 
-bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err,
-                       bool replace_read_only) {
+namespace {
+
+/// Where a write to `path` lands and what it replaces.
+struct WriteTarget {
+  std::string target;  // the file replaced: `path`, or its link's final target
+  std::string dir;     // the target's directory, where the temporary file is made
+  bool exists = false; // something stands at the target
+};
+
+/// Finds the write target and refuses a read-only file unless `replace_read_only`.
+bool find_write_target(Disk& disk, const std::string& path, bool replace_read_only, WriteTarget* out,
+                       std::string* err) {
   // Replacing a symbolic link would cut it off from the file it names, so
   // the new file goes beside the link's final target and replaces that.
-  std::string target;
-  if (!resolve_write_target(disk, path, &target, err)) return false;
+  if (!resolve_write_target(disk, path, &out->target, err)) return false;
   std::string reason;
-  if (disk.kind(target) != FileKind::missing) {
+  out->exists = disk.kind(out->target) != FileKind::missing;
+  if (out->exists) {
     FileInfo info;
-    if (!disk.stat(target, &info, &reason)) {
+    if (!disk.stat(out->target, &info, &reason)) {
       *err = with_path(reason, path);
       return false;
     }
@@ -44,14 +55,21 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
       return false;
     }
   }
-  std::filesystem::path target_path(target);
-  std::string dir = target_path.parent_path().string();
-  if (dir.empty()) dir = ".";
-  std::string prefix = target_path.filename().string() + std::string(TEMP_MARK);
+  out->dir = std::filesystem::path(out->target).parent_path().string();
+  if (out->dir.empty()) out->dir = ".";
+  return true;
+}
 
+/// Writes `bytes` to a temporary file beside the target and renames it over the target. With `flush_now`
+/// the file is flushed before the rename and closed, and the directory after it; without, the file's
+/// handle is left open in `*kept` for its owed flush. On failure removes the temporary file.
+bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& where, const std::string& bytes,
+                      bool flush_now, int* kept, std::string* err) {
+  std::string reason;
+  std::string prefix = std::filesystem::path(where.target).filename().string() + std::string(TEMP_MARK);
   int handle = -1;
   std::string temp_path;
-  if (!disk.create_temp(dir, prefix, &handle, &temp_path, &reason)) {
+  if (!disk.create_temp(where.dir, prefix, &handle, &temp_path, &reason)) {
     *err = with_path(reason, path);
     return false;
   }
@@ -60,25 +78,89 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
   // was made with, which loses nothing. The owner goes first because
   // changing it clears the set-id bits the mode may restore.
   std::string ignored;
-  disk.set_owner_like(handle, target, &ignored);
-  disk.set_mode_like(handle, target, &ignored);
-  bool ok = disk.write_all(handle, bytes, &reason) && disk.sync(handle, &reason);
-  std::string close_reason;
-  bool closed = disk.close(handle, &close_reason);
-  if (ok && !closed) {
-    ok = false;
-    reason = close_reason;
+  disk.set_owner_like(handle, where.target, &ignored);
+  disk.set_mode_like(handle, where.target, &ignored);
+  bool ok = disk.write_all(handle, bytes, &reason) && (!flush_now || disk.sync(handle, &reason));
+  if (flush_now || !ok) {
+    std::string close_reason;
+    bool closed = disk.close(handle, &close_reason);
+    handle = -1;
+    if (ok && !closed) {
+      ok = false;
+      reason = close_reason;
+    }
   }
-  if (ok) ok = disk.rename(temp_path, target, &reason);
+  if (ok) ok = disk.rename(temp_path, where.target, &reason);
   if (!ok) {
+    if (handle >= 0) disk.close(handle, &ignored);
     disk.remove(temp_path, &ignored);
     *err = with_path(reason, path);
     return false;
   }
+  if (!flush_now) {
+    *kept = handle;
+    return true;
+  }
   // The rename is in place; flushing the directory makes it survive a power
   // loss too. The new content is already safe from a crash, so a failure here
   // is not reported.
-  disk.sync_dir(dir, &ignored);
+  disk.sync_dir(where.dir, &ignored);
+  return true;
+}
+
+}  // namespace
+
+bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err,
+                       bool replace_read_only) {
+  WriteTarget where;
+  if (!find_write_target(disk, path, replace_read_only, &where, err)) return false;
+  return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, err);
+}
+
+OwedFlush::OwedFlush(Disk& disk, int handle, std::string dir, std::string path)
+    : disk_(disk), handle_(handle), dir_(std::move(dir)), path_(std::move(path)) {}
+
+OwedFlush::~OwedFlush() {
+  std::string ignored;
+  if (handle_ >= 0) disk_.close(handle_, &ignored);
+}
+
+bool OwedFlush::flush(std::string* err) {
+  if (handle_ < 0) return true;
+  std::string reason;
+  bool ok = disk_.sync(handle_, &reason);
+  std::string close_reason;
+  bool closed = disk_.close(handle_, &close_reason);
+  handle_ = -1;
+  if (ok && !closed) {
+    ok = false;
+    reason = close_reason;
+  }
+  if (!ok) {
+    *err = with_path(reason, path_);
+    return false;
+  }
+  std::string ignored;  // as in write_file_atomic: the content itself is safe by now
+  disk_.sync_dir(dir_, &ignored);
+  return true;
+}
+
+bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
+                const std::optional<std::string>& current, std::string* err, bool replace_read_only,
+                std::unique_ptr<OwedFlush>* owed) {
+  WriteTarget where;
+  if (!find_write_target(disk, path, replace_read_only, &where, err)) return false;
+  // The bytes are already there and safe: a rewrite would only renew the time. It stands in for the
+  // rewrite only where that rewrite would succeed, so a directory that refuses new files is still
+  // reported as before.
+  std::string ignored;
+  if (where.exists && current && *current == bytes && disk.can_create_in(where.dir) &&
+      disk.touch(where.target, &ignored))
+    return true;
+  if (where.exists) return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, err);
+  int handle = -1;
+  if (!write_and_rename(disk, path, where, bytes, /*flush_now=*/false, &handle, err)) return false;
+  *owed = std::make_unique<OwedFlush>(disk, handle, where.dir, path);
   return true;
 }
 

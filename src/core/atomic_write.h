@@ -1,6 +1,8 @@
 // Replacing a file whole without ever leaving it half written.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "core/disk.h"
@@ -16,6 +18,40 @@ bool resolve_write_target(Disk& disk, const std::string& path, std::string* targ
 /// On failure sets `err` (the reason and the path), leaves `path` as it was, removes the temporary file.
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err,
                        bool replace_read_only = false);
+
+/// A new file already in place whose flush to the storage device is still owed: it holds the file's open
+/// handle until flush or destruction (which closes it unflushed).
+class OwedFlush {
+ public:
+  /// Takes over `handle`, the new file's, in directory `dir`; `path` names the file in errors.
+  OwedFlush(Disk& disk, int handle, std::string dir, std::string path);
+  /// Closes the handle if flush did not.
+  ~OwedFlush();
+  /// Not copyable: it owns the handle.
+  OwedFlush(const OwedFlush&) = delete;
+  /// Not assignable: it owns the handle.
+  OwedFlush& operator=(const OwedFlush&) = delete;
+  /// Flushes the file, closes it and flushes its directory; false with `err` (reason and path) if the file's
+  /// flush or close failed. Runs once; later calls return true.
+  bool flush(std::string* err);
+
+ private:
+  Disk& disk_;
+  int handle_;
+  std::string dir_;
+  std::string path_;
+};
+
+/// Stores `bytes` at `path` as write_file_atomic does, at less cost where that cannot weaken it. `current`
+/// is what the caller read from `path` a moment ago (nullopt when nothing was read):
+/// - the same bytes: the file is only given a new modification time, as a rewrite would, provided
+///   its directory would take the rewrite; otherwise, or if the time cannot be set, it is rewritten;
+/// - no file at the target: the new file is renamed into place at once and its flush is left in `owed`,
+///   for after the first paint: a crash meanwhile can only cost a file that did not exist before;
+/// - anything else: write_file_atomic.
+bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
+                const std::optional<std::string>& current, std::string* err, bool replace_read_only,
+                std::unique_ptr<OwedFlush>* owed);
 
 /// Returns true if `name` is one of this program's temporary files ("notes.json.tmp-" + 6 characters).
 bool is_temp_file_name(const std::string& name);

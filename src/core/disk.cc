@@ -294,6 +294,16 @@ struct RealDisk : Disk {
     return ok;
   }
 
+  bool touch(const std::string& path, std::string* err) override {
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    return true;
+  }
+
+  bool can_create_in(const std::string& dir) override { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
+
   bool remove(const std::string& path, std::string* err) override {
     if (::unlink(path.c_str()) != 0) {
       *err = system_error_text(errno);

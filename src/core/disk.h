@@ -59,6 +59,10 @@ struct Disk {
   virtual bool sync_dir(const std::string& dir, std::string* err) = 0;
   /// Removes a file.
   virtual bool remove(const std::string& path, std::string* err) = 0;
+  /// Sets the modification time of what `path` names (links followed) to now, as a rewrite would.
+  virtual bool touch(const std::string& path, std::string* err) = 0;
+  /// True if this process may create files in the directory `dir`.
+  virtual bool can_create_in(const std::string& dir) = 0;
 };
 
 /// Returns the disk of the running system.

@@ -1,6 +1,8 @@
 #include "themes/stored_theme.h"
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "core/console.h"
 #include "core/atomic_write.h"
@@ -33,13 +35,14 @@ void save_theme(app::AppState& state, const std::string& theme_name) {
   }
 }
 
-std::optional<std::string> load_theme(app::AppState& state) {
+std::optional<std::string> load_theme(app::AppState& state, std::optional<std::string>* bytes_read) {
   const std::string& path = state.settings_path;
   try {
     if (state.disk->kind(path) == core::FileKind::missing) return std::string(DEFAULT_THEME);
     std::string bytes;
     std::string reason;
     if (!state.disk->read_file(path, &bytes, &reason)) return default_after_error(core::with_path(reason, path));
+    if (bytes_read != nullptr) *bytes_read = bytes;
     core::SettingsRead read = core::read_settings_json(bytes);
     if (read.failed) return default_after_error(core::with_path(read.error, path));
     if (!read.has_theme) return std::string(DEFAULT_THEME);
@@ -49,10 +52,34 @@ std::optional<std::string> load_theme(app::AppState& state) {
   }
 }
 
-const Theme& saved_theme(app::AppState& state) {
-  std::optional<std::string> stored = load_theme(state);
-  const Theme* theme = stored ? find_theme(*stored) : nullptr;
-  return theme != nullptr ? *theme : *find_theme(DEFAULT_THEME);
+SavedTheme saved_theme(app::AppState& state) {
+  SavedTheme saved;
+  std::optional<std::string> stored = load_theme(state, &saved.bytes);
+  saved.theme = stored ? find_theme(*stored) : nullptr;
+  if (saved.theme == nullptr) saved.theme = find_theme(DEFAULT_THEME);
+  return saved;
+}
+
+void apply_saved_theme(app::AppState& state, const SavedTheme& saved) {
+  show_theme(state, *saved.theme);
+  try {
+    std::string err;
+    std::unique_ptr<core::OwedFlush> owed;
+    // As in save_theme, a read-only settings file is replaced.
+    if (!core::store_file(*state.disk, state.settings_path, core::write_settings_json(std::string(saved.theme->stored_name)),
+                          saved.bytes, &err, /*replace_read_only=*/true, &owed)) {
+      core::print(core::THEME_SAVE_FAILED, err);
+      return;
+    }
+    if (!owed) return;
+    // The flush waits until the window shows: a first settings file holds nothing a crash could lose.
+    state.after_first_paint.push_back([flush = std::shared_ptr<core::OwedFlush>(std::move(owed))] {
+      std::string why;
+      if (!flush->flush(&why)) core::print(core::THEME_SAVE_FAILED, why);
+    });
+  } catch (const std::exception& error) {
+    core::print(core::THEME_SAVE_FAILED, error.what());
+  }
 }
 
 }  // namespace themes

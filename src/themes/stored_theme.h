@@ -13,9 +13,22 @@ namespace themes {
 void save_theme(app::AppState& state, const std::string& theme_name);
 
 /// Returns the stored "theme" value (nullopt when it is not a string), or DEFAULT_THEME.
-std::optional<std::string> load_theme(app::AppState& state);
+/// Sets `bytes`, when given, to the settings file's bytes if it could be read.
+std::optional<std::string> load_theme(app::AppState& state, std::optional<std::string>* bytes = nullptr);
 
-/// Returns the stored theme, or the default theme for anything unrecognised; prints a failed read.
-const Theme& saved_theme(app::AppState& state);
+/// The settings file as start-up found it.
+struct SavedTheme {
+  /// The stored theme, or the default theme for anything unrecognised.
+  const Theme* theme = nullptr;
+  /// The file's bytes, when there was one and it could be read.
+  std::optional<std::string> bytes;
+};
+
+/// Reads the settings file; prints a failed read.
+SavedTheme saved_theme(app::AppState& state);
+
+/// Shows the saved theme and stores it again, as its switch would, at start-up's cost: a file that already
+/// says so only gets a new time, and a first settings file is flushed after the first paint.
+void apply_saved_theme(app::AppState& state, const SavedTheme& saved);
 
 }  // namespace themes

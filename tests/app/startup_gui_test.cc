@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "app/views.h"
+#include "core/failing_disk.h"
 #include "gui_fixture.h"
 #include "tk/event_loop.h"
 
@@ -131,6 +132,55 @@ TEST_F(HiddenViewsTest, AViewSwitchBeforeThenBuildsThemFirst) {
   EXPECT_EQ(tcl({"winfo", "manager", state.settings_frame}), "pack");
   EXPECT_EQ(later_work_runs, 0);  // it waits for the paint all the same
   expect_built_in_the_stored_theme();
+}
+
+/// Counts the flushes of files and of directories; fails the chosen step like FailingDisk.
+struct FlushCountingDisk : FailingDisk {
+  int file_flushes = 0;
+  int dir_flushes = 0;
+  bool sync(int handle, std::string* err) override {
+    ++file_flushes;
+    return FailingDisk::sync(handle, err);
+  }
+  bool sync_dir(const std::string& path, std::string* err) override {
+    ++dir_flushes;
+    return FailingDisk::sync_dir(path, err);
+  }
+};
+
+// A first start writes the settings file before the window shows, but its flush (a journal commit on
+// the first start, dearer than the write) waits for the paint: a crash meanwhile loses no old file.
+struct FirstSettingsFileTest : HiddenViewsTest {
+  FlushCountingDisk counting;
+
+  /// Starts with a note and no settings file; returns the lines printed after the paint.
+  std::vector<std::string> first_start_until_painted() {
+    disk = &counting;
+    write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
+    app::start_app(state, interp, *disk, dir);
+    EXPECT_EQ(read_file("settings.json"), "{\"theme\": \"Pennywren\"}");
+    EXPECT_EQ(counting.file_flushes, 0);
+    EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
+    wait_mapped(".");
+    while (!state.hidden_views_built && tk::wait_for_event()) {
+    }
+    tk::drain_events();
+    EXPECT_EQ(counting.file_flushes, 1);
+    EXPECT_EQ(read_file("settings.json"), "{\"theme\": \"Pennywren\"}");
+    return take_lines();
+  }
+};
+
+TEST_F(FirstSettingsFileTest, IsInPlaceAtOnceAndFlushedAfterThePaint) {
+  EXPECT_EQ(first_start_until_painted(), std::vector<std::string>{});
+  EXPECT_EQ(counting.dir_flushes, 1);
+}
+
+TEST_F(FirstSettingsFileTest, AFailedFlushIsReportedOnceThePaintIsDone) {
+  counting.fail_at = DiskStep::sync;
+  EXPECT_EQ(first_start_until_painted(),
+            std::vector<std::string>{"Error saving theme: " + counting.reason + ": '" + path("settings.json") + "'"});
+  EXPECT_EQ(counting.dir_flushes, 0);
 }
 
 TEST_F(GuiTest, APlainFileWhereTheDataDirectoryBelongsStopsStartUp) {

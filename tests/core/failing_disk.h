@@ -21,6 +21,7 @@ enum class DiskStep {
   stat,
   resolve_link,
   set_owner_like,
+  touch,
 };
 
 /// Forwards every call to the real disk except `fail_at`, which fails with `reason`.
@@ -73,5 +74,12 @@ struct FailingDisk : ForwardingDisk {
   }
   bool rename(const std::string& from, const std::string& to, std::string* err) override {
     return !failing(DiskStep::rename, err) && real.rename(from, to, err);
+  }
+  bool touch(const std::string& path, std::string* err) override {
+    return !failing(DiskStep::touch, err) && real.touch(path, err);
+  }
+  // A directory that refuses new files refuses them before any call is made.
+  bool can_create_in(const std::string& dir) override {
+    return fail_at != DiskStep::create_temp && real.can_create_in(dir);
   }
 };

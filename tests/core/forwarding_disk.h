@@ -48,4 +48,6 @@ struct ForwardingDisk : core::Disk {
   }
   bool sync_dir(const std::string& dir, std::string* err) override { return real.sync_dir(dir, err); }
   bool remove(const std::string& path, std::string* err) override { return real.remove(path, err); }
+  bool touch(const std::string& path, std::string* err) override { return real.touch(path, err); }
+  bool can_create_in(const std::string& dir) override { return real.can_create_in(dir); }
 };
