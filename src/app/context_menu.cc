@@ -168,7 +168,7 @@ void register_edit_commands(AppState& state) {
     if (args.size() == 2) post_context_menu(state, std::stoi(args[0]), std::stoi(args[1]));
   });
   tk::create_command(interp, "context_menu_at_cursor", [&state](const auto&) { post_context_menu_at_cursor(state); });
-  editing::create_find_bar(state);
+  editing::register_find_commands(state);
 
   for (const char* modifier : {"Control", "Command"}) {
     for (const KeyBinding& key : LETTER_KEYS)

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "editing/find.h"
 #include "themes/settings_view.h"
 #include "themes/theme_switch.h"
 #include "tk/call.h"
@@ -23,6 +24,7 @@ void build_hidden_views(AppState& state) {
   themes::create_theme_buttons(state);
   themes::create_website_button(state);
   state.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
+  editing::create_find_bar(state);
   state.hidden_views_built = true;
   themes::color_hidden_views(state);
 }

@@ -1,13 +1,13 @@
 // What the first paint does not show (the settings view with its buttons, the
-// notes list's frame) is built right after it, so the window maps sooner.
+// notes list's frame, the find bar) is built right after it, so the window maps sooner.
 #pragma once
 
 #include "app/app_state.h"
 
 namespace app {
 
-/// Builds the settings view, its theme and website buttons and the notes list's frame, in the colours
-/// of the theme on show. Runs once; later calls return at once, so any use may call it first.
+/// Builds the settings view, its theme and website buttons, the notes list's frame and the find bar, in
+/// the colours of the theme on show (the find bar takes the editor's when it opens). Runs once; later calls return at once, so any use may call it first.
 void build_hidden_views(AppState& state);
 
 /// Arranges for build_hidden_views, then the work in state.after_first_paint, to run once the main

@@ -1,16 +1,16 @@
-// The program's icon as PNG pictures in base64, for the windows' own icon.
-// icon_data.cc is written by scripts/make-icons.
+// The program's icon as raw pictures, for the windows' own icon: pixels that
+// need no decoding at start-up. icon_data.cc is written by scripts/make-icons.
 #pragma once
 
 #include <array>
-#include <string_view>
+#include <span>
 
 namespace app {
 
-/// One size of the icon: its edge in pixels and its PNG file in base64.
+/// One size of the icon: its edge in pixels and its pixels, RGBA (not premultiplied), top row first.
 struct IconPicture {
   int size;
-  std::string_view png_base64;
+  std::span<const unsigned char> rgba;
 };
 
 /// The icon in the sizes handed to the window manager, largest first.

@@ -227,7 +227,7 @@ int run_pennywren(int, char** argv) {
 
   Tcl_Interp* interp = nullptr;
   try {
-    interp = tk::create_interp(argv[0]);
+    interp = tk::create_interp(argv[0], APP_NAME);
   } catch (const tk::TclError& error) {
     core::print(core::NO_DISPLAY, error.what());
     return 1;

@@ -4,6 +4,7 @@
 
 #include "app/icon_data.h"
 #include "tk/call.h"
+#include "tk/image.h"
 #include "tk/interp.h"
 
 namespace app {
@@ -14,8 +15,13 @@ namespace {
 // API; Tk_SetClass also updates WM_CLASS once the window is mapped.
 void set_main_window_class(AppState& state) { tk::set_main_window_class(state.interp, WINDOW_CLASS); }
 
-// The application's name is the instance part of WM_CLASS.
-void set_app_name(AppState& state) { tk::call(state.interp, {"tk", "appname", APP_NAME}); }
+// The application's name is the instance part of WM_CLASS. The program starts Tk under this name
+// already; renaming costs round trips to the display, so only another name is changed.
+void set_app_name(AppState& state) {
+  std::string name = tk::call(state.interp, {"tk", "appname"});
+  if (name == APP_NAME || name.starts_with(std::string(APP_NAME) + " #")) return;
+  tk::call(state.interp, {"tk", "appname", APP_NAME});
+}
 
 // One photo image per icon size, handed to the window manager as the default
 // icon of the main window and of every window created after it.
@@ -24,7 +30,7 @@ void set_default_icon(AppState& state) {
   for (const char* word : {"wm", "iconphoto", ".", "-default"}) words.emplace_back(word);
   for (const IconPicture& picture : ICON_PICTURES) {
     std::string name = icon_image_name(picture.size);
-    tk::call(state.interp, {"image", "create", "photo", name, "-format", "png", "-data", picture.png_base64});
+    tk::create_photo(state.interp, name, picture.size, picture.size, picture.rgba);
     words.emplace_back(name);
   }
   tk::call_words(state.interp, words);

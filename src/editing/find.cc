@@ -339,6 +339,14 @@ std::string find_entry_path(const app::AppState& state) { return entry_of(state)
 
 std::string find_label_path(const app::AppState& state) { return label_of(state); }
 
+void register_find_commands(app::AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  tk::create_command(interp, "find_open", [&state](const std::vector<std::string>&) { open_find(state); });
+  tk::create_command(interp, "find_next", [&state](const std::vector<std::string>&) { find_next(state); });
+  tk::create_command(interp, "find_previous", [&state](const std::vector<std::string>&) { find_previous(state); });
+  tk::create_command(interp, "find_close", [&state](const std::vector<std::string>&) { close_find(state); });
+}
+
 void create_find_bar(app::AppState& state) {
   std::shared_ptr<FindSession> session = session_of(state);
   if (session->created) return;
@@ -358,10 +366,6 @@ void create_find_bar(app::AppState& state) {
 
   tk::create_command(interp, NEEDLE_CHANGED_COMMAND, [&state](const std::vector<std::string>&) { queue_search(state); });
   tk::call(interp, {"trace", "add", "variable", NEEDLE_VARIABLE, "write", NEEDLE_CHANGED_COMMAND});
-  tk::create_command(interp, "find_open", [&state](const std::vector<std::string>&) { open_find(state); });
-  tk::create_command(interp, "find_next", [&state](const std::vector<std::string>&) { find_next(state); });
-  tk::create_command(interp, "find_previous", [&state](const std::vector<std::string>&) { find_previous(state); });
-  tk::create_command(interp, "find_close", [&state](const std::vector<std::string>&) { close_find(state); });
 
   std::string entry = entry_of(state);
   for (const char* key : {"<Return>", "<KP_Enter>", "<F3>"}) tk::call(interp, {"bind", entry, key, "find_next; break"});

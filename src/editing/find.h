@@ -21,8 +21,12 @@ std::string find_entry_path(const app::AppState& state);
 /// Returns the path of the label that shows "3 of 12" or "No matches".
 std::string find_label_path(const app::AppState& state);
 
-/// Creates the (hidden) find bar and the Tcl commands find_open, find_next, find_previous and
-/// find_close, and binds the bar's keys (Return, Shift+Return, F3, Shift+F3, Escape). Once per state.
+/// Creates the Tcl commands find_open, find_next, find_previous and find_close; each builds the bar
+/// first if it is not built yet.
+void register_find_commands(app::AppState& state);
+
+/// Creates the (hidden) find bar and binds its keys (Return, Shift+Return, F3, Shift+F3, Escape).
+/// Once per state; the first open does it if nothing did sooner.
 void create_find_bar(app::AppState& state);
 
 /// Shows the bar in the editor's colours, puts the focus in its entry and finds its text again.

@@ -22,13 +22,15 @@ InternalErrorReporter& reporter() {
 }
 }  // namespace
 
-Tcl_Interp* create_interp(const char* argv0) {
+Tcl_Interp* create_interp(const char* argv0, const char* app_name) {
   static bool found = false;
   if (!found) {
     Tcl_FindExecutable(argv0);
     found = true;
   }
   Tcl_Interp* interp = Tcl_CreateInterp();
+  // Tk names the application after the last part of the argv0 variable.
+  if (app_name != nullptr) Tcl_SetVar2(interp, "argv0", nullptr, app_name, TCL_GLOBAL_ONLY);
   if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
     std::string message = Tcl_GetStringResult(interp);
     Tcl_DeleteInterp(interp);

@@ -9,7 +9,9 @@ struct Tcl_Interp;
 namespace tk {
 
 /// Creates a Tcl interpreter with Tk loaded (opens the display). Throws TclError with Tk's message.
-Tcl_Interp* create_interp(const char* argv0 = nullptr);
+/// Tk registers the application under `app_name` when given (one registration, where a later
+/// "tk appname" would be a second with its round trips to the display), else under the executable's name.
+Tcl_Interp* create_interp(const char* argv0 = nullptr, const char* app_name = nullptr);
 
 /// Removes Tk's "send" command, which also unregisters the interpreter, so no other
 /// program on the display can run scripts in it.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/startup.h"
 #include "editing/find.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -143,6 +144,22 @@ TEST_F(FindTest, ControlFShowsTheBarBelowTheEditorInItsColoursWithTheFocusInTheE
   EXPECT_EQ(tcl({entry, "cget", "-foreground"}), "#e0d0c0");
   EXPECT_EQ(tcl({state.find_bar, "cget", "-background"}), "#102030");
   EXPECT_EQ(tcl({editing::find_label_path(state), "cget", "-foreground"}), "#e0d0c0");
+}
+
+TEST_F(FindTest, TheBarOpensEvenBeforeTheViewsBuiltAfterTheFirstPaint) {
+  // The bar is built once the window has painted; a key that comes sooner builds it first.
+  write_file("notes.json", R"({"content": "one two one\n", "formatting": []})");
+  app::start_app(state, interp, *disk, dir);
+  ASSERT_EQ(tcl({"winfo", "exists", state.find_bar}), "0");
+  tcl({"find_next"});
+  ASSERT_TRUE(bar_shown());
+  set_needle("one");
+  EXPECT_EQ(label(), "1 of 2");
+  // The build after the paint leaves the open bar as it is.
+  tcl({"update"});
+  EXPECT_TRUE(bar_shown());
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(highlights(), (std::vector<std::string>{"1.0", "1.3", "1.8", "1.11"}));
 }
 
 TEST_F(FindTest, TypingTheNeedleSearchesAsItGoes) {

@@ -10,6 +10,7 @@
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "tk/event_loop.h"
+#include "tk/image.h"
 #include "tk/interp.h"
 #include "tk/obj.h"
 #include "tk/timer.h"
@@ -159,6 +160,33 @@ TEST_F(TkLayerTest, TimersRunOnceAndCanBeCancelled) {
 }  // namespace
 
 namespace {
+
+TEST_F(TkLayerTest, APhotoHoldsThePixelsGivenRowByRow) {
+  // Two rows of two: opaque red, see-through green; half-clear blue, opaque white.
+  const unsigned char rgba[] = {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 255, 255, 255, 255};
+  tk::create_photo(interp, "pw_test_photo", 2, 2, rgba);
+  EXPECT_EQ(tk::call(interp, {"image", "width", "pw_test_photo"}), "2");
+  EXPECT_EQ(tk::call(interp, {"image", "height", "pw_test_photo"}), "2");
+  EXPECT_EQ(tk::call(interp, {"pw_test_photo", "get", 0, 0}), "255 0 0");
+  EXPECT_EQ(tk::call(interp, {"pw_test_photo", "get", 1, 1}), "255 255 255");
+  EXPECT_EQ(tk::call(interp, {"pw_test_photo", "transparency", "get", 0, 0}), "0");
+  EXPECT_EQ(tk::call(interp, {"pw_test_photo", "transparency", "get", 1, 0}), "1");
+  EXPECT_EQ(tk::call(interp, {"pw_test_photo", "transparency", "get", 0, 1}), "0");
+  // Too few bytes for the size is refused before Tk reads past them.
+  EXPECT_THROW(tk::create_photo(interp, "pw_short_photo", 2, 3, rgba), std::invalid_argument);
+  EXPECT_EQ(tk::call(interp, {"image", "names"}).find("pw_short_photo"), std::string::npos);
+}
+
+TEST(TkInterp, TheApplicationIsRegisteredUnderTheNameGiven) {
+  Tcl_Interp* named = tk::create_interp(nullptr, "pw-named");
+  std::string name = tk::call(named, {"tk", "appname"});
+  // Tk adds " #2" when another application on the display holds the name.
+  EXPECT_EQ(name.substr(0, 8), "pw-named");
+  std::vector<std::string> registered = tk::call_list(named, {"winfo", "interps"});
+  EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end());
+  EXPECT_EQ(tk::call(named, {"winfo", "class", "."}), "Pw-named");
+  tk::delete_interp(named);
+}
 
 TEST_F(TkLayerTest, NoOtherProgramCanSendScriptsOnceSendIsDisabled) {
   std::string name = tk::call(interp, {"tk", "appname"});
