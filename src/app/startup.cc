@@ -22,7 +22,7 @@
 #include "mini/mini_window.h"
 #include "storage/note_store.h"
 #include "themes/stored_theme.h"
-#include "themes/theme_switch.h"
+#include "themes/theme_table.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "tk/event_loop.h"
@@ -39,19 +39,19 @@ namespace {
 // Delay before the new window is brought to the front, in milliseconds.
 constexpr int RAISE_DELAY_MS = 100;
 
-void create_main_window(AppState& state) {
+void create_main_window(AppState& state, const themes::Palette& colors) {
   Tcl_Interp* interp = state.interp;
   tk::call(interp, {"wm", "title", state.window, WINDOW_TITLE});
   tk::call(interp, {"wm", "resizable", state.window, 0, 0});
-  tk::call(interp, {state.window, "configure", "-background", widgets::DEFAULT_BACKGROUND});
+  tk::call(interp, {state.window, "configure", "-background", colors.window_bg});
   int screen_width = std::stoi(tk::call(interp, {"winfo", "screenwidth", state.window}));
   int screen_height = std::stoi(tk::call(interp, {"winfo", "screenheight", state.window}));
   tk::call(interp, {"wm", "geometry", state.window, centred_geometry(screen_width, screen_height)});
 }
 
-void create_toolbar_and_editor(AppState& state) {
+void create_toolbar_and_editor(AppState& state, const themes::Palette& colors) {
   constexpr int TOOLBAR_HEIGHT = 25;  // least height of the toolbar, in pixels
-  widgets::create_frame(state.interp, state.toolbar, TOOLBAR_HEIGHT);
+  widgets::create_frame(state.interp, state.toolbar, TOOLBAR_HEIGHT, colors.toolbar_bg);
   tk::call(state.interp, {"pack", state.toolbar, "-side", "top", "-fill", "x"});
   // The toolbar's height follows its buttons, which alone are shorter than it should be. A strut of
   // that height packed in it keeps it at least that tall and lets taller buttons still grow it; the
@@ -65,9 +65,10 @@ void create_toolbar_and_editor(AppState& state) {
   // The editor's view holds the editor and, beside and below it, its scroll
   // bar and the find bar; they are the main window's children packed into it,
   // so their paths stay short and the view hides them all at once.
-  widgets::create_frame(state.interp, state.editor_view);
+  // The view around the editor shows where the editor does not reach (beside its bar): no seams.
+  widgets::create_frame(state.interp, state.editor_view, 0, colors.editor_bg);
   tk::call(state.interp, {"pack", state.editor_view, "-fill", "both", "-expand", 1});
-  widgets::create_text_box(state.interp, state.textbox, widgets::DEFAULT_BACKGROUND);
+  widgets::create_text_box(state.interp, state.textbox, colors.editor_bg, colors.editor_fg);
   state.editor = widgets::Editor{.interp = state.interp, .path = state.textbox};
   tk::call(state.interp, {"pack", state.textbox, "-in", state.editor_view, "-side", "left", "-fill", "both", "-expand", 1});
   widgets::attach_scroll_bar(state.interp, state.textbox, state.editor_scrollbar);
@@ -152,19 +153,23 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core
   state.settings_path = paths.settings_path;
   core::remove_stale_temp_files(disk, state.data_dir);
   const themes::SavedTheme saved = themes::saved_theme(state);
-  create_main_window(state);
+  // What the first paint shows is made in the saved theme's colours, as a switch to it would colour it.
+  const themes::Palette& colors = saved.theme->palette;
+  state.theme_name = std::string(saved.theme->stored_name);
+  create_main_window(state, colors);
   set_window_identity(state);
   tk::disable_send(interp);
   tk::report_background_errors(interp, [](std::string_view message) { core::print(core::INTERNAL_ERROR, message); });
-  create_toolbar_and_editor(state);
+  create_toolbar_and_editor(state, colors);
   create_load_fonts(state);
-  create_toolbar_buttons(state);
+  create_toolbar_buttons(state, colors);
   register_key_bindings(state);
   register_view_commands(state);
   watch_editor_changes(state);
-  // The settings write is done here, on this thread: once a process has a second thread, every lock in
-  // libc and in Tk's libraries is taken for real, and Tk's own start-up then costs a fifth more.
-  themes::apply_saved_theme(state, saved);
+  // The settings file is stored again, as a switch to the theme would. The write is done here, on this
+  // thread: once a process has a second thread, every lock in libc and in Tk's libraries is taken for
+  // real, and Tk's own start-up then costs a fifth more.
+  themes::store_saved_theme(state, saved);
   storage::load_note(state);
   build_hidden_views_after_first_paint(state);
   state.raise_timer = state.timers->start(RAISE_DELAY_MS, [&state] {

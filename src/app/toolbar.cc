@@ -49,7 +49,7 @@ void toggle_format(AppState& state, std::string_view format_kind) {
   if (state.format_changes != before) storage::note_changed(state);
 }
 
-void create_toolbar_buttons(AppState& state) {
+void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
   for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
     tk::create_command(state.interp, button.command, [&state, &button](const auto&) {
       if (button.toggle_view != nullptr)
@@ -60,6 +60,8 @@ void create_toolbar_buttons(AppState& state) {
     widgets::FlatButtonSpec spec;
     spec.text = button.label;
     spec.command = {button.command};
+    spec.text_color = std::string(colors.button_fg);
+    spec.hover_color = std::string(colors.button_hover);
     const std::string& path = state.*button.widget;
     widgets::create_flat_button(state.interp, path, spec);
     tk::call(state.interp, {"pack", path, "-side", button.side, "-padx", BUTTON_PADX});

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "themes/theme_table.h"
 
 namespace app {
 
@@ -11,7 +12,7 @@ namespace app {
 /// arms the save.
 void toggle_format(AppState& state, std::string_view format_kind);
 
-/// Creates, registers and packs the nine toolbar buttons in their table order.
-void create_toolbar_buttons(AppState& state);
+/// Creates, registers and packs the nine toolbar buttons in their table order, in `colors`.
+void create_toolbar_buttons(AppState& state, const themes::Palette& colors);
 
 }  // namespace app

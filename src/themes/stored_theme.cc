@@ -7,7 +7,6 @@
 #include "core/console.h"
 #include "core/atomic_write.h"
 #include "core/settings_file.h"
-#include "themes/theme_switch.h"
 #include "themes/theme_table.h"
 
 namespace themes {
@@ -60,8 +59,7 @@ SavedTheme saved_theme(app::AppState& state) {
   return saved;
 }
 
-void apply_saved_theme(app::AppState& state, const SavedTheme& saved) {
-  show_theme(state, *saved.theme);
+void store_saved_theme(app::AppState& state, const SavedTheme& saved) {
   try {
     std::string err;
     std::unique_ptr<core::OwedFlush> owed;

@@ -27,8 +27,8 @@ struct SavedTheme {
 /// Reads the settings file; prints a failed read.
 SavedTheme saved_theme(app::AppState& state);
 
-/// Shows the saved theme and stores it again, as its switch would, at start-up's cost: a file that already
-/// says so only gets a new time, and a first settings file is flushed after the first paint.
-void apply_saved_theme(app::AppState& state, const SavedTheme& saved);
+/// Stores the saved theme again, as its switch would, at start-up's cost: a file that already says so only
+/// gets a new time, and a first settings file is flushed after the first paint. Prints a failure.
+void store_saved_theme(app::AppState& state, const SavedTheme& saved);
 
 }  // namespace themes

@@ -18,8 +18,8 @@ bool follows_parent(Tcl_Interp* interp, const std::string& path) {
 }
 }  // namespace
 
-void create_frame(Tcl_Interp* interp, const std::string& path, int height) {
-  tk::call(interp, {"frame", path, "-background", DEFAULT_BACKGROUND, "-borderwidth", 0,
+void create_frame(Tcl_Interp* interp, const std::string& path, int height, std::string_view background) {
+  tk::call(interp, {"frame", path, "-background", background, "-borderwidth", 0,
                     "-highlightthickness", 0, "-height", height});
 }
 

@@ -7,10 +7,13 @@
 
 struct Tcl_Interp;
 
+#include "widgets/style.h"
+
 namespace widgets {
 
-/// Creates a frame with the default background; `height` 0 leaves its height to its content.
-void create_frame(Tcl_Interp* interp, const std::string& path, int height = 0);
+/// Creates a frame with the background given; `height` 0 leaves its height to its content.
+void create_frame(Tcl_Interp* interp, const std::string& path, int height = 0,
+                  std::string_view background = DEFAULT_BACKGROUND);
 
 /// Marks a widget as transparent: it shows its parent's background, now and after every change.
 void follow_parent_background(Tcl_Interp* interp, const std::string& path);

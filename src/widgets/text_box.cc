@@ -110,9 +110,10 @@ void color_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::st
 
 }  // namespace
 
-void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background) {
-  tk::call(interp, {"text", path, "-wrap", "word", "-background", background, "-foreground",
-                    DEFAULT_TEXT_COLOR, "-insertbackground", DEFAULT_TEXT_COLOR, "-borderwidth", 0,
+void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background,
+                     std::string_view text_color) {
+  tk::call(interp, {"text", path, "-wrap", "word", "-background", background, "-foreground", text_color,
+                    "-insertbackground", text_color, "-borderwidth", 0,
                     "-highlightthickness", 0, "-padx", 6, "-pady", 6, "-undo", 1, "-font", "TkTextFont"});
   ensure_text_keys(interp);
   add_tag_after_widget(interp, path, TEXT_KEYS_TAG);

@@ -8,11 +8,14 @@
 
 struct Tcl_Interp;
 
+#include "widgets/style.h"
+
 namespace widgets {
 
-/// Creates a word-wrapping text box with the given background and the default text colour; Control+A
-/// and Command+A select its whole text.
-void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background);
+/// Creates a word-wrapping text box with the given background and text colour (the cursor takes the
+/// text colour); Control+A and Command+A select its whole text.
+void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background,
+                     std::string_view text_color = DEFAULT_TEXT_COLOR);
 
 /// Sets a text box's background and text colour (the cursor takes the text colour), and its scroll bar's.
 void set_text_box_colors(Tcl_Interp* interp, const std::string& path, std::string_view background,

@@ -7,7 +7,9 @@
 #include "app/startup.h"
 #include "gui_fixture.h"
 #include "themes/stored_theme.h"
+#include "themes/theme_switch.h"
 #include "themes/theme_table.h"
+#include "tk/call.h"
 #include "tk/interp.h"
 #include "tk/timer.h"
 
@@ -101,6 +103,33 @@ TEST_F(StoredThemeTest, StartUpRestoresTheStoredThemeAndRewritesTheFile) {
     }
     expect_applied(c.applied);
     EXPECT_EQ(read_file("settings.json"), std::string(R"({"theme": ")") + c.applied + "\"}");
+  }
+}
+
+/// Returns every option of every widget in the main window, its own windows left out, as "path option value".
+std::vector<std::string> every_option(Tcl_Interp* interp, const std::string& widget = ".") {
+  std::vector<std::string> out;
+  for (const std::string& entry : tk::call_list(interp, {widget, "configure"})) out.push_back(widget + " " + entry);
+  for (const std::string& child : tk::call_list(interp, {"winfo", "children", widget})) {
+    if (tk::call(interp, {"winfo", "toplevel", child}) != child) {
+      std::vector<std::string> inner = every_option(interp, child);
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  }
+  return out;
+}
+
+TEST_F(StoredThemeTest, EveryThemeStartsInTheColoursItsSwitchGives) {
+  // The window is made in the stored theme's colours, not recoloured after: a switch to the same theme
+  // then changes nothing anywhere.
+  for (const themes::Theme& theme : themes::THEMES) {
+    SCOPED_TRACE(theme.label);
+    write_file("settings.json", R"({"theme": ")" + std::string(theme.stored_name) + "\"}");
+    restart();
+    expect_applied(std::string(theme.stored_name));
+    std::vector<std::string> as_started = every_option(interp);
+    themes::show_theme(state, theme);
+    EXPECT_EQ(every_option(interp), as_started);
   }
 }
 
