@@ -60,6 +60,17 @@ bool find_write_target(Disk& disk, const std::string& path, bool replace_read_on
   return true;
 }
 
+/// Closes `*handle` (setting it to -1) after steps that came out as `ok`; returns whether all went
+/// well. A failed close is reported in `reason` only when the steps before it succeeded: the first
+/// failure is the one that explains.
+bool close_after(Disk& disk, int* handle, bool ok, std::string* reason) {
+  std::string close_reason;
+  bool closed = disk.close(*handle, &close_reason);
+  *handle = -1;
+  if (ok && !closed) *reason = close_reason;
+  return ok && closed;
+}
+
 /// Writes `bytes` to a temporary file beside the target and renames it over the target. With `flush_now`
 /// the file is flushed before the rename and closed, and the directory after it; without, the file's
 /// handle is left open in `*kept` for its owed flush. On failure removes the temporary file.
@@ -81,15 +92,7 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
   disk.set_owner_like(handle, where.target, &ignored);
   disk.set_mode_like(handle, where.target, &ignored);
   bool ok = disk.write_all(handle, bytes, &reason) && (!flush_now || disk.sync(handle, &reason));
-  if (flush_now || !ok) {
-    std::string close_reason;
-    bool closed = disk.close(handle, &close_reason);
-    handle = -1;
-    if (ok && !closed) {
-      ok = false;
-      reason = close_reason;
-    }
-  }
+  if (flush_now || !ok) ok = close_after(disk, &handle, ok, &reason);
   if (ok) ok = disk.rename(temp_path, where.target, &reason);
   if (!ok) {
     if (handle >= 0) disk.close(handle, &ignored);
@@ -128,14 +131,7 @@ OwedFlush::~OwedFlush() {
 bool OwedFlush::flush(std::string* err) {
   if (handle_ < 0) return true;
   std::string reason;
-  bool ok = disk_.sync(handle_, &reason);
-  std::string close_reason;
-  bool closed = disk_.close(handle_, &close_reason);
-  handle_ = -1;
-  if (ok && !closed) {
-    ok = false;
-    reason = close_reason;
-  }
+  bool ok = close_after(disk_, &handle_, disk_.sync(handle_, &reason), &reason);
   if (!ok) {
     *err = with_path(reason, path_);
     return false;
