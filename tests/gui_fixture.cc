@@ -24,6 +24,7 @@ void GuiTest::SetUp() {
 void GuiTest::TearDown() {
   // A settle timer of the note watch must not outlive this test's state.
   if (state.reload_timer) state.timers->cancel(*state.reload_timer);
+  if (state.watch_poll_timer) state.timers->cancel(*state.watch_poll_timer);
   // Cancelled on the timers they were started on (Tk's or the fake ones).
   if (state.save_timer) state.timers->cancel(*state.save_timer);
   if (state.raise_timer) state.timers->cancel(*state.raise_timer);

@@ -84,6 +84,7 @@ struct AppState {
   bool unsaved_changes = false;        // the editor changed since the last successful save (a failed save keeps it)
   bool unsaved_format_change = false;  // formatting changed since the last save
   std::uint64_t format_changes = 0;    // counts every change of a format tag
+  std::uint64_t text_changes = 0;      // counts every change of the editor's text (a load's not included)
   bool note_file_unreadable = false;   // the note file failed to load: keep a copy before overwriting it
 
   // Where saves are written: on the writer thread when there is one, else inline (tests).
@@ -92,9 +93,15 @@ struct AppState {
   // The note file as this program last loaded or wrote it; another identity means another program wrote it.
   std::shared_ptr<core::KnownIdentity> note_identity = std::make_shared<core::KnownIdentity>();
   bool loaded_other_file = false;             // a file other than the note was loaded and is not saved yet
+  std::uint64_t changes_at_other_load = 0;    // text_changes + format_changes when that file was loaded
   std::unique_ptr<core::FileWatch> note_watch;
   std::unique_ptr<tk::FdWatch> note_watch_fd;
   std::optional<tk::TimerId> reload_timer;    // lets a burst of outside writes settle before one reload
+  std::optional<tk::TimerId> watch_poll_timer;  // once a second while the note watch is lost
+  // Another program deleted the note file; its text went to the history, and the file is written again only
+  // once the note changes after `changes_at_deletion`.
+  bool note_deleted_outside = false;
+  std::uint64_t changes_at_deletion = 0;
   std::string save_banner = ".save_banner";   // "Not saved: ..." while the latest save has failed
   std::set<std::string> snapshot_errors_shown;  // each cause of a failed snapshot is printed once
   std::set<std::string> prune_errors_shown;     // and each cause of a failed pruning of the history
@@ -107,6 +114,11 @@ struct AppState {
   std::string data_dir;
   std::string filepath;
   std::string settings_path;
+  // Where the editor's note goes at close when the note file cannot take it, in order (the data
+  // directory when empty).
+  std::vector<std::string> unsaved_note_dirs;
+  // The program's exit status: 1 once closing could keep the unsaved note nowhere.
+  int exit_status = 0;
 
   // Fonts.
   std::string button_underlined_font = "button_underlined_font";

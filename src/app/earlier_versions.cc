@@ -252,7 +252,13 @@ void restore_chosen(Session& s) {
     core::print(core::NOTE_LOAD_FAILED, err);
     return;
   }
-  storage::save_pending_changes(app);
+  // The editor's note is saved (or else kept in the history) first; a restore that would lose it is refused.
+  std::string kept_err;
+  if (!storage::keep_editor_note(app, &kept_err)) {
+    storage::refuse_load(app, kept_err);
+    close_window(s);
+    return;
+  }
   core::SnapshotOutcome outcome;
   if (!core::take_snapshot_if_due(*app.disk, app.data_dir, app.filepath, s.now(), /*force=*/true, &outcome, &err))
     core::print(core::SNAPSHOT_FAILED, err);

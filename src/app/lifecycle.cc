@@ -66,7 +66,8 @@ void end_on_signals(AppState& state, Lifecycle& life) {
 void save_when_display_lost(AppState& state) {
   tk::on_display_lost([&state] {
     // The event loop is gone with the display: finish on this thread.
-    storage::save_pending_changes(state);
+    storage::flush_for_close(state);
+    return state.exit_status;
   });
 }
 

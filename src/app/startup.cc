@@ -15,6 +15,7 @@
 #include "core/atomic_write.h"
 #include "core/console.h"
 #include "core/data_dir.h"
+#include "core/kept_text.h"
 #include "core/format_kinds.h"
 #include "editing/delete_line.h"
 #include "editing/find.h"
@@ -141,7 +142,7 @@ void bring_to_front_non_topmost(AppState& state) {
 }
 
 void close_main_window(AppState& state) {
-  storage::save_pending_changes(state);
+  storage::flush_for_close(state);
   tk::call(state.interp, {"destroy", state.window});
 }
 
@@ -238,6 +239,10 @@ int run_pennywren(int, char** argv) {
     return 1;
   }
   AppState state;
+  const char* home = std::getenv("HOME");
+  std::optional<std::string> account = home != nullptr ? std::nullopt : core::account_home();
+  state.unsaved_note_dirs =
+      core::unsaved_note_dirs(paths.data_dir, std::getenv("XDG_STATE_HOME"), home != nullptr ? home : account.value_or(""));
   try {
     start_app(state, interp, disk, paths);
   } catch (const std::exception& error) {
@@ -258,7 +263,7 @@ int run_pennywren(int, char** argv) {
   save_when_display_lost(state);
   tk::run_event_loop();
   storage::wait_for_saves(state);
-  return 0;
+  return state.exit_status;
 }
 
 }  // namespace app

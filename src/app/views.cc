@@ -88,9 +88,7 @@ void set_current_view(AppState& state, const std::string& view_name) {
 }
 
 void load_note_and_return_to_textbox(AppState& state, const std::string& file_path) {
-  storage::load_note(state, file_path);
-  // The version this choice replaces on disk goes to the history with the next save.
-  state.force_snapshot = true;
+  storage::load_other_note(state, file_path);
   set_current_view(state, "textbox");
 }
 

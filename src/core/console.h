@@ -37,6 +37,10 @@ inline constexpr Message NOTE_LOAD_FAILED{"Error loading note: ", Tail::reason};
 inline constexpr Message NOTE_RELOADED{"Note reloaded after another program changed it: ", Tail::path};
 inline constexpr Message CONFLICT_KEPT{"Kept the version another program wrote at: ", Tail::path};
 inline constexpr Message SNAPSHOT_FAILED{"Error keeping an earlier version: ", Tail::reason};
+inline constexpr Message LOAD_REFUSED{"Not loaded: your unsaved text could not be kept: ", Tail::reason};
+inline constexpr Message UNSAVED_NOTE_KEPT{"Kept your unsaved note at: ", Tail::path};
+inline constexpr Message UNSAVED_NOTE_LOST{"Your unsaved note could not be kept anywhere: ", Tail::reason,
+                                           Stream::err};
 // One program per data directory.
 inline constexpr Message ALREADY_RUNNING{"Pennywren is already running; its window was brought to the front.",
                                          Tail::none};

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/format_kinds.h"
 #include "core/history.h"
+#include "core/kept_text.h"
 #include "core/note_file.h"
 #include "widgets/banner.h"
 
@@ -61,12 +62,30 @@ bool copy_file(core::Disk& disk, const std::string& from, const std::string& to,
 constexpr int OUTSIDE_CHANGE_SETTLE_MS = 250;
 
 // Names of the steps a save runs on the writer before it replaces the note.
+constexpr const char* STEP_DATA_DIR = "make the data directory again";
 constexpr const char* STEP_UNREADABLE_COPY = "keep the unreadable note";
 constexpr const char* STEP_CONFLICT_COPY = "keep the other program's version";
 constexpr const char* STEP_SNAPSHOT = "keep an earlier version";
 constexpr const char* STEP_PRUNE = "prune the earlier versions";
 // Its own name, so that joining a waiting save it is not taken for that save's own pruning.
 constexpr const char* STEP_PRUNE_AT_START = "prune the earlier versions at start-up";
+
+// How often the note file is looked at while it cannot be watched (its folder went away).
+constexpr int WATCH_POLL_MS = 1000;
+
+/// A data directory that went away (moved or deleted by another program) is made again, so the save
+/// that follows can write the note where it belongs.
+core::SaveStep data_dir_step(core::Disk& disk, const std::string& data_dir) {
+  return {STEP_DATA_DIR,
+          [&disk, data_dir](std::string* message) {
+            if (disk.kind(data_dir) != core::FileKind::missing) return true;
+            std::string reason;
+            if (disk.make_dirs(data_dir, &reason)) return true;
+            *message = core::with_path(reason, data_dir);
+            return false;
+          },
+          /*stops_save=*/false};
+}
 
 /// A note file that failed to load is copied before the save overwrites it.
 core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepath) {
@@ -178,6 +197,7 @@ void show_save_failure(app::AppState& state, const std::optional<std::string>& e
 void finish_save(app::AppState& state, const core::SaveResult& result) {
   if (result.superseded) return;  // its steps ran with the save that replaced it
   for (const core::StepOutcome& step : result.steps) {
+    if (step.name == STEP_DATA_DIR) continue;  // a failure shows in the note's own write
     if (step.name == STEP_SNAPSHOT || step.name == STEP_PRUNE || step.name == STEP_PRUNE_AT_START) {
       // When the note itself could not be written either, its own line says why; the
       // snapshot is tried again with the next save.
@@ -201,6 +221,20 @@ void finish_save(app::AppState& state, const core::SaveResult& result) {
   state.loaded_other_file = false;
   core::print(core::NOTE_SAVED, state.filepath);
   show_save_failure(state, std::nullopt);
+}
+
+/// Counts every change of the note in the editor, text and formatting.
+std::uint64_t change_count(const app::AppState& state) { return state.text_changes + state.format_changes; }
+
+/// True while the editor holds a change, or a note from another file, that no save has written yet.
+bool holds_unsaved_edits(const app::AppState& state) {
+  return state.save_timer || state.unsaved_changes || state.unsaved_format_change || state.loaded_other_file;
+}
+
+/// The editor now holds a note loaded from another file: the note file is to take it with the next save.
+void loaded_other_file(app::AppState& state) {
+  state.loaded_other_file = true;
+  state.changes_at_other_load = change_count(state);
 }
 
 /// Marks the editor as being filled by a load for as long as it lives.
@@ -326,10 +360,22 @@ void save_note_debounced(app::AppState& state) {
 
 void note_changed(app::AppState& state) {
   if (state.loading) return;
+  ++state.text_changes;
   save_note_debounced(state);
 }
 
 void save_note(app::AppState& state) {
+  if (state.note_deleted_outside) {
+    // Another program deleted the note and its text is in the history: the file is written again only
+    // when the note changes, not by a key that changed nothing.
+    if (change_count(state) == state.changes_at_deletion) {
+      state.unsaved_changes = false;
+      state.unsaved_format_change = false;
+      state.unsaved_since_ms.reset();
+      return;
+    }
+    state.note_deleted_outside = false;
+  }
   core::NoteData note;
   try {
     note = read_editor(state.editor);
@@ -346,6 +392,7 @@ void save_note(app::AppState& state) {
   core::SaveJob job;
   job.note = std::move(note);
   job.path = state.filepath;
+  job.before_write.push_back(data_dir_step(*state.disk, state.data_dir));
   if (state.note_file_unreadable) {
     job.before_write.push_back(unreadable_copy_step(*state.disk, state.filepath));
     state.note_file_unreadable = false;
@@ -387,19 +434,46 @@ void enable_background_saves(app::AppState& state) {
     state.writer_watch = std::make_unique<tk::FdWatch>(state.writer->wake_fd(), [&state] { finish_background_saves(state); });
 }
 
+namespace {
+
+/// Looks at the note file once a second while its folder cannot be watched, and watches it again once
+/// the folder is back (the next save makes it again).
+void poll_note_file(app::AppState& state) {
+  if (state.watch_poll_timer) state.timers->cancel(*state.watch_poll_timer);
+  state.watch_poll_timer = state.timers->start(WATCH_POLL_MS, [&state] {
+    state.watch_poll_timer.reset();
+    if (state.disk->kind(state.data_dir) == core::FileKind::directory) watch_note_file(state);
+    if (!state.note_watch) poll_note_file(state);
+    check_outside_change(state);
+  });
+}
+
+}  // namespace
+
 void watch_note_file(app::AppState& state) {
   std::string err;
   state.note_watch = core::FileWatch::start(state.filepath, &err);
-  // Without a watch (no inotify) outside changes are still never lost: the
-  // next save keeps the other program's version first.
-  if (!state.note_watch) return;
+  // Without a watch (no inotify, or no folder) outside changes are looked for once a second; and the
+  // next save keeps the other program's version first, whatever the timing.
+  if (!state.note_watch) {
+    poll_note_file(state);
+    return;
+  }
+  if (state.watch_poll_timer) state.timers->cancel(*state.watch_poll_timer);
+  state.watch_poll_timer.reset();
   state.note_watch_fd = std::make_unique<tk::FdWatch>(state.note_watch->fd(), [&state] {
     bool touched = false;
     std::string ignored;
     if (!state.note_watch->drain(&touched, &ignored)) {
-      // The data directory itself went away: nothing left to watch.
-      state.note_watch_fd.reset();
-      state.note_watch.reset();
+      // The data directory itself went away (moved, deleted): the watch is given up once this handler
+      // is done with it, and the note is looked at once a second instead.
+      if (state.watch_poll_timer) state.timers->cancel(*state.watch_poll_timer);
+      state.watch_poll_timer = state.timers->start(0, [&state] {
+        state.watch_poll_timer.reset();
+        state.note_watch_fd.reset();
+        state.note_watch.reset();
+        poll_note_file(state);
+      });
       return;
     }
     if (!touched) return;
@@ -447,7 +521,7 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
       case core::NoteReadStatus::not_object:
       case core::NoteReadStatus::bad_shape:
         apply_plan(state, plan);
-        if (!own_file) state.loaded_other_file = true;
+        if (!own_file) loaded_other_file(state);
         core::print(core::NOTE_LOAD_FAILED, plan.error);
         return;
       case core::NoteReadStatus::ok:
@@ -455,7 +529,7 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
     }
     apply_plan(state, plan);
     if (own_file) state.note_file_unreadable = false;
-    if (!own_file) state.loaded_other_file = true;
+    if (!own_file) loaded_other_file(state);
     core::print(core::NOTE_LOADED, source);
   } catch (const std::exception& error) {
     core::print(core::NOTE_LOAD_FAILED, error.what());
@@ -490,22 +564,132 @@ void reload_note(app::AppState& state) {
   }
 }
 
+namespace {
+
+/// Another program deleted the note file while the editor holds the note: the editor's note goes to the
+/// history at once, and the file is written again only when the note changes.
+void note_file_deleted(app::AppState& state) {
+  // A data directory that went as a whole (moved away) took the note with it; the next save makes it again.
+  if (state.disk->kind(state.data_dir) != core::FileKind::directory) return;
+  state.note_identity->set(core::FileIdentity{});
+  std::string path;
+  std::string err;
+  try {
+    if (!core::keep_as_snapshot(*state.disk, state.data_dir, core::write_note_json(read_editor(state.editor)),
+                                std::time(nullptr), &path, &err)) {
+      // Not kept in the history: the note file is written again at once instead.
+      core::print(core::SNAPSHOT_FAILED, err);
+      save_note(state);
+      return;
+    }
+  } catch (const std::exception& error) {
+    core::print(core::SNAPSHOT_FAILED, error.what());
+    return;
+  }
+  state.note_deleted_outside = true;
+  state.changes_at_deletion = change_count(state);
+  try {
+    widgets::show_banner(state.interp, state.save_banner, state.toolbar,
+                         "The note file was deleted by another program; your text is kept in Earlier versions.");
+  } catch (const std::exception&) {
+    // The window is going away.
+  }
+}
+
+}  // namespace
+
 void check_outside_change(app::AppState& state) {
   std::optional<core::FileIdentity> known = state.note_identity->get();
   if (!known) return;
   core::FileIdentity now = core::identify(*state.disk, state.filepath);
-  if (!now.exists || core::same_identity(now, *known)) return;
+  if (!now.exists) {
+    if (known->exists && !holds_unsaved_edits(state)) note_file_deleted(state);
+    return;
+  }
+  if (core::same_identity(now, *known)) return;
   // With unsaved work in the editor the next save keeps the other program's
   // version beside the note first; without, the editor takes the new version.
   if (holds_unsaved_work(state)) return;
   reload_note(state);
 }
 
-void save_pending_changes(app::AppState& state) {
+bool save_pending_changes(app::AppState& state) {
   bool pending = state.save_timer && state.timers->cancel(*state.save_timer);
   state.save_timer.reset();
-  if (pending || state.unsaved_changes || state.unsaved_format_change) save_note(state);
+  if (pending || holds_unsaved_edits(state)) save_note(state);
   wait_for_saves(state);
+  return !holds_unsaved_edits(state);
+}
+
+bool keep_editor_note(app::AppState& state, std::string* err) {
+  if (state.loaded_other_file && change_count(state) == state.changes_at_other_load) {
+    // A note loaded from another file and not changed since: that file still holds it.
+    if (state.save_timer) state.timers->cancel(*state.save_timer);
+    state.save_timer.reset();
+    wait_for_saves(state);
+    return true;
+  }
+  if (save_pending_changes(state)) return true;
+  // The save failed: the editor's note is kept in the history instead, where Earlier versions shows it.
+  std::string path;
+  try {
+    return core::keep_as_snapshot(*state.disk, state.data_dir, core::write_note_json(read_editor(state.editor)),
+                                  std::time(nullptr), &path, err);
+  } catch (const std::exception& error) {
+    *err = error.what();
+    return false;
+  }
+}
+
+void refuse_load(app::AppState& state, const std::string& err) {
+  core::print(core::LOAD_REFUSED, err);
+  try {
+    widgets::show_banner(state.interp, state.save_banner, state.toolbar,
+                         "Not loaded: your unsaved text could not be kept (" + plain_reason(err) + "). It is still here.");
+  } catch (const std::exception&) {
+    // The window is going away: the console line has said it.
+  }
+}
+
+bool load_other_note(app::AppState& state, const std::string& path) {
+  std::string err;
+  if (!keep_editor_note(state, &err)) {
+    refuse_load(state, err);
+    return false;
+  }
+  load_note(state, path);
+  // The version this load replaces on disk goes to the history with the next save.
+  state.force_snapshot = true;
+  return true;
+}
+
+bool flush_for_close(app::AppState& state) {
+  if (save_pending_changes(state)) return true;
+  // The note file cannot take the editor's note: it is kept as a note file of its own where one can be made.
+  std::string bytes;
+  try {
+    bytes = core::write_note_json(read_editor(state.editor));
+  } catch (const std::exception& error) {
+    core::print(core::UNSAVED_NOTE_LOST, error.what());
+    state.exit_status = 1;
+    return false;
+  }
+  std::vector<std::string> dirs = state.unsaved_note_dirs;
+  if (dirs.empty()) dirs.push_back(state.data_dir);
+  std::string path;
+  std::string err;
+  if (!core::keep_unsaved_note(*state.disk, dirs, bytes, std::time(nullptr), &path, &err)) {
+    core::print(core::UNSAVED_NOTE_LOST, err);
+    state.exit_status = 1;
+    return false;
+  }
+  core::print(core::UNSAVED_NOTE_KEPT, path);
+  // Kept: a second close (a signal after the window's own) has nothing more to do.
+  state.unsaved_changes = false;
+  state.unsaved_format_change = false;
+  state.loaded_other_file = false;
+  state.unsaved_since_ms.reset();
+  return true;
 }
 
 }  // namespace storage

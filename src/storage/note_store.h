@@ -55,7 +55,26 @@ void reload_note(app::AppState& state);
 /// work; otherwise the next save keeps that version beside the note before replacing it.
 void check_outside_change(app::AppState& state);
 
-/// Runs a pending save (or one owed to any unsaved change) now and waits for it; used when the window closes.
-void save_pending_changes(app::AppState& state);
+/// Runs a pending save (or one owed to any unsaved change, a note loaded from another file included) now
+/// and waits for it; true when the note file then holds the editor's note.
+bool save_pending_changes(app::AppState& state);
+
+/// Makes sure the editor's note is on disk before the editor is given another: saved, or else kept as a
+/// snapshot in the history; false with `err` when neither worked.
+bool keep_editor_note(app::AppState& state, std::string* err);
+
+/// Refuses a load that would lose the editor's note: prints "Not loaded: your unsaved text could not be
+/// kept: " with `err` and shows it in the banner.
+void refuse_load(app::AppState& state, const std::string& err);
+
+/// Loads another note file (from the notes list, an earlier version) into the editor once its present note
+/// is kept; otherwise refuses, printing "Not loaded: your unsaved text could not be kept: " and showing why in
+/// the banner. True if loaded.
+bool load_other_note(app::AppState& state, const std::string& path);
+
+/// Closing: saves what is pending; when the note file cannot take it, keeps the editor's note as
+/// "notes-unsaved-YYYYMMDD-HHMMSS.json" in the first of `unsaved_note_dirs` that takes it and prints where.
+/// Sets `exit_status` to 1 and prints to standard error when it is kept nowhere. True if the note is on disk.
+bool flush_for_close(app::AppState& state);
 
 }  // namespace storage

@@ -62,8 +62,8 @@ void set_main_window_class(Tcl_Interp* interp, const char* window_class) {
 }
 
 namespace {
-std::function<void()>& display_lost_action() {
-  static std::function<void()> action;
+std::function<int()>& display_lost_action() {
+  static std::function<int()> action;
   return action;
 }
 
@@ -71,20 +71,22 @@ int display_lost(Display*) {
   // Xlib calls this once the connection is gone and ends the process if it
   // returns; the action saves what the user typed before that happens.
   static bool running = false;
+  int status = 0;
   if (!running && display_lost_action()) {
     running = true;
     try {
-      display_lost_action()();
+      status = display_lost_action()();
     } catch (...) {
+      status = 1;
     }
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(0);
+  std::_Exit(status);
 }
 }  // namespace
 
-void on_display_lost(std::function<void()> last_words) {
+void on_display_lost(std::function<int()> last_words) {
   display_lost_action() = std::move(last_words);
   XSetIOErrorHandler(display_lost);
 }

@@ -31,9 +31,9 @@ void report_internal_error(std::string_view message);
 void set_main_window_class(Tcl_Interp* interp, const char* window_class);
 
 /// Runs `last_words` when the connection to the display is lost (the session ends), then ends the
-/// process with status 0: Xlib allows no return from there. `last_words` may still read widgets'
-/// content (it lives in this process) but must not draw.
-void on_display_lost(std::function<void()> last_words);
+/// process with the status it returns (1 if it throws): Xlib allows no return from there. `last_words`
+/// may still read widgets' content (it lives in this process) but must not draw.
+void on_display_lost(std::function<int()> last_words);
 
 /// Destroys the main window if it still exists, then the interpreter.
 void delete_interp(Tcl_Interp* interp);

@@ -16,6 +16,7 @@
 #include "core/history.h"
 #include "core/note_file.h"
 #include "gui_fixture.h"
+#include "storage/note_store.h"
 #include "tk/call.h"
 
 namespace {
@@ -333,6 +334,50 @@ TEST_F(EarlierVersionsTest, RestoreSavesAPendingEditFirstAndKeepsIt) {
     if (read_file("history/" + name) == edited) kept.push_back(name);
   EXPECT_EQ(kept.size(), 1u);
 }
+
+TEST_F(EarlierVersionsTest, ARestoreWithTheMouseIsSavedAtClose) {
+  write_note_file(note("before"), at("20261215-130000"));
+  write_snapshot("20261215-091200", note("old"));
+  start_fixed();
+  open();
+  tcl({RESTORE, "invoke"});
+  settle();
+  take_lines();
+  EXPECT_TRUE(storage::flush_for_close(state));
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Notes with formatting saved to: " + path("notes.json")}));
+  EXPECT_EQ(read_file("notes.json"), note("old"));
+}
+
+// A restore while the note file will not take the typed words: they go to the history first, or where
+// the history cannot take them either, the restore is refused and says so.
+class RestoreWhileSavesFail : public EarlierVersionsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RestoreWhileSavesFail, KeepsTheTypedWordsOrIsRefused) {
+  bool history_fails = GetParam();
+  write_note_file(note("before"), at("20261215-130000"));
+  chmod(path("notes.json").c_str(), 0444);
+  write_snapshot("20261215-091200", note("old"));
+  start_fixed();
+  counting.fail_snapshot_write = history_fails;
+  tcl({state.textbox, "insert", "end - 1 chars", " typed"});
+  open();
+  press(ROWS, "Return");
+  std::vector<std::string> printed = take_lines();
+  if (!history_fails) {
+    EXPECT_EQ(editor_text(), "old\n");
+    int kept = 0;
+    for (const std::string& name : history_names())
+      if (read_file("history/" + name) == note("before typed")) ++kept;
+    EXPECT_EQ(kept, 1);
+    return;
+  }
+  EXPECT_EQ(editor_text(), "before typed\n");
+  ASSERT_FALSE(printed.empty());
+  EXPECT_TRUE(printed.back().starts_with("Not loaded: your unsaved text could not be kept: ")) << printed.back();
+  EXPECT_FALSE(window_open());
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoryTakesThemOrNot, RestoreWhileSavesFail, ::testing::Bool());
 
 TEST_F(EarlierVersionsTest, RestoreFromAnotherViewShowsTheEditor) {
   write_snapshot("20261215-091200", note("restored"));

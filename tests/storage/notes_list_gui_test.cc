@@ -273,7 +273,9 @@ TEST_F(NotesListTest, ChoosingSettingsEmptiesTheEditor) {
   app::toggle_notes_list(state);
   take_lines();
   tcl({button_labelled("settings"), "invoke"});
-  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + state.settings_path,
+  // What was typed is saved before the editor takes the other file.
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Notes with formatting saved to: " + state.filepath,
+                                                    "Note loaded with formatting from: " + state.settings_path,
                                                     "Current view set to: textbox"}));
   EXPECT_EQ(editor_text(), "\n");
   EXPECT_TRUE(editor_on_show());
@@ -291,9 +293,10 @@ TEST_F(NotesListTest, ChoosingADirectoryReportsTheFailureAndShowsTheEditor) {
   take_lines();
   tcl({button_labelled("x"), "invoke"});
   std::vector<std::string> got = take_lines();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].rfind("Error loading note: ", 0), 0u) << got[0];
-  EXPECT_EQ(got[1], "Current view set to: textbox");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "Notes with formatting saved to: " + state.filepath) << "what was typed is saved first";
+  EXPECT_EQ(got[1].rfind("Error loading note: ", 0), 0u) << got[1];
+  EXPECT_EQ(got[2], "Current view set to: textbox");
   EXPECT_EQ(editor_text(), "kept\n");
   EXPECT_EQ(state.current_view, "textbox");
   EXPECT_TRUE(editor_on_show());
