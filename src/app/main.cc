@@ -1,3 +1,8 @@
 #include "app/startup.h"
+#include "core/disk.h"
 
-int main(int argc, char** argv) { return app::run_pennywren(argc, argv); }
+int main(int argc, char** argv) {
+  // Before any thread exists: reading the umask may mean setting it for a moment.
+  core::remember_umask();
+  return app::run_pennywren(argc, argv);
+}

@@ -71,11 +71,23 @@ bool close_after(Disk& disk, int* handle, bool ok, std::string* reason) {
   return ok && closed;
 }
 
+/// The identity of the file written, once it stands at `target`. `before` is its handle's, taken before
+/// the rename, which moves the change time: the file at `target` now is taken as ours only if it is the
+/// same inode with the same size and modification time, or it is another program's that replaced ours
+/// at once, and ours keeps the identity its handle gave.
+FileIdentity identity_after_rename(Disk& disk, const std::string& target, const FileIdentity& before) {
+  FileIdentity now = identify(disk, target);
+  bool ours = now.exists && before.exists && now.device == before.device && now.inode == before.inode &&
+              now.size == before.size && now.modified_ns == before.modified_ns;
+  return ours ? now : before;
+}
+
 /// Writes `bytes` to a temporary file beside the target and renames it over the target. With `flush_now`
 /// the file is flushed before the rename and closed, and the directory after it; without, the file's
 /// handle is left open in `*kept` for its owed flush. On failure removes the temporary file.
+/// `options` may look at the target right before the rename and ask for the written file's identity.
 bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& where, const std::string& bytes,
-                      bool flush_now, int* kept, std::string* err) {
+                      bool flush_now, int* kept, const WriteOptions& options, std::string* err) {
   std::string reason;
   std::string prefix = std::filesystem::path(where.target).filename().string() + std::string(TEMP_MARK);
   int handle = -1;
@@ -92,14 +104,23 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
   disk.set_owner_like(handle, where.target, &ignored);
   disk.set_mode_like(handle, where.target, &ignored);
   bool ok = disk.write_all(handle, bytes, &reason) && (!flush_now || disk.sync(handle, &reason));
+  // Asked of the handle, which can only be this file, before it is closed.
+  FileInfo info;
+  FileIdentity own;
+  if (ok && options.written != nullptr && disk.stat_handle(handle, &info, &ignored)) own = identity_of(info);
   if (flush_now || !ok) ok = close_after(disk, &handle, ok, &reason);
-  if (ok) ok = disk.rename(temp_path, where.target, &reason);
-  if (!ok) {
+  bool cancelled = false;
+  // The look at the target comes last, so that as little time as possible
+  // passes between it and the rename.
+  if (ok && options.before_replace) cancelled = !options.before_replace(&reason);
+  if (ok && !cancelled) ok = disk.rename(temp_path, where.target, &reason);
+  if (!ok || cancelled) {
     if (handle >= 0) disk.close(handle, &ignored);
     disk.remove(temp_path, &ignored);
-    *err = with_path(reason, path);
+    *err = cancelled ? reason : with_path(reason, path);
     return false;
   }
+  if (options.written != nullptr) *options.written = identity_after_rename(disk, where.target, own);
   if (!flush_now) {
     *kept = handle;
     return true;
@@ -115,9 +136,16 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
 
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err,
                        bool replace_read_only) {
+  WriteOptions options;
+  options.replace_read_only = replace_read_only;
+  return write_file_atomic(disk, path, bytes, options, err);
+}
+
+bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, const WriteOptions& options,
+                       std::string* err) {
   WriteTarget where;
-  if (!find_write_target(disk, path, replace_read_only, &where, err)) return false;
-  return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, err);
+  if (!find_write_target(disk, path, options.replace_read_only, &where, err)) return false;
+  return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, options, err);
 }
 
 OwedFlush::OwedFlush(Disk& disk, int handle, std::string dir, std::string path)
@@ -153,9 +181,10 @@ bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
   if (where.exists && current && *current == bytes && disk.can_create_in(where.dir) &&
       disk.touch(where.target, &ignored))
     return true;
-  if (where.exists) return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, err);
+  WriteOptions plain;
+  if (where.exists) return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, plain, err);
   int handle = -1;
-  if (!write_and_rename(disk, path, where, bytes, /*flush_now=*/false, &handle, err)) return false;
+  if (!write_and_rename(disk, path, where, bytes, /*flush_now=*/false, &handle, plain, err)) return false;
   *owed = std::make_unique<OwedFlush>(disk, handle, where.dir, path);
   return true;
 }

@@ -1,11 +1,13 @@
 // Replacing a file whole without ever leaving it half written.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/disk.h"
+#include "core/file_identity.h"
 
 namespace core {
 
@@ -18,6 +20,22 @@ bool resolve_write_target(Disk& disk, const std::string& path, std::string* targ
 /// On failure sets `err` (the reason and the path), leaves `path` as it was, removes the temporary file.
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err,
                        bool replace_read_only = false);
+
+/// What a write can do besides replacing the file.
+struct WriteOptions {
+  /// Replace a file without its owner's write permission too.
+  bool replace_read_only = false;
+  /// Runs once the new file is written, flushed and closed, as the last thing before the rename that puts
+  /// it in place (to look at the file it replaces); false with `err` (its whole text) cancels the write.
+  std::function<bool(std::string* err)> before_replace;
+  /// When given, receives the identity of the file written, from its own handle: another program's file
+  /// renamed over it at once is never taken for it.
+  FileIdentity* written = nullptr;
+};
+
+/// write_file_atomic with the options above.
+bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, const WriteOptions& options,
+                       std::string* err);
 
 /// A new file already in place whose flush to the storage device is still owed: it holds the file's open
 /// handle until flush or destruction (which closes it unflushed).

@@ -1,6 +1,8 @@
 #include "core/disk.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,8 +28,43 @@ FileKind kind_of(mode_t mode) {
   return FileKind::other;
 }
 
-std::int64_t modified_ns_of(const struct stat& info) {
-  return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+std::int64_t ns_of(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+std::int64_t modified_ns_of(const struct stat& info) { return ns_of(info.st_mtim); }
+
+void describe(const struct stat& st, FileInfo* info) {
+  info->kind = kind_of(st.st_mode);
+  info->size = static_cast<std::int64_t>(st.st_size);
+  info->modified_ns = modified_ns_of(st);
+  info->changed_ns = ns_of(st.st_ctim);
+  info->device = static_cast<std::uint64_t>(st.st_dev);
+  info->inode = static_cast<std::uint64_t>(st.st_ino);
+  info->mode = static_cast<unsigned>(st.st_mode & 07777);
+  info->uid = static_cast<unsigned>(st.st_uid);
+  info->gid = static_cast<unsigned>(st.st_gid);
+}
+
+// What remember_umask() kept; -1 until it runs.
+std::atomic<int> remembered_umask{-1};
+
+// Umask for a process whose umask cannot be read: the usual one.
+constexpr unsigned USUAL_UMASK = 022;
+
+/// Reads the umask from the "Umask:" line of /proc/self/status, which leaves it as it is.
+bool umask_from_proc(unsigned* mask) {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return false;
+  char line[256];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+    unsigned value = 0;
+    found = std::sscanf(line, "Umask: %o", &value) == 1;
+    if (found) *mask = value & 0777;
+  }
+  std::fclose(status);
+  return found;
 }
 
 // The reason a read refuses what is not a regular file, naming what it is.
@@ -61,14 +98,17 @@ struct RealDisk : Disk {
       *err = system_error_text(errno);
       return false;
     }
-    info->kind = kind_of(st.st_mode);
-    info->size = static_cast<std::int64_t>(st.st_size);
-    info->modified_ns = modified_ns_of(st);
-    info->device = static_cast<std::uint64_t>(st.st_dev);
-    info->inode = static_cast<std::uint64_t>(st.st_ino);
-    info->mode = static_cast<unsigned>(st.st_mode & 07777);
-    info->uid = static_cast<unsigned>(st.st_uid);
-    info->gid = static_cast<unsigned>(st.st_gid);
+    describe(st, info);
+    return true;
+  }
+
+  bool stat_handle(int handle, FileInfo* info, std::string* err) override {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) {
+      *err = system_error_text(errno);
+      return false;
+    }
+    describe(st, info);
     return true;
   }
 
@@ -223,9 +263,9 @@ struct RealDisk : Disk {
     if (::stat(target.c_str(), &info) == 0) {
       mode = info.st_mode & 07777;
     } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
+      // Never umask() here: setting it to read it would race with files
+      // made on another thread at the same moment.
+      mode = 0666 & ~static_cast<mode_t>(process_umask());
     }
     if (::fchmod(handle, mode) != 0) {
       *err = system_error_text(errno);
@@ -282,6 +322,24 @@ struct RealDisk : Disk {
     return true;
   }
 
+  bool rename_new(const std::string& from, const std::string& to, bool* taken, std::string* err) override {
+    *taken = false;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+      // A file system that cannot rename without replacing: a hard link
+      // cannot replace anything either.
+      if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+      }
+      code = errno;
+    }
+    *taken = code == EEXIST;
+    *err = system_error_text(code);
+    return false;
+  }
+
   bool sync_dir(const std::string& dir, std::string* err) override {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -314,6 +372,26 @@ struct RealDisk : Disk {
 };
 
 }  // namespace
+
+void remember_umask() {
+  if (remembered_umask.load() >= 0) return;
+  unsigned mask = 0;
+  if (!umask_from_proc(&mask)) {
+    mode_t was = ::umask(USUAL_UMASK);
+    ::umask(was);
+    mask = static_cast<unsigned>(was);
+  }
+  int expected = -1;
+  remembered_umask.compare_exchange_strong(expected, static_cast<int>(mask));
+}
+
+unsigned process_umask() {
+  int kept = remembered_umask.load();
+  if (kept >= 0) return static_cast<unsigned>(kept);
+  unsigned mask = USUAL_UMASK;
+  umask_from_proc(&mask);
+  return mask;
+}
 
 Disk& real_disk() {
   static RealDisk disk;

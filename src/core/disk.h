@@ -16,6 +16,7 @@ struct FileInfo {
   FileKind kind = FileKind::missing;
   std::int64_t size = 0;
   std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;  // the status change time (st_ctime): any write, rename or chmod moves it
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   unsigned mode = 0;  // permission bits
@@ -30,6 +31,8 @@ struct Disk {
   virtual FileKind kind(const std::string& path) = 0;
   /// Describes what stands at `path` (links followed); false with `err` when nothing does or it cannot be read.
   virtual bool stat(const std::string& path, FileInfo* info, std::string* err) = 0;
+  /// Describes the file an open handle refers to, wherever its name now is.
+  virtual bool stat_handle(int handle, FileInfo* info, std::string* err) = 0;
   /// Reads a whole regular file into `contents`, never blocking; false with `err` for anything else.
   virtual bool read_file(const std::string& path, std::string* contents, std::string* err) = 0;
   /// Sets `target` to what `path` names after every symbolic link (`path` when no link; may be missing).
@@ -55,6 +58,9 @@ struct Disk {
   virtual bool close(int handle, std::string* err) = 0;
   /// Renames `from` over `to`, replacing it atomically.
   virtual bool rename(const std::string& from, const std::string& to, std::string* err) = 0;
+  /// Renames `from` to `to` only if nothing stands at `to`; when something does, false with `*taken` set
+  /// (and `err`), and nothing changes.
+  virtual bool rename_new(const std::string& from, const std::string& to, bool* taken, std::string* err) = 0;
   /// Flushes a directory's entries (a rename in it) to the storage device.
   virtual bool sync_dir(const std::string& dir, std::string* err) = 0;
   /// Removes a file.
@@ -64,6 +70,15 @@ struct Disk {
   /// True if this process may create files in the directory `dir`.
   virtual bool can_create_in(const std::string& dir) = 0;
 };
+
+/// Reads the process's umask once and keeps it for process_umask(). main() calls it first, before
+/// any thread exists: where /proc cannot tell the umask, it is read by setting it and putting it back,
+/// which is safe only then. Later calls keep the first value.
+void remember_umask();
+
+/// Returns the umask new files get: the one remember_umask() kept, else (tests) the umask read now
+/// from /proc without changing it, else 022.
+unsigned process_umask();
 
 /// Returns the disk of the running system.
 Disk& real_disk();

@@ -77,22 +77,4 @@ bool FileWatch::drain(bool* note_touched, std::string* err) {
   return true;
 }
 
-bool same_identity(const FileIdentity& a, const FileIdentity& b) {
-  if (!a.exists || !b.exists) return a.exists == b.exists;
-  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns;
-}
-
-FileIdentity identify(Disk& disk, const std::string& path) {
-  FileIdentity identity;
-  FileInfo info;
-  std::string ignored;
-  if (!disk.stat(path, &info, &ignored) || info.kind == FileKind::missing) return identity;
-  identity.exists = true;
-  identity.device = info.device;
-  identity.inode = info.inode;
-  identity.size = info.size;
-  identity.modified_ns = info.modified_ns;
-  return identity;
-}
-
 }  // namespace core

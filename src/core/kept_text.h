@@ -11,20 +11,16 @@
 
 namespace core {
 
-/// Returns "notes-unsaved-YYYYMMDD-HHMMSS.json" for `time_s` in local time, with "-N" before ".json"
-/// when `ordinal` is over 1.
-std::string unsaved_note_name(std::int64_t time_s, int ordinal);
-
 /// Keeps `bytes` (a note file's) as a new snapshot of the note in history/, named after `now_s`,
-/// creating history/ when missing; sets `path` to it.
+/// creating history/ when missing; sets `path` to it. The copy gets the permissions of `mode_from`.
 bool keep_as_snapshot(Disk& disk, const std::string& data_dir, const std::string& bytes, std::int64_t now_s,
-                      std::string* path, std::string* err);
+                      const std::string& mode_from, std::string* path, std::string* err);
 
 /// Keeps `bytes` as "notes-unsaved-YYYYMMDD-HHMMSS.json" in the first of `dirs` that takes it,
 /// creating that directory when missing; sets `path` to it. False with the last place's reason in `err`
 /// when none does.
 bool keep_unsaved_note(Disk& disk, const std::vector<std::string>& dirs, const std::string& bytes,
-                       std::int64_t now_s, std::string* path, std::string* err);
+                       std::int64_t now_s, const std::string& mode_from, std::string* path, std::string* err);
 
 /// The places an unsaved note goes at close, in order: the data directory, then
 /// `state_home`/Pennywren (`state_home` is $XDG_STATE_HOME when absolute, else `home`/.local/state),

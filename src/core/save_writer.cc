@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -45,10 +46,43 @@ StepOutcome run_step(SaveStep& step) {
   return outcome;
 }
 
+// Rounds of before_replace steps that each found something to do before a save gives up: the file
+// kept changing under them.
+constexpr int MOST_REPLACE_ROUNDS = 5;
+
+/// Runs `job`'s before_replace steps into `result` until a round has nothing to do; false with `err`
+/// when a stopping step failed or the rounds ran out.
+bool run_replace_steps(SaveJob& job, SaveResult* result, std::string* err) {
+  for (int round = 0; round < MOST_REPLACE_ROUNDS; ++round) {
+    bool did_something = false;
+    for (SaveStep& step : job.before_replace) {
+      result->steps.push_back(run_step(step));
+      const StepOutcome& outcome = result->steps.back();
+      if (!outcome.ok && step.stops_save) {
+        *err = outcome.message.empty() ? step.name + " failed" : outcome.message;
+        return false;
+      }
+      did_something = did_something || (outcome.ok && !outcome.message.empty());
+    }
+    if (!did_something) return true;
+  }
+  *err = with_path("another program kept changing the file", job.path);
+  return false;
+}
+
 }  // namespace
 
-SaveWriter::SaveWriter(Disk& disk) : disk_(disk) {
-  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+SaveWriter::SaveWriter(Disk& disk, WakeWith wake) : disk_(disk) {
+  if (wake == WakeWith::eventfd) {
+    wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wake_write_fd_ = wake_fd_;
+  }
+  int ends[2];
+  if (wake_fd_ < 0 && ::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+    // Without an eventfd a byte in a pipe says the same.
+    wake_fd_ = ends[0];
+    wake_write_fd_ = ends[1];
+  }
   try {
     thread_ = std::thread(&SaveWriter::run, this);
   } catch (const std::system_error&) {
@@ -65,6 +99,7 @@ SaveWriter::~SaveWriter() {
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
   if (wake_fd_ >= 0) ::close(wake_fd_);
+  if (wake_write_fd_ >= 0 && wake_write_fd_ != wake_fd_) ::close(wake_write_fd_);
 }
 
 std::uint64_t SaveWriter::submit(SaveJob job) {
@@ -85,6 +120,7 @@ std::uint64_t SaveWriter::submit(SaveJob job) {
     // Work without a note rides along with the waiting save: replacing that
     // save would lose its note.
     merge_steps(&queued_->job.before_write, std::move(job.before_write));
+    merge_steps(&queued_->job.before_replace, std::move(job.before_replace));
     return queued_->job.seq;
   }
   job.seq = next_seq_++;
@@ -103,6 +139,9 @@ std::uint64_t SaveWriter::submit(SaveJob job) {
     std::vector<SaveStep> steps = std::move(queued_->job.before_write);
     merge_steps(&steps, std::move(job.before_write));
     job.before_write = std::move(steps);
+    std::vector<SaveStep> replace_steps = std::move(queued_->job.before_replace);
+    merge_steps(&replace_steps, std::move(job.before_replace));
+    job.before_replace = std::move(replace_steps);
   }
   pending.job = std::move(job);
   queued_ = std::move(pending);
@@ -114,8 +153,9 @@ std::uint64_t SaveWriter::submit(SaveJob job) {
 std::vector<SaveResult> SaveWriter::take_results() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (wake_fd_ >= 0) {
+    // Non-blocking: fails with EAGAIN when nothing was signalled, which is fine. An eventfd is
+    // drained by one read; a pipe holds at most one byte (see publish_locked).
     std::uint64_t count;
-    // Non-blocking: fails with EAGAIN when nothing was signalled, which is fine.
     [[maybe_unused]] ssize_t got = ::read(wake_fd_, &count, sizeof count);
   }
   return std::exchange(results_, {});
@@ -175,10 +215,13 @@ SaveResult run_save_job(Disk& disk, SaveJob& job) {
     std::string bytes = write_note_json(job.note);
     // The note can be megabytes and is not needed once serialised.
     job.note = NoteData();
-    result.ok = write_file_atomic(disk, job.path, bytes, &result.err);
-    // Taken at once, so a change another program makes right after this
-    // write is not mistaken for the program's own.
-    if (result.ok) result.written = identify(disk, job.path);
+    WriteOptions options;
+    if (!job.before_replace.empty())
+      options.before_replace = [&job, &result](std::string* err) { return run_replace_steps(job, &result, err); };
+    // From the written file itself, so a file another program puts at the
+    // path right after this write is not mistaken for the program's own.
+    options.written = &result.written;
+    result.ok = write_file_atomic(disk, job.path, bytes, options, &result.err);
     if (result.ok && job.after_write) job.after_write(result);
   } catch (const std::exception& e) {
     // Text that is not UTF-8, or no memory for the file's bytes.
@@ -189,14 +232,17 @@ SaveResult run_save_job(Disk& disk, SaveJob& job) {
 }
 
 void SaveWriter::publish_locked(std::vector<SaveResult> replaced, SaveResult result) {
+  bool was_empty = results_.empty();
   for (SaveResult& marker : replaced) results_.push_back(std::move(marker));
   results_.push_back(std::move(result));
   running_ = false;
-  if (wake_fd_ >= 0) {
-    // Signalled under the lock, so the fd is readable exactly while results
-    // wait: take_results drains both together.
+  if (wake_write_fd_ >= 0 && was_empty) {
+    // Signalled under the lock and only when the first result arrives, so the
+    // fd is readable exactly while results wait (a pipe holds one byte at
+    // most): take_results drains both together.
     std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t put = ::write(wake_fd_, &one, sizeof one);
+    size_t size = wake_write_fd_ == wake_fd_ ? sizeof one : 1;
+    [[maybe_unused]] ssize_t put = ::write(wake_write_fd_, &one, size);
   }
   changed_.notify_all();
 }

@@ -49,6 +49,11 @@ struct SaveJob {
   std::string path;
   /// Steps run in order on the writer before the note is written.
   std::vector<SaveStep> before_write;
+  /// Steps run once the new file is written and flushed, as the last thing before it replaces the note
+  /// (keeping another program's version found there). A step that did something says so in its message:
+  /// then they all run again, so that the last look at the file is the one right before the rename. A
+  /// failing step with stops_save cancels the write and leaves the file as it is.
+  std::vector<SaveStep> before_replace;
   /// Runs on the writer right after a successful write, with its result (e.g. to note the file's identity).
   std::function<void(const SaveResult&)> after_write;
   /// Set by SaveWriter::submit; any value given is overwritten.
@@ -69,12 +74,19 @@ struct SaveResult {
   std::string path;
   /// The outcome of each step that ran, in order.
   std::vector<StepOutcome> steps;
-  /// The written file's identity, taken right after the write (when ok).
+  /// The written file's identity (when ok), from its own handle: never that of a file another program
+  /// put at the path right after the rename.
   FileIdentity written;
 };
 
 /// Runs one job's steps and write on the calling thread; what the writer thread does with each job.
 SaveResult run_save_job(Disk& disk, SaveJob& job);
+
+/// What wakes the reader of SaveWriter's results.
+enum class WakeWith {
+  eventfd,  // an eventfd, falling back to a pipe when none can be made
+  pipe,     // a pipe from the start (tests of the fallback)
+};
 
 /// Writes saves one at a time on its own thread; results come back through a wake fd.
 /// Every member may be called from any thread; the `Disk` and the steps are used on the writer thread only.
@@ -82,7 +94,7 @@ SaveResult run_save_job(Disk& disk, SaveJob& job);
 class SaveWriter {
  public:
   /// Starts the writer thread; every file access goes through `disk`, which must outlive the writer.
-  explicit SaveWriter(Disk& disk);
+  explicit SaveWriter(Disk& disk, WakeWith wake = WakeWith::eventfd);
   /// Finishes the running and the queued job, then stops the thread; blocks until then.
   ~SaveWriter();
   /// Not copyable: the thread holds `this`.
@@ -95,7 +107,8 @@ class SaveWriter {
   /// path never replaces a queued one: its steps join that job, and the seq returned is that job's.
   std::uint64_t submit(SaveJob job);
 
-  /// Returns an eventfd that is readable while results wait in take_results (-1 if none could be made).
+  /// Returns a descriptor (an eventfd, else a pipe's reading end) that is readable while results wait in
+  /// take_results; -1 only if neither could be made.
   int wake_fd() const { return wake_fd_; }
 
   /// Returns the waiting results in the order they finished (increasing seq) and drains the wake fd; never blocks.
@@ -130,8 +143,10 @@ class SaveWriter {
 
   /// Every file access of the writer.
   Disk& disk_;
-  /// The eventfd the UI polls; -1 if it could not be made.
+  /// The descriptor the UI polls: the eventfd, or the pipe's reading end; -1 if neither could be made.
   int wake_fd_ = -1;
+  /// Where a wake-up is written: the eventfd again, or the pipe's writing end.
+  int wake_write_fd_ = -1;
 
   /// Guards everything below except `thread_`.
   std::mutex mutex_;

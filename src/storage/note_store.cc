@@ -4,14 +4,17 @@
 #include <array>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <set>
 
 #include "core/atomic_write.h"
+#include "core/conflict_copy.h"
 #include "core/console.h"
 #include "core/format_kinds.h"
 #include "core/history.h"
 #include "core/kept_text.h"
+#include "core/kept_copy.h"
 #include "core/note_file.h"
 #include "widgets/banner.h"
 
@@ -37,25 +40,17 @@ core::NoteData read_editor(const widgets::Editor& editor) {
   return note;
 }
 
-/// Returns the local time as YYYYMMDD-HHMMSS, for the names of kept copies.
-std::string local_timestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
-}
-
-/// Copies the file at `from` to `to`, crash-safe; false with `err` on failure.
-bool copy_file(core::Disk& disk, const std::string& from, const std::string& to, std::string* err) {
+/// Keeps the file at `from` as a new file in `dir` named by `name_for`, with `from`'s permissions; sets
+/// `copy` to it. False with `err` on failure.
+bool copy_file(core::Disk& disk, const std::string& from, const std::string& dir, const core::CopyNamer& name_for,
+               std::string* copy, std::string* err) {
   std::string bytes;
   std::string reason;
   if (!disk.read_file(from, &bytes, &reason)) {
     *err = core::with_path(reason, from);
     return false;
   }
-  return core::write_file_atomic(disk, to, bytes, err);
+  return core::keep_copy(disk, dir, name_for, bytes, from, copy, err);
 }
 
 // How long a burst of outside writes must be quiet before the note is looked at again.
@@ -92,8 +87,14 @@ core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepat
   return {STEP_UNREADABLE_COPY,
           [&disk, filepath](std::string* message) {
             if (disk.kind(filepath) != core::FileKind::file) return true;
-            std::string copy = filepath + ".unreadable-" + local_timestamp();
-            if (!copy_file(disk, filepath, copy, message)) return false;
+            std::filesystem::path note(filepath);
+            std::string dir = note.parent_path().empty() ? "." : note.parent_path().string();
+            std::string stamp = core::local_stamp(std::time(nullptr));
+            auto name_for = [name = note.filename().string(), stamp](int ordinal) {
+              return core::unreadable_copy_name(name, stamp, ordinal);
+            };
+            std::string copy;
+            if (!copy_file(disk, filepath, dir, name_for, &copy, message)) return false;
             *message = copy;
             return true;
           },
@@ -101,21 +102,10 @@ core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepat
 }
 
 /// When another program wrote the note since this program last loaded or wrote it, its version is
-/// kept beside the note before the save replaces it: nothing of either side is lost.
+/// kept beside the note right before the save replaces it: nothing of either side is lost.
 core::SaveStep conflict_copy_step(core::Disk& disk, const std::string& data_dir, const std::string& filepath,
                                   std::shared_ptr<core::KnownIdentity> known) {
-  return {STEP_CONFLICT_COPY,
-          [&disk, data_dir, filepath, known](std::string* message) {
-            std::optional<core::FileIdentity> expected = known->get();
-            core::FileIdentity now = core::identify(disk, filepath);
-            if (!expected || !now.exists || core::same_identity(now, *expected)) return true;
-            if (disk.kind(filepath) != core::FileKind::file) return true;
-            std::string copy = core::join_path(data_dir, "notes-conflict-" + local_timestamp() + ".json");
-            if (!copy_file(disk, filepath, copy, message)) return false;
-            *message = copy;
-            return true;
-          },
-          /*stops_save=*/true};
+  return core::conflict_copy_step(disk, data_dir, filepath, std::move(known), STEP_CONFLICT_COPY);
 }
 
 /// Deletes the earlier versions the retention rules no longer keep; when `only_after` is given, only
@@ -397,7 +387,7 @@ void save_note(app::AppState& state) {
     job.before_write.push_back(unreadable_copy_step(*state.disk, state.filepath));
     state.note_file_unreadable = false;
   }
-  job.before_write.push_back(conflict_copy_step(*state.disk, state.data_dir, state.filepath, state.note_identity));
+  job.before_replace.push_back(conflict_copy_step(*state.disk, state.data_dir, state.filepath, state.note_identity));
   for (core::SaveStep& step : snapshot_steps(*state.disk, state.data_dir, state.filepath, state.force_snapshot))
     job.before_write.push_back(std::move(step));
   state.force_snapshot = false;
@@ -576,7 +566,7 @@ void note_file_deleted(app::AppState& state) {
   std::string err;
   try {
     if (!core::keep_as_snapshot(*state.disk, state.data_dir, core::write_note_json(read_editor(state.editor)),
-                                std::time(nullptr), &path, &err)) {
+                                std::time(nullptr), state.filepath, &path, &err)) {
       // Not kept in the history: the note file is written again at once instead.
       core::print(core::SNAPSHOT_FAILED, err);
       save_note(state);
@@ -634,7 +624,7 @@ bool keep_editor_note(app::AppState& state, std::string* err) {
   std::string path;
   try {
     return core::keep_as_snapshot(*state.disk, state.data_dir, core::write_note_json(read_editor(state.editor)),
-                                  std::time(nullptr), &path, err);
+                                  std::time(nullptr), state.filepath, &path, err);
   } catch (const std::exception& error) {
     *err = error.what();
     return false;
@@ -678,7 +668,7 @@ bool flush_for_close(app::AppState& state) {
   if (dirs.empty()) dirs.push_back(state.data_dir);
   std::string path;
   std::string err;
-  if (!core::keep_unsaved_note(*state.disk, dirs, bytes, std::time(nullptr), &path, &err)) {
+  if (!core::keep_unsaved_note(*state.disk, dirs, bytes, std::time(nullptr), state.filepath, &path, &err)) {
     core::print(core::UNSAVED_NOTE_LOST, err);
     state.exit_status = 1;
     return false;

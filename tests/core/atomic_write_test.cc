@@ -64,6 +64,45 @@ TEST_F(AtomicWriteTest, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporar
   }
 }
 
+TEST_F(AtomicWriteTest, ALookBeforeTheRenameCanCancelTheWriteAndLeavesNoTemporaryFile) {
+  std::string path = dir / "notes.json";
+  std::string err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
+  core::WriteOptions options;
+  std::vector<std::string> seen;
+  options.before_replace = [&](std::string* reason) {
+    seen = names();  // the new file is written and closed, beside the old one
+    *reason = "kept nothing";
+    return false;
+  };
+  EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "new content", options, &err));
+  EXPECT_EQ(err, "kept nothing");
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(read(path), "previous");
+  EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+}
+
+TEST_F(AtomicWriteTest, TheWrittenIdentityIsTheNewFilesOrMissingWhenItsHandleCannotTell) {
+  std::string path = dir / "notes.json";
+  std::string err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
+  for (DiskStep step : {DiskStep::none, DiskStep::stat_handle}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    FailingDisk disk;
+    disk.fail_at = step;
+    core::FileIdentity written;
+    core::WriteOptions options;
+    options.written = &written;
+    ASSERT_TRUE(core::write_file_atomic(disk, path, "new content", options, &err)) << err;
+    EXPECT_EQ(read(path), "new content");
+    // Missing never matches the file there, so the next look keeps it rather than trusting it.
+    if (step == DiskStep::none)
+      EXPECT_TRUE(core::same_identity(written, core::identify(core::real_disk(), path)));
+    else
+      EXPECT_FALSE(written.exists);
+  }
+}
+
 TEST_F(AtomicWriteTest, AMissingDirectoryIsReportedWithThePath) {
   std::string path = dir / "gone" / "notes.json";
   std::string err;

@@ -1,5 +1,6 @@
 #include "core/disk.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -244,6 +246,59 @@ TEST_F(DiskTest, SetOwnerLikeCopiesTheOwnerOrLeavesANewFileAlone) {
 
   EXPECT_FALSE(disk.set_owner_like(-1, (dir / "old").string(), &err));
   EXPECT_EQ(err, "Bad file descriptor");
+}
+
+TEST_F(DiskTest, NewFilesFromTwoThreadsNeverGetGroupOrOtherWrite) {
+  // Files are made on the save writer and on the UI thread at once; each new
+  // one must get the umask's mode, and the umask must stay what it was.
+  mode_t saved = ::umask(022);
+  constexpr int ROUNDS = 20000;
+  std::atomic<int> bad{0};
+  auto make_files = [&](const std::string& prefix) {
+    std::string temp_path, err;
+    int handle = -1;
+    if (!disk.create_temp(dir.string(), prefix, &handle, &temp_path, &err)) {
+      ++bad;
+      return;
+    }
+    std::string missing = (dir / (prefix + "new")).string();
+    for (int i = 0; i < ROUNDS; ++i) {
+      struct stat info;
+      if (!disk.set_mode_like(handle, missing, &err) || ::fstat(handle, &info) != 0 || (info.st_mode & 0777) != 0644)
+        ++bad;
+    }
+    disk.close(handle, &err);
+  };
+  std::thread writer(make_files, "writer-");
+  std::thread ui(make_files, "ui-");
+  writer.join();
+  ui.join();
+  mode_t after = ::umask(saved);
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(after, 022);
+}
+
+TEST(UmaskTest, TheUmaskIsReadWithoutBeingChanged) {
+  mode_t saved = ::umask(022);
+  for (mode_t mask : {022, 027, 077, 002}) {
+    ::umask(mask);
+    EXPECT_EQ(core::process_umask(), mask);
+    EXPECT_EQ(::umask(mask), mask);  // still what it was
+  }
+  ::umask(saved);
+}
+
+TEST(UmaskTest, TheUmaskRememberedAtStartUpIsKept) {
+  // In a child of its own: what is remembered is kept for the rest of the process.
+  EXPECT_EXIT(
+      {
+        ::umask(027);
+        core::remember_umask();
+        ::umask(002);
+        core::remember_umask();
+        std::exit(core::process_umask() == 027 && ::umask(002) == 002 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

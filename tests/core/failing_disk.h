@@ -22,6 +22,8 @@ enum class DiskStep {
   resolve_link,
   set_owner_like,
   touch,
+  stat_handle,
+  rename_new,
 };
 
 /// Forwards every call to the real disk except `fail_at`, which fails with `reason`.
@@ -74,6 +76,13 @@ struct FailingDisk : ForwardingDisk {
   }
   bool rename(const std::string& from, const std::string& to, std::string* err) override {
     return !failing(DiskStep::rename, err) && real.rename(from, to, err);
+  }
+  bool stat_handle(int handle, core::FileInfo* info, std::string* err) override {
+    return !failing(DiskStep::stat_handle, err) && real.stat_handle(handle, info, err);
+  }
+  bool rename_new(const std::string& from, const std::string& to, bool* taken, std::string* err) override {
+    *taken = false;
+    return !failing(DiskStep::rename_new, err) && real.rename_new(from, to, taken, err);
   }
   bool touch(const std::string& path, std::string* err) override {
     return !failing(DiskStep::touch, err) && real.touch(path, err);

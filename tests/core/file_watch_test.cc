@@ -4,7 +4,10 @@
 #include <fstream>
 #include <functional>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -165,7 +168,7 @@ TEST(FileIdentityTest, TheIdentityChangesWithTheFileAndOnlyThen) {
 }
 
 TEST(FileIdentityTest, EachFieldTellsIdentitiesApart) {
-  core::FileIdentity base{true, 1, 2, 3, 4};
+  core::FileIdentity base{true, 1, 2, 3, 4, 5};
   struct Case {
     const char* label;
     std::function<void(core::FileIdentity&)> change;
@@ -174,6 +177,7 @@ TEST(FileIdentityTest, EachFieldTellsIdentitiesApart) {
       {"inode", [](core::FileIdentity& i) { i.inode++; }},
       {"size", [](core::FileIdentity& i) { i.size++; }},
       {"modification time", [](core::FileIdentity& i) { i.modified_ns++; }},
+      {"change time", [](core::FileIdentity& i) { i.changed_ns++; }},
       {"existence", [](core::FileIdentity& i) { i.exists = false; }},
   };
   for (const Case& c : cases) {
@@ -183,7 +187,34 @@ TEST(FileIdentityTest, EachFieldTellsIdentitiesApart) {
     EXPECT_FALSE(core::same_identity(base, changed));
   }
   // What is recorded about a missing file does not matter.
-  EXPECT_TRUE(core::same_identity(core::FileIdentity{false, 1, 2, 3, 4}, core::FileIdentity{}));
+  EXPECT_TRUE(core::same_identity(core::FileIdentity{false, 1, 2, 3, 4, 5}, core::FileIdentity{}));
+}
+
+TEST(FileIdentityTest, ARewriteInPlaceThatPutsTheTimeBackIsStillSeen) {
+  std::string base = fs::temp_directory_path() / "pennywren-identity-XXXXXX";
+  ASSERT_NE(mkdtemp(base.data()), nullptr);
+  fs::path dir = base;
+  fs::path note = dir / "notes.json";
+  core::Disk& disk = core::real_disk();
+  write_text(note, "saved");
+  core::FileIdentity saved = core::identify(disk, note);
+  // The file system stamps times from a clock that ticks every few milliseconds: wait for the tick
+  // after the save, or the rewrite would get the very same times.
+  timespec now{};
+  do {
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME_COARSE, &now), 0);
+  } while (static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec <= saved.changed_ns);
+
+  // Same size, same inode, and the modification time put back as it was.
+  write_text(note, "SAVED");
+  timespec times[2] = {{0, UTIME_OMIT}, {saved.modified_ns / 1000000000, saved.modified_ns % 1000000000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, note.c_str(), times, 0), 0);
+  core::FileIdentity rewritten = core::identify(disk, note);
+  EXPECT_EQ(rewritten.inode, saved.inode);
+  EXPECT_EQ(rewritten.size, saved.size);
+  EXPECT_EQ(rewritten.modified_ns, saved.modified_ns);
+  EXPECT_FALSE(core::same_identity(saved, rewritten));
+  fs::remove_all(dir);
 }
 
 TEST(FileIdentityTest, AFileThatCannotBeDescribedCountsAsMissing) {

@@ -15,6 +15,9 @@ struct ForwardingDisk : core::Disk {
   bool stat(const std::string& path, core::FileInfo* info, std::string* err) override {
     return real.stat(path, info, err);
   }
+  bool stat_handle(int handle, core::FileInfo* info, std::string* err) override {
+    return real.stat_handle(handle, info, err);
+  }
   bool read_file(const std::string& path, std::string* contents, std::string* err) override {
     return real.read_file(path, contents, err);
   }
@@ -45,6 +48,9 @@ struct ForwardingDisk : core::Disk {
   bool close(int handle, std::string* err) override { return real.close(handle, err); }
   bool rename(const std::string& from, const std::string& to, std::string* err) override {
     return real.rename(from, to, err);
+  }
+  bool rename_new(const std::string& from, const std::string& to, bool* taken, std::string* err) override {
+    return real.rename_new(from, to, taken, err);
   }
   bool sync_dir(const std::string& dir, std::string* err) override { return real.sync_dir(dir, err); }
   bool remove(const std::string& path, std::string* err) override { return real.remove(path, err); }

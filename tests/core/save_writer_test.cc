@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -160,35 +161,42 @@ TEST_F(SaveWriterTest, ManySubmitsDuringASlowWriteLeaveTheNewestNoteAndOrderedRe
 }
 
 TEST_F(SaveWriterTest, WakeFdIsReadableExactlyWhileResultsWait) {
-  GateDisk disk;
-  core::SaveWriter writer(disk);
-  int fd = writer.wake_fd();
-  ASSERT_GE(fd, 0);
-  EXPECT_FALSE(readable(fd, 0));
+  // Where no eventfd can be made the writer wakes its reader through a pipe, to the same effect.
+  for (core::WakeWith wake : {core::WakeWith::eventfd, core::WakeWith::pipe}) {
+    SCOPED_TRACE(wake == core::WakeWith::pipe ? "pipe" : "eventfd");
+    GateDisk disk;
+    core::SaveWriter writer(disk, wake);
+    int fd = writer.wake_fd();
+    ASSERT_GE(fd, 0);
+    struct stat info;
+    ASSERT_EQ(fstat(fd, &info), 0);
+    EXPECT_EQ(S_ISFIFO(info.st_mode), wake == core::WakeWith::pipe);
+    EXPECT_FALSE(readable(fd, 0));
 
-  disk.shut();
-  std::uint64_t seq = writer.submit(job("hello\n"));
-  disk.wait_entered(1);
-  EXPECT_FALSE(readable(fd, 0));  // the write has not finished
-  EXPECT_TRUE(writer.take_results().empty());
+    disk.shut();
+    std::uint64_t seq = writer.submit(job("hello\n"));
+    disk.wait_entered(1);
+    EXPECT_FALSE(readable(fd, 0));  // the write has not finished
+    EXPECT_TRUE(writer.take_results().empty());
 
-  disk.release();
-  ASSERT_TRUE(readable(fd, 60000));
-  std::vector<core::SaveResult> results = writer.take_results();
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].seq, seq);
-  EXPECT_TRUE(results[0].ok) << results[0].err;
-  EXPECT_FALSE(readable(fd, 0));
-  EXPECT_TRUE(writer.take_results().empty());
+    disk.release();
+    ASSERT_TRUE(readable(fd, 60000));
+    std::vector<core::SaveResult> results = writer.take_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].seq, seq);
+    EXPECT_TRUE(results[0].ok) << results[0].err;
+    EXPECT_FALSE(readable(fd, 0));
+    EXPECT_TRUE(writer.take_results().empty());
 
-  // Two writes before anyone looks: one wake-up, both results.
-  writer.submit(job("one\n"));
-  writer.wait_idle();
-  writer.submit(job("two\n"));
-  writer.wait_idle();
-  EXPECT_TRUE(readable(fd, 0));
-  EXPECT_EQ(writer.take_results().size(), 2u);
-  EXPECT_FALSE(readable(fd, 0));
+    // Two writes before anyone looks: one wake-up, both results.
+    writer.submit(job("one\n"));
+    writer.wait_idle();
+    writer.submit(job("two\n"));
+    writer.wait_idle();
+    EXPECT_TRUE(readable(fd, 0));
+    EXPECT_EQ(writer.take_results().size(), 2u);
+    EXPECT_FALSE(readable(fd, 0));
+  }
 }
 
 TEST_F(SaveWriterTest, AFailedSaveReportsTheReasonKeepsTheOldFileAndTheNextSaveSucceeds) {
