@@ -1,5 +1,8 @@
 #include "app/lifecycle.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "app/startup.h"
 #include "core/console.h"
 #include "storage/note_store.h"
@@ -20,37 +23,41 @@ void raise_main_window(AppState& state) {
 
 namespace {
 
-/// Watches every descriptor of the raise channel; the set changes as connections come and go.
-void watch_raise_channel(AppState& state, Lifecycle& life) {
-  life.raise_watches.clear();
+/// One of the raise channel's descriptors on the event loop; it owns the descriptor.
+struct RaiseWatch : core::DescriptorWatch {
+  RaiseWatch(int fd, std::function<void()> on_readable) : watch(tk::OwnedFd(fd), std::move(on_readable)) {}
+  tk::FdWatch watch;
+};
+
+/// A request that stalls half-way is dropped at its deadline, not when the next one comes.
+void time_stale_requests(AppState& state, Lifecycle& life) {
   core::InstanceServer* server = life.claim.server.get();
-  if (server == nullptr) return;
-  for (int fd : server->fds()) {
-    life.raise_watches.push_back(std::make_unique<tk::FdWatch>(fd, [&state, &life, server, fd] {
-      std::int64_t now = state.timers->now_ms();
-      int raises = server->handle_readable(fd, now);
-      // Rebuilt only after the handler is done with this watch: it is one of those replaced.
-      tk::when_idle([&state, &life] { watch_raise_channel(state, life); });
-      if (raises > 0) raise_main_window(state);
-    }));
-  }
-  // A request that stalls half-way is dropped at its deadline, not when the next one comes.
   if (life.stale_timer) state.timers->cancel(*life.stale_timer);
   life.stale_timer.reset();
   std::int64_t deadline = server->next_deadline_ms();
-  if (deadline >= 0) {
-    int delay = static_cast<int>(std::max<std::int64_t>(1, deadline - state.timers->now_ms() + 1));
-    life.stale_timer = state.timers->start(delay, [&state, &life, server] {
-      life.stale_timer.reset();
-      server->drop_stale(state.timers->now_ms());
-      watch_raise_channel(state, life);
-    });
-  }
+  if (deadline < 0) return;
+  int delay = static_cast<int>(std::max<std::int64_t>(1, deadline - state.timers->now_ms()));
+  life.stale_timer = state.timers->start(delay, [&state, &life, server] {
+    life.stale_timer.reset();
+    server->drop_stale(state.timers->now_ms());
+    time_stale_requests(state, life);
+  });
 }
 
 }  // namespace
 
-void serve_raise_requests(AppState& state, Lifecycle& life) { watch_raise_channel(state, life); }
+void serve_raise_requests(AppState& state, Lifecycle& life) {
+  core::InstanceServer* server = life.claim.server.get();
+  if (server == nullptr) return;
+  // A connection ends by the server destroying its watch, often from inside that watch's handler.
+  server->watch_with([&state, &life, server](int fd) {
+    return std::make_unique<RaiseWatch>(fd, [&state, &life, server, fd] {
+      int raises = server->handle_readable(fd, state.timers->now_ms());
+      time_stale_requests(state, life);
+      if (raises > 0) raise_main_window(state);
+    });
+  });
+}
 
 void end_on_signals(AppState& state, Lifecycle& life) {
   std::string err;

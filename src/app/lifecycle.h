@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/app_state.h"
 #include "core/signal_pipe.h"
@@ -16,13 +15,12 @@
 namespace app {
 
 /// What keeps the program reachable and safe while it runs: the data directory's lock and raise
-/// channel, the signal pipe, and their watches on the event loop.
+/// channel (whose server holds the watches of its descriptors), the signal pipe, and its watch.
 struct Lifecycle {
   core::InstanceClaim claim;
-  std::vector<std::unique_ptr<tk::FdWatch>> raise_watches;
   std::optional<tk::TimerId> stale_timer;  // drops a half-sent request once its deadline passes
   std::unique_ptr<core::SignalPipe> signals;
-  std::unique_ptr<tk::FdWatch> signal_watch;
+  std::unique_ptr<tk::FdWatch> signal_watch;  // borrows the pipe's descriptor: goes first, being declared after
 };
 
 /// How long a second start waits for the running program to answer, in milliseconds.

@@ -261,13 +261,25 @@ std::unique_ptr<InstanceServer> InstanceServer::start(const std::string& socket_
 }
 
 InstanceServer::~InstanceServer() {
-  for (const Connection& connection : connections_) ::close(connection.fd);
-  close_fd(listen_fd_);
+  while (!connections_.empty()) close_connection(connections_.size() - 1);
+  if (listen_watch_) {
+    listen_watch_.reset();
+  } else {
+    close_fd(listen_fd_);
+  }
   // Only our own socket file goes: a newer owner may have replaced it.
   struct stat info;
   if (!path_.empty() && ::lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
       info.st_dev == device_ && info.st_ino == inode_) {
     ::unlink(path_.c_str());
+  }
+}
+
+void InstanceServer::watch_with(WatchDescriptor watch) {
+  watch_ = std::move(watch);
+  if (!listen_watch_) listen_watch_ = watch_(listen_fd_);
+  for (Connection& connection : connections_) {
+    if (!connection.watch) connection.watch = watch_(connection.fd);
   }
 }
 
@@ -310,7 +322,7 @@ int InstanceServer::accept_pending(std::int64_t now_ms) {
       ::close(fd);
       continue;
     }
-    connections_.push_back({fd, now_ms, 0});
+    connections_.push_back({fd, watch_ ? watch_(fd) : nullptr, now_ms, 0});
   }
   return 0;
 }
@@ -338,8 +350,14 @@ int InstanceServer::read_request(std::size_t index) {
 }
 
 void InstanceServer::close_connection(std::size_t index) {
-  ::close(connections_[index].fd);
+  Connection gone = std::move(connections_[index]);
   connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(index));
+  // A watched descriptor is closed by its watch, after it has left the event loop.
+  if (gone.watch) {
+    gone.watch.reset();
+  } else {
+    ::close(gone.fd);
+  }
 }
 
 bool request_raise(const std::string& socket_path, int timeout_ms, std::string* err) {

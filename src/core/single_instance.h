@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,9 +71,24 @@ LockOutcome lock_data_dir(const std::string& data_dir, InstanceLock* lock, std::
 bool instance_socket_path(const std::string& data_dir, const char* runtime_dir, std::string* path,
                           std::string* err);
 
+/// Keeps one of the raise channel's descriptors on the program's event loop, and owns it:
+/// destroying it takes the descriptor off the loop first, then closes it.
+class DescriptorWatch {
+ public:
+  virtual ~DescriptorWatch() = default;
+};
+
+/// Makes the watch for `fd`, which takes ownership of it; the watch calls the server's
+/// handle_readable(fd, ...) whenever `fd` can be read.
+using WatchDescriptor = std::function<std::unique_ptr<DescriptorWatch>(int fd)>;
+
 /// The owner's end of the raise channel: a listening socket and its open connections,
 /// all non-blocking, driven by the program's event loop. Nothing received is interpreted
 /// beyond comparing it with RAISE_REQUEST.
+///
+/// The server owns its descriptors until watch_with() hands them to watches; from then on it
+/// closes one (a connection that ends, the listener when the server goes) only by destroying
+/// its watch, which may happen inside that watch's own call to handle_readable().
 class InstanceServer {
  public:
   /// Listens at `socket_path` (mode 0600), replacing a dead socket of ours left there;
@@ -84,6 +100,9 @@ class InstanceServer {
   InstanceServer(const InstanceServer&) = delete;
   InstanceServer& operator=(const InstanceServer&) = delete;
 
+  /// Hands the listener and every connection, now and as each is accepted, to a watch made by
+  /// `watch`; see the class comment.
+  void watch_with(WatchDescriptor watch);
   /// The listening descriptor.
   int listen_fd() const { return listen_fd_; }
   /// Every descriptor the event loop should watch for reading: the listener first, then the connections.
@@ -104,6 +123,7 @@ class InstanceServer {
   /// One accepted connection and the part of the request it has sent.
   struct Connection {
     int fd;
+    std::unique_ptr<DescriptorWatch> watch;  // owns `fd` once the descriptors are handed over
     std::int64_t opened_ms;
     std::size_t received;  // bytes of RAISE_REQUEST matched so far
   };
@@ -115,6 +135,8 @@ class InstanceServer {
 
   std::string path_;
   int listen_fd_ = -1;
+  std::unique_ptr<DescriptorWatch> listen_watch_;  // owns listen_fd_ once the descriptors are handed over
+  WatchDescriptor watch_;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
   std::vector<Connection> connections_;

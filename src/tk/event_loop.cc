@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <tcl.h>
@@ -30,29 +29,58 @@ void drain_events() {
 
 bool wait_for_event() { return Tcl_DoOneEvent(TCL_ALL_EVENTS) != 0; }
 
-namespace {
-void fd_ready(ClientData data, int) { run_guarded(*static_cast<std::function<void()>*>(data)); }
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
 
+int OwnedFd::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void OwnedFd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// Shared between the watch and a call in progress, so a handler that
+// destroys its own watch runs to its end on a live closure.
+struct FdWatch::Handler : std::enable_shared_from_this<Handler> {
+  explicit Handler(std::function<void()> action) : action(std::move(action)) {}
+  std::function<void()> action;
+};
+
+// Tcl calls only handlers still registered, and a watch unregisters before it lets go of its
+// Handler: the Handler is alive here, and the pointer taken keeps it so through the call.
+void FdWatch::dispatch(void* data, int) {
+  std::shared_ptr<Handler> keep = static_cast<Handler*>(data)->shared_from_this();
+  run_guarded(keep->action);
+}
+
+namespace {
 void idle_ready(ClientData data) {
   std::unique_ptr<std::function<void()>> action(static_cast<std::function<void()>*>(data));
   run_guarded(*action);
 }
 }  // namespace
 
-// Tcl's notifier must never hold a descriptor that was closed: its select()
-// would fail for every other descriptor too, and events would stop. The
-// owner may close its descriptor first (a connection that ends), so the
-// watch holds a duplicate of its own, closed only after the handler is gone.
 FdWatch::FdWatch(int fd, std::function<void()> on_readable)
-    : fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)),
-      action_(std::make_unique<std::function<void()>>(std::move(on_readable))) {
-  if (fd_ >= 0) Tcl_CreateFileHandler(fd_, TCL_READABLE, fd_ready, action_.get());
+    : fd_(fd), handler_(std::make_shared<Handler>(std::move(on_readable))) {
+  if (fd_ >= 0) Tcl_CreateFileHandler(fd_, TCL_READABLE, dispatch, handler_.get());
+}
+
+FdWatch::FdWatch(OwnedFd fd, std::function<void()> on_readable) : FdWatch(fd.get(), std::move(on_readable)) {
+  owned_ = std::move(fd);
 }
 
 FdWatch::~FdWatch() {
-  if (fd_ < 0) return;
-  Tcl_DeleteFileHandler(fd_);
-  ::close(fd_);
+  if (fd_ >= 0) Tcl_DeleteFileHandler(fd_);
+  owned_.reset();  // closed only once the notifier has let go of it
 }
 
 void when_idle(std::function<void()> action) {

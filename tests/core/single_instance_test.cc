@@ -526,6 +526,71 @@ TEST_F(InstanceServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
   for (int fd : clients) ::close(fd);
 }
 
+// Once handed to watches, the server never closes a descriptor itself: a connection ends, and the
+// server ends, by destroying the watches, which close their descriptors only after letting go.
+TEST_F(InstanceServerTest, HandedOverDescriptorsAreClosedOnlyByTheirWatches) {
+  // Stands in for the event loop's watch. A descriptor the server closed before destroying its
+  // watch would leave the loop holding a closed one.
+  struct RecordingWatch : core::DescriptorWatch {
+    RecordingWatch(int fd, std::vector<std::string>* log) : fd(fd), log(log) {}
+    ~RecordingWatch() override {
+      log->push_back(::fcntl(fd, F_GETFD) == -1 ? "closed before its watch went" : "closed by its watch");
+      ::close(fd);
+    }
+    int fd;
+    std::vector<std::string>* log;
+  };
+  auto server = start();
+  ASSERT_NE(server, nullptr);
+  std::vector<int> watched;
+  std::vector<std::string> log;
+  server->watch_with([&](int fd) {
+    watched.push_back(fd);
+    return std::make_unique<RecordingWatch>(fd, &log);
+  });
+  EXPECT_EQ(watched, std::vector<int>{server->listen_fd()});
+
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool stalls;  // dropped at its deadline
+    std::string reply;
+  } cases[] = {
+      {"the request", "raise\n", false, "ok\n"},
+      {"garbage", "hello\n", false, ""},
+      {"half the request, then nothing", "rai", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log.clear();
+    int client = connect_raw(path);
+    ASSERT_GE(client, 0);
+    send_text(client, c.bytes);
+    Driver driver{*server};
+    ASSERT_TRUE(driver.run_until([&] { return server->connection_count() == 1; }));
+    EXPECT_EQ(watched.back(), server->fds().back());  // the new connection has its watch
+    if (c.stalls) {
+      ASSERT_TRUE(driver.read_connections_once());
+      server->drop_stale(core::REQUEST_DEADLINE_MS + 1);
+    }
+    EXPECT_TRUE(driver.run_until([&] { return server->connection_count() == 0; }));
+    EXPECT_EQ(log, std::vector<std::string>{"closed by its watch"});
+    EXPECT_EQ(read_until_closed(client), c.reply);
+    ::close(client);
+  }
+
+  // A connection still open when the server goes is closed by its watch too, and so is the listener.
+  log.clear();
+  int client = connect_raw(path);
+  ASSERT_GE(client, 0);
+  Driver driver{*server};
+  ASSERT_TRUE(driver.run_until([&] { return server->connection_count() == 1; }));
+  server.reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"closed by its watch", "closed by its watch"}));
+  EXPECT_EQ(read_until_closed(client), "");
+  ::close(client);
+}
+
 TEST_F(InstanceServerTest, ADeadSocketOfOursIsReplaced) {
   int dead = bare_socket(path, false);
   ASSERT_GE(dead, 0);

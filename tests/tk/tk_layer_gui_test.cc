@@ -1,7 +1,10 @@
 // The typed layer over Tcl/Tk: arguments stay data, text survives the
 // boundary, errors carry Tk's message, callbacks and timers work.
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -143,6 +146,62 @@ TEST_F(TkLayerTest, AWatchedDescriptorCallsBackWhenReadableUntilItGoes) {
   EXPECT_EQ(calls, 1);  // no handler once the watch is gone
   close(fds[0]);
   close(fds[1]);
+}
+
+// A handler may end its own watch (a watched thing that is gone): what it captured stays alive
+// until it returns, and the watch never calls it again.
+TEST_F(TkLayerTest, AHandlerMayDestroyItsOwnWatch) {
+  struct Capture {
+    explicit Capture(bool* gone) : gone(gone) {}
+    ~Capture() { *gone = true; }
+    bool* gone;
+  };
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  bool capture_gone = false;
+  bool capture_alive_after_reset = false;
+  int calls = 0;
+  std::unique_ptr<tk::FdWatch> watch;
+  watch = std::make_unique<tk::FdWatch>(
+      fds[0], [&watch, &calls, &capture_alive_after_reset, &capture_gone,
+               capture = std::make_shared<Capture>(&capture_gone)] {
+        ++calls;
+        watch.reset();
+        // Reads the handler's own capture after its watch is gone.
+        capture_alive_after_reset = !*capture->gone;
+      });
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  while (calls == 0) tk::wait_for_event();
+  EXPECT_TRUE(capture_alive_after_reset);
+  EXPECT_TRUE(capture_gone);  // freed once the handler returned
+  tk::pump_events(30);        // the byte is still unread: a live handler would run again
+  EXPECT_EQ(calls, 1);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// A watch that owns its descriptor closes it once the loop has let go of it, whether the handler
+// or someone else ends the watch; the ended peer then no longer reaches the loop, which goes idle.
+TEST_F(TkLayerTest, AnOwningWatchClosesItsDescriptorWhenItGoes) {
+  for (bool from_handler : {true, false}) {
+    SCOPED_TRACE(from_handler ? "ended by its handler" : "ended after its handler");
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    int calls = 0;
+    std::unique_ptr<tk::FdWatch> watch;
+    watch = std::make_unique<tk::FdWatch>(tk::OwnedFd(fds[0]), [&] {
+      ++calls;
+      if (from_handler) watch.reset();
+    });
+    EXPECT_EQ(watch->fd(), fds[0]);
+    close(fds[1]);  // the peer hangs up: fds[0] reads as end-of-file from now on
+    while (calls == 0) tk::wait_for_event();
+    watch.reset();
+    EXPECT_EQ(fcntl(fds[0], F_GETFD), -1);
+    int events = 0;
+    while (events < 1000 && Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) ++events;
+    EXPECT_LT(events, 1000) << "the event loop keeps finding work";
+  }
 }
 
 TEST_F(TkLayerTest, TimersRunOnceAndCanBeCancelled) {

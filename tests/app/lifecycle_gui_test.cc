@@ -1,0 +1,158 @@
+// The program's life beyond its windows, on the real event loop: the raise
+// channel a second start talks to, and the note watch when the data
+// directory goes away under the running program.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <tcl.h>
+
+#include "app/lifecycle.h"
+#include "core/single_instance.h"
+#include "gui_fixture.h"
+#include "storage/note_store.h"
+#include "tk/event_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Handles ready events until none is left; false when they never stop coming (the loop spins).
+bool settle() {
+  for (int i = 0; i < 10000; ++i) {
+    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) return true;
+  }
+  return false;
+}
+
+/// How many descriptors this process has open.
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count - 1;  // the iterator's own
+}
+
+struct RaiseChannelTest : GuiTest {
+  app::Lifecycle life;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
+    start();
+    life.claim = core::claim_instance(dir, nullptr);
+    ASSERT_EQ(life.claim.outcome, core::ClaimOutcome::owner) << life.claim.reason;
+    ASSERT_NE(life.claim.server, nullptr) << life.claim.reason;
+    app::serve_raise_requests(state, life);
+    ASSERT_TRUE(settle());
+  }
+
+  void TearDown() override {
+    if (life.stale_timer) state.timers->cancel(*life.stale_timer);
+    life.claim.server.reset();
+    GuiTest::TearDown();
+  }
+
+  /// A client's connection to the running program's raise socket.
+  int connect_client() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", life.claim.socket_path.c_str());
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    return fd;
+  }
+
+  /// Runs the program's events one at a time and reads what it sends on `client` after each, as a
+  /// second start does: until `reply_size` bytes came, or else until the program ends the connection.
+  /// Nothing when neither happens within a few seconds.
+  std::optional<std::string> read_answer(int client, std::size_t reply_size) {
+    std::string received;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool handled = Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0;
+      char buffer[16];
+      ssize_t got = ::read(client, buffer, sizeof buffer);
+      if (got == 0) return received;
+      if (got > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+        if (reply_size > 0 && received.size() >= reply_size) return received;
+        continue;
+      }
+      if (errno != EAGAIN && errno != EINTR) return received;
+      if (handled) continue;
+      pollfd ready{client, POLLIN, 0};
+      ::poll(&ready, 1, 20);
+    }
+    return std::nullopt;
+  }
+};
+
+// Each connection ends as soon as the program is done with it: its descriptor is closed, the client
+// sees the end, and the event loop goes back to waiting, even when the client hangs up right after
+// the reply, before the program's next turn. The listener serves the next one after it.
+TEST_F(RaiseChannelTest, AConnectionEndsWhenServedAndTheLoopGoesIdle) {
+  struct Case {
+    const char* name;
+    std::string sent;
+    bool stalls;        // sends part of the request, then nothing until its deadline passes
+    std::string reply;  // what the client reads before the end
+  };
+  const Case cases[] = {
+      {"request", core::RAISE_REQUEST, false, core::RAISE_REPLY},
+      {"anything else", "hello\n", false, ""},
+      {"half a request", "rai", true, ""},
+      {"request after the others", core::RAISE_REQUEST, false, core::RAISE_REPLY},
+  };
+  const int descriptors = open_descriptors();
+  for (const Case& c : cases) {
+    tcl({"wm", "withdraw", state.window});
+    ASSERT_TRUE(settle()) << c.name;
+    int client = connect_client();
+    ASSERT_EQ(::send(client, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
+    if (c.stalls) {
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (life.claim.server->connection_count() == 0 && std::chrono::steady_clock::now() < deadline) {
+        settle();
+        pollfd ready{life.claim.server->listen_fd(), POLLIN, 0};
+        ::poll(&ready, 1, 20);
+      }
+      ASSERT_TRUE(settle()) << c.name;
+      ASSERT_EQ(life.claim.server->connection_count(), 1u) << c.name;
+      fake_timers.advance(core::REQUEST_DEADLINE_MS + 100);  // past its deadline
+    }
+    std::optional<std::string> received = read_answer(client, c.reply.size());
+    ::close(client);
+    ASSERT_TRUE(received.has_value()) << c.name << ": the program neither answered nor ended the connection";
+    EXPECT_EQ(*received, c.reply) << c.name;
+    EXPECT_TRUE(settle()) << c.name << ": the event loop did not go idle";
+    EXPECT_EQ(life.claim.server->connection_count(), 0u) << c.name;
+    EXPECT_EQ(open_descriptors(), descriptors) << c.name;
+    EXPECT_EQ(tcl({"wm", "state", state.window}), c.reply.empty() ? "withdrawn" : "normal") << c.name;
+  }
+}
+
+// The data directory moved away while the program runs: the note watch ends itself from its own
+// handler, and the program goes on.
+TEST_F(GuiTest, MovingTheDataDirectoryAwayEndsTheNoteWatch) {
+  use_fake_time();
+  start();
+  storage::watch_note_file(state);
+  ASSERT_NE(state.note_watch, nullptr);
+  fs::rename(dir, dir + "-moved");
+  while (state.note_watch != nullptr && tk::wait_for_event()) {
+  }
+  EXPECT_EQ(state.note_watch_fd, nullptr);
+  EXPECT_TRUE(settle());
+  EXPECT_EQ(tcl({"winfo", "exists", state.textbox}), "1");
+}
+
+}  // namespace
