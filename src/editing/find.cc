@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/case_fold.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "tk/event_loop.h"
@@ -48,7 +49,7 @@ struct Block {
 struct FindSession {
   bool created = false;
   bool shown = false;
-  std::string folded;  // the editor's text in lower case, without its closing newline
+  std::string folded;  // the editor's text case-folded, without its closing newline
   bool folded_valid = false;
   std::string needle;  // the folded needle the matches are for
   std::vector<Match> matches;
@@ -94,14 +95,14 @@ std::string entry_of(const app::AppState& state) { return state.find_bar + ".ent
 std::string caption_of(const app::AppState& state) { return state.find_bar + ".caption"; }
 std::string label_of(const app::AppState& state) { return state.find_bar + ".count"; }
 
-/// Returns the text in lower case as Tcl folds it for a case-blind search, one character for one.
-std::string fold(app::AppState& state, tk::Obj text) {
-  return tk::call(state.interp, {"string", "tolower", std::move(text)});
-}
+// Case is folded here, on the UTF-8 that the tk layer hands over, never by Tcl: Tcl 8.6's own
+// lower-casing writes past the end of a string holding a character beyond U+FFFF as four bytes,
+// the form typed and pasted text comes in. The fold is one character for one, so positions counted
+// in the folded text are positions in the editor.
 
 const std::string& folded_text(app::AppState& state, FindSession& session) {
   if (!session.folded_valid) {
-    session.folded = fold(state, tk::call_obj(state.interp, {state.textbox, "get", "1.0", "end - 1 chars"}));
+    session.folded = core::fold_case(tk::call(state.interp, {state.textbox, "get", "1.0", "end - 1 chars"}));
     session.folded_valid = true;
   }
   return session.folded;
@@ -253,7 +254,7 @@ void run_search(app::AppState& state, const std::shared_ptr<FindSession>& sessio
   s.search_queued = false;
   if (s.refresh_timer) state.timers->cancel(*s.refresh_timer);
   s.refresh_timer.reset();
-  s.needle = fold(state, tk::call_obj(state.interp, {entry_of(state), "get"}));
+  s.needle = core::fold_case(tk::call(state.interp, {entry_of(state), "get"}));
   s.current.reset();
   if (s.needle.empty()) {
     s.matches.clear();

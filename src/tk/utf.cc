@@ -67,12 +67,22 @@ Tcl_Obj* new_string(std::string_view utf8) {
   return obj;
 }
 
+// Tcl's conversion joins a surrogate pair, in either form Tcl holds it (two 3-byte halves, or the
+// four bytes that Tk's keyboard and other programs' clipboards bring), into one 4-byte character.
+// A surrogate without its other half comes out as three bytes that are no UTF-8; it becomes U+FFFD,
+// also three bytes and one character, so nothing above ever sees anything but UTF-8.
 std::string to_utf8(const char* internal, int length) {
   if (same_in_both_forms(std::string_view(internal, static_cast<size_t>(length)))) return std::string(internal, length);
   Tcl_DString external;
   Tcl_UtfToExternalDString(utf8_encoding(), internal, length, &external);
   std::string result(Tcl_DStringValue(&external), Tcl_DStringLength(&external));
   Tcl_DStringFree(&external);
+  for (size_t i = 0; i + 2 < result.size(); ++i) {
+    if (static_cast<unsigned char>(result[i]) == 0xED && static_cast<unsigned char>(result[i + 1]) >= 0xA0) {
+      result.replace(i, 3, "\xEF\xBF\xBD");
+      i += 2;
+    }
+  }
   return result;
 }
 

@@ -2,6 +2,7 @@
 // stepping through them with wrap-around, Escape keeping the match selected,
 // highlights never saved, and the count following the text as it changes.
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "gui_fixture.h"
 #include "storage/note_store.h"
 #include "tk/call.h"
+#include "x_input.h"
 
 namespace {
 
@@ -44,6 +46,13 @@ const NeedleCase NEEDLE_CASES[] = {
      {"1.0", "1.3"}},
     {"case_blind_beyond_ascii", "\u00c4BC \u00e4bc", "1.0", "\u00e4bc", "1 of 2", {"1.0", "1.3", "1.4", "1.7"},
      {"1.0", "1.3"}},
+    {"case_blind_in_greek_with_its_final_sigma", "\u03a3\u039f\u03a6\u039f\u03a3 \u03c3\u03bf\u03c6\u03bf\u03c2", "1.0",
+     "\u03c3\u03bf\u03c6\u03bf\u03c3", "1 of 2", {"1.0", "1.5", "1.6", "1.11"}, {"1.0", "1.5"}},
+    {"case_blind_in_cyrillic", "\u0416\u0423\u041a \u0436\u0443\u043a", "1.0", "\u0436\u0423\u043a", "1 of 2",
+     {"1.0", "1.3", "1.4", "1.7"}, {"1.0", "1.3"}},
+    // The Kelvin sign folds to "k" and capital sharp s to sharp s, both in fewer bytes.
+    {"folds_into_fewer_bytes_keep_the_positions", "\u212a\u1e9e k\u00df", "1.0", "K\u00df", "1 of 2",
+     {"1.0", "1.2", "1.3", "1.5"}, {"1.0", "1.2"}},
     {"tcl_syntax_is_plain_text", "a [exit] $x {b} \"q\";", "1.0", "[exit] $x {b} \"q\";", "1 of 1",
      {"1.2", "1.20"}, {"1.2", "1.20"}},
     {"regular_expression_characters_are_plain_text", "a.*b axxb a.*b", "1.0", ".*", "1 of 2",
@@ -59,6 +68,18 @@ const NeedleCase NEEDLE_CASES[] = {
 };
 
 void PrintTo(const NeedleCase& c, std::ostream* out) { *out << c.name; }
+
+/// How a character reaches the program.
+enum class Arrival { TYPED, PASTED_FROM_ANOTHER_PROGRAM, PASTED_FROM_THIS_PROGRAM, IN_THE_NOTE_FILE };
+
+/// Returns the X keysym of a UTF-8 character beyond U+FFFF ("U1F600").
+std::string keysym_of(const std::string& utf8) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8.at(i)); };
+  unsigned code = (byte(0) & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
+  char name[16];
+  std::snprintf(name, sizeof name, "U%X", code);
+  return name;
+}
 
 struct FindTest : GuiTest {
   void SetUp() override {
@@ -105,6 +126,35 @@ struct FindTest : GuiTest {
   std::vector<std::string> highlights() { return ranges(editing::FIND_MATCH_TAG); }
   std::vector<std::string> selection() { return ranges("sel"); }
   bool bar_shown() { return tcl({"winfo", "manager", state.find_bar}) == "pack"; }
+
+  /// Puts `text` (one character) at the insertion cursor of `widget`, which has the focus, the way `how`
+  /// brings it in.
+  void bring_in(const std::string& widget, Arrival how, const std::string& text) {
+    switch (how) {
+      case Arrival::TYPED: {
+        std::string keysym = keysym_of(text);
+        ExtraKey key(keysym);
+        tcl({"update"});  // Tk takes in the new keyboard mapping
+        press(widget, keysym.c_str());
+        break;
+      }
+      case Arrival::PASTED_FROM_ANOTHER_PROGRAM: {
+        ForeignClipboard clipboard(text);
+        tcl({"event", "generate", widget, "<<Paste>>"});
+        drain();
+        break;
+      }
+      case Arrival::PASTED_FROM_THIS_PROGRAM:
+        tcl({"clipboard", "clear"});
+        tcl({"clipboard", "append", text});
+        tcl({"event", "generate", widget, "<<Paste>>"});
+        drain();
+        break;
+      case Arrival::IN_THE_NOTE_FILE:
+        ADD_FAILURE() << "a note file's text is there from the start";
+        break;
+    }
+  }
 };
 
 struct NeedleCaseTest : FindTest, ::testing::WithParamInterface<NeedleCase> {};
@@ -329,5 +379,70 @@ TEST_F(FindTest, StepsBeforeTheIdleSearchRunTakeItsFirstMatch) {
   EXPECT_EQ(label(), "1 of 2");
   EXPECT_EQ(selection(), (std::vector<std::string>{"1.0", "1.3"}));
 }
+
+// A character beyond U+FFFF reaches Tk in more than one form: typed and pasted from another program
+// it comes as four bytes of UTF-8, from this program and its files as a surrogate pair. Tk counts it
+// as two characters either way.
+const std::string GRIN = "\U0001F600";
+
+struct ArrivalCase {
+  const char* name;
+  Arrival how;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* out) { *out << c.name; }
+
+const ArrivalCase ARRIVALS[] = {
+    {"typed", Arrival::TYPED},
+    {"pasted_from_another_program", Arrival::PASTED_FROM_ANOTHER_PROGRAM},
+    {"pasted_from_this_program", Arrival::PASTED_FROM_THIS_PROGRAM},
+    {"in_the_note_file", Arrival::IN_THE_NOTE_FILE},
+};
+
+struct EmojiInTheNoteTest : FindTest, ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(EmojiInTheNoteTest, TextAroundItAndItselfAreFoundInTheirPlaces) {
+  Arrival how = GetParam().how;
+  if (how == Arrival::IN_THE_NOTE_FILE) {
+    start_on("Abc " + GRIN + "abc" + GRIN);
+  } else {
+    start_on("Abc abc", "1.4");
+    bring_in(state.textbox, how, GRIN);
+    tcl({state.textbox, "mark", "set", "insert", "end - 1 chars"});
+    bring_in(state.textbox, how, GRIN);
+  }
+  ASSERT_EQ(editor_text(), "Abc " + GRIN + "abc" + GRIN + "\n");
+  tcl({state.textbox, "mark", "set", "insert", "1.0"});
+  open_bar();
+  set_needle("ABC");
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(highlights(), (std::vector<std::string>{"1.0", "1.3", "1.6", "1.9"}));
+  set_needle(GRIN);
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(highlights(), (std::vector<std::string>{"1.4", "1.6", "1.9", "1.11"}));
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.4", "1.6"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, EmojiInTheNoteTest, ::testing::ValuesIn(ARRIVALS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct EmojiInTheNeedleTest : FindTest, ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(EmojiInTheNeedleTest, FindsItWithTheTextAfterIt) {
+  start_on("a" + GRIN + "b " + GRIN + "B " + GRIN + "c");
+  open_bar();
+  std::string entry = editing::find_entry_path(state);
+  bring_in(entry, GetParam().how, GRIN);
+  ASSERT_EQ(tcl({entry, "get"}), GRIN);
+  EXPECT_EQ(label(), "1 of 3");
+  press(entry, "b");
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(highlights(), (std::vector<std::string>{"1.1", "1.4", "1.5", "1.8"}));
+  EXPECT_EQ(selection(), (std::vector<std::string>{"1.1", "1.4"}));
+}
+
+// The needle is typed or pasted; a note file's text never reaches the entry.
+INSTANTIATE_TEST_SUITE_P(Arrivals, EmojiInTheNeedleTest, ::testing::ValuesIn(ARRIVALS, ARRIVALS + 3),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
