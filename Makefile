@@ -4,27 +4,41 @@ ASAN_DIR ?= build-asan
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run test build bench deps test-deps configure clean test-asan fuzz install package screenshots
+# The options a build directory needs beyond CMAKE_FLAGS: `make build` needs
+# none (the tests and benchmarks are off unless turned on), `make test` and
+# `make test-asan` build everything, `make bench` the benchmarks.
+TEST_OPTIONS = -DPW_TESTS=ON -DPW_BENCHMARKS=ON
+BENCH_OPTIONS = -DPW_BENCHMARKS=ON
+ASAN_FLAGS = $(CMAKE_FLAGS) -DPW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+.PHONY: run test build bench deps test-deps configure configure-tests configure-bench configure-asan \
+	clean test-asan fuzz install package screenshots
+
+# Each recipe hands its parallel work to Ninja; make itself takes one step at a
+# time, so that under `make -j` two goals never configure or build one directory
+# at once and apt-get never runs twice at once. The prerequisites state the
+# order as well: packages, then configure, then build.
+.NOTPARALLEL:
 
 run: build
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "make run: no graphical display (DISPLAY is not set); start Pennywren from a desktop session." >&2; exit 1; fi
 	./$(BUILD_DIR)/pennywren
 
-build: deps configure
-	cmake --build $(BUILD_DIR)
+# The program alone: no test, no benchmark, none of their packages.
+build: configure
+	cmake --build $(BUILD_DIR) --target pennywren
 
-test: test-deps configure
+test: configure-tests
 	cmake --build $(BUILD_DIR)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
 
-bench: test-deps configure
+bench: configure-bench
 	cmake --build $(BUILD_DIR) --target benchmarks
 	./scripts/with-xvfb ./bench/run-benchmarks $(BUILD_DIR)
 
 # The whole suite, GUI tests included, under AddressSanitizer and UBSan.
-test-asan: test-deps
-	@[ -f $(ASAN_DIR)/build.ninja ] || cmake -S . -B $(ASAN_DIR) -G Ninja -DPW_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+test-asan: configure-asan
 	cmake --build $(ASAN_DIR)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
@@ -39,7 +53,7 @@ fuzz:
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: test-deps build
+package: build test-deps
 	cd $(BUILD_DIR) && cpack -G DEB
 
 screenshots: build test-deps
@@ -48,18 +62,39 @@ screenshots: build test-deps
 deps:
 	@./scripts/install-deps
 
-test-deps:
+# After deps, so that the two never run apt-get at once.
+test-deps: deps
 	@./scripts/install-deps --test
 
-# Configures once, and again whenever CMAKE_FLAGS differs from the flags the
-# build directory was configured with (a dropped flag goes too: the cache is
-# started afresh).
-FLAGS_STAMP = $(BUILD_DIR)/.pennywren-cmake-flags
-configure:
-	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ "$$(cat $(FLAGS_STAMP) 2>/dev/null)" != "$(CMAKE_FLAGS)" ]; then \
-	  rm -f $(BUILD_DIR)/CMakeCache.txt; \
-	  cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) && printf '%s\n' "$(CMAKE_FLAGS)" > $(FLAGS_STAMP); \
+# $(call configure_dir,DIR,FLAGS,OPTIONS) configures DIR with FLAGS and OPTIONS:
+# afresh when DIR has no build.ninja or was configured with other FLAGS (the
+# cache is started afresh, so a dropped flag goes too); otherwise it only turns
+# on those of OPTIONS (-DNAME=ON) that the cache has off. Options are turned on,
+# never off: after `make test`, `make build` still builds the program alone (it
+# names its target) without configuring the tests away and back.
+configure_dir = stamp=$(1)/.pennywren-cmake-flags; \
+	if [ ! -f $(1)/build.ninja ] || [ "$$(cat $$stamp 2>/dev/null)" != "$(strip $(2))" ]; then \
+	  rm -f $(1)/CMakeCache.txt; \
+	  cmake -S . -B $(1) -G Ninja $(2) $(3) && printf '%s\n' "$(strip $(2))" > $$stamp; \
+	else \
+	  off=; \
+	  for name in $(patsubst -D%=ON,%,$(3)); do \
+	    grep -qx "$$name:BOOL=ON" $(1)/CMakeCache.txt || off="$$off -D$$name=ON"; \
+	  done; \
+	  [ -z "$$off" ] || cmake -S . -B $(1) $$off; \
 	fi
+
+configure: deps
+	@$(call configure_dir,$(BUILD_DIR),$(CMAKE_FLAGS),)
+
+configure-tests: test-deps
+	@$(call configure_dir,$(BUILD_DIR),$(CMAKE_FLAGS),$(TEST_OPTIONS))
+
+configure-bench: test-deps
+	@$(call configure_dir,$(BUILD_DIR),$(CMAKE_FLAGS),$(BENCH_OPTIONS))
+
+configure-asan: test-deps
+	@$(call configure_dir,$(ASAN_DIR),$(ASAN_FLAGS),$(TEST_OPTIONS))
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -17,3 +17,13 @@ set_tests_properties(install_into_scratch_root PROPERTIES TIMEOUT 120)
 add_test(NAME install_debian_package
          COMMAND ${WITH_XVFB} ${CMAKE_CURRENT_LIST_DIR}/check_package ${CMAKE_BINARY_DIR})
 set_tests_properties(install_debian_package PROPERTIES TIMEOUT 180)
+
+# A fresh checkout's `make build` builds the program alone with GoogleTest and
+# Google Benchmark hidden, and `make run` without a display says its one line.
+# Needs root for its private mount namespace; skipped otherwise. Its build is a
+# plain one, so the sanitizer run leaves it out.
+if(NOT PW_SANITIZE)
+  add_test(NAME install_fresh_checkout_build
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_fresh_build ${CMAKE_SOURCE_DIR})
+  set_tests_properties(install_fresh_checkout_build PROPERTIES TIMEOUT 1200 SKIP_RETURN_CODE 77)
+endif()
