@@ -419,6 +419,7 @@ void finish_background_saves(app::AppState& state) {
 }
 
 void enable_background_saves(app::AppState& state) {
+  state.writer_watch.reset();  // it borrows the old writer's descriptor
   state.writer = std::make_unique<core::SaveWriter>(*state.disk);
   if (state.writer->wake_fd() >= 0)
     state.writer_watch = std::make_unique<tk::FdWatch>(state.writer->wake_fd(), [&state] { finish_background_saves(state); });
@@ -441,6 +442,8 @@ void poll_note_file(app::AppState& state) {
 }  // namespace
 
 void watch_note_file(app::AppState& state) {
+  // The watch borrows the file watch's descriptor: it goes first.
+  state.note_watch_fd.reset();
   std::string err;
   state.note_watch = core::FileWatch::start(state.filepath, &err);
   // Without a watch (no inotify, or no folder) outside changes are looked for once a second; and the
@@ -455,15 +458,11 @@ void watch_note_file(app::AppState& state) {
     bool touched = false;
     std::string ignored;
     if (!state.note_watch->drain(&touched, &ignored)) {
-      // The data directory itself went away (moved, deleted): the watch is given up once this handler
-      // is done with it, and the note is looked at once a second instead.
-      if (state.watch_poll_timer) state.timers->cancel(*state.watch_poll_timer);
-      state.watch_poll_timer = state.timers->start(0, [&state] {
-        state.watch_poll_timer.reset();
-        state.note_watch_fd.reset();
-        state.note_watch.reset();
-        poll_note_file(state);
-      });
+      // The data directory itself went away (moved, deleted): the watch ends here (a handler may end its
+      // own watch), and the note is looked at once a second instead.
+      state.note_watch_fd.reset();
+      state.note_watch.reset();
+      poll_note_file(state);
       return;
     }
     if (!touched) return;
