@@ -85,6 +85,7 @@ struct AppState {
   bool unsaved_format_change = false;  // formatting changed since the last save
   std::uint64_t format_changes = 0;    // counts every change of a format tag
   std::uint64_t text_changes = 0;      // counts every change of the editor's text (a load's not included)
+  std::uint64_t editor_reads = 0;      // counts the saves that read the whole editor (tests and benchmarks watch it)
   bool note_file_unreadable = false;   // the note file failed to load: keep a copy before overwriting it
 
   // Where saves are written: on the writer thread when there is one, else inline (tests).

@@ -28,7 +28,8 @@ std::unique_ptr<FileWatch> FileWatch::start(const std::string& file_path, std::s
     *err = std::strerror(errno);
     return nullptr;
   }
-  if (::inotify_add_watch(fd, dir.c_str(), WATCH_MASK | IN_ONLYDIR) < 0) {
+  int own = ::inotify_add_watch(fd, dir.c_str(), WATCH_MASK | IN_ONLYDIR);
+  if (own < 0) {
     *err = with_path(std::strerror(errno), dir);
     ::close(fd);
     return nullptr;
@@ -37,6 +38,20 @@ std::unique_ptr<FileWatch> FileWatch::start(const std::string& file_path, std::s
   watch->fd_ = fd;
   watch->dir_ = dir;
   watch->name_ = path.filename().string();
+  // A note that is a symbolic link (a dotfile manager's, a sync folder's) changes where its target lives:
+  // that directory is watched too, for the target's name. Where it cannot be, the link's own directory
+  // still is.
+  std::error_code code;
+  if (std::filesystem::is_symlink(path, code)) {
+    std::filesystem::path target = std::filesystem::weakly_canonical(path, code);
+    if (!code && !target.parent_path().empty()) {
+      int wd = ::inotify_add_watch(fd, target.parent_path().c_str(), WATCH_MASK | IN_ONLYDIR);
+      if (wd >= 0 && wd != own) {
+        watch->target_wd_ = wd;
+        watch->target_name_ = target.filename().string();
+      }
+    }
+  }
   return watch;
 }
 
@@ -60,13 +75,19 @@ bool FileWatch::drain(bool* note_touched, std::string* err) {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      bool in_target_dir = target_wd_ >= 0 && event->wd == target_wd_;
       if ((event->mask & IN_Q_OVERFLOW) != 0) {
         *note_touched = true;  // events were lost; the file may have changed
       } else if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0) {
         *note_touched = true;
-        ended = true;
-      } else if (event->len > 0 && name_ == event->name) {  // the name is padded with NULs
-        *note_touched = true;
+        // The link's target's directory going away leaves a dangling link, seen through the link's own
+        // directory; only that one's end ends the watch.
+        if (in_target_dir)
+          target_wd_ = -1;
+        else
+          ended = true;
+      } else if (event->len > 0 && (in_target_dir ? target_name_ : name_) == event->name) {
+        *note_touched = true;  // the name is padded with NULs
       }
     }
   }

@@ -15,7 +15,8 @@
 
 namespace core {
 
-/// Watches one file's directory for changes to that file's name (Linux inotify).
+/// Watches one file's directory for changes to that file's name (Linux inotify); for a symbolic link, the
+/// directory of the file it names as well.
 class FileWatch {
  public:
   /// Starts watching the directory of `file_path`; null with `err` when inotify cannot be used there.
@@ -36,8 +37,11 @@ class FileWatch {
   FileWatch() = default;
 
   int fd_ = -1;
-  std::string dir_;
-  std::string name_;
+  std::string dir_;   // the note's directory
+  std::string name_;  // the note's name in it
+  // When the note is a symbolic link: the watch of its target's directory and the target's name there.
+  int target_wd_ = -1;
+  std::string target_name_;
 };
 
 }  // namespace core

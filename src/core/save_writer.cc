@@ -212,7 +212,7 @@ SaveResult run_save_job(Disk& disk, SaveJob& job) {
     return result;
   }
   try {
-    std::string bytes = write_note_json(job.note);
+    std::string bytes = job.bytes_from ? job.bytes_from() : write_note_json(job.note);
     // The note can be megabytes and is not needed once serialised.
     job.note = NoteData();
     WriteOptions options;

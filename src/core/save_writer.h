@@ -54,6 +54,9 @@ struct SaveJob {
   /// then they all run again, so that the last look at the file is the one right before the rename. A
   /// failing step with stops_save cancels the write and leaves the file as it is.
   std::vector<SaveStep> before_replace;
+  /// When set, gives the bytes to write, on the writer once `before_write` has run, instead of `note`
+  /// (a file written again as it is).
+  std::function<std::string()> bytes_from;
   /// Runs on the writer right after a successful write, with its result (e.g. to note the file's identity).
   std::function<void(const SaveResult&)> after_write;
   /// Set by SaveWriter::submit; any value given is overwritten.

@@ -58,6 +58,8 @@ constexpr int OUTSIDE_CHANGE_SETTLE_MS = 250;
 
 // Names of the steps a save runs on the writer before it replaces the note.
 constexpr const char* STEP_DATA_DIR = "make the data directory again";
+// An unchanged note is written again only while the file is still the one this program last saw.
+constexpr const char* STEP_STILL_OURS = "find the note file as it was";
 constexpr const char* STEP_UNREADABLE_COPY = "keep the unreadable note";
 constexpr const char* STEP_CONFLICT_COPY = "keep the other program's version";
 constexpr const char* STEP_SNAPSHOT = "keep an earlier version";
@@ -187,6 +189,7 @@ void show_save_failure(app::AppState& state, const std::optional<std::string>& e
 void finish_save(app::AppState& state, const core::SaveResult& result) {
   if (result.superseded) return;  // its steps ran with the save that replaced it
   for (const core::StepOutcome& step : result.steps) {
+    if (step.name == STEP_STILL_OURS && !step.ok) return;  // nothing was changed, nothing written: a reload follows
     if (step.name == STEP_DATA_DIR) continue;  // a failure shows in the note's own write
     if (step.name == STEP_SNAPSHOT || step.name == STEP_PRUNE || step.name == STEP_PRUNE_AT_START) {
       // When the note itself could not be written either, its own line says why; the
@@ -218,7 +221,7 @@ std::uint64_t change_count(const app::AppState& state) { return state.text_chang
 
 /// True while the editor holds a change, or a note from another file, that no save has written yet.
 bool holds_unsaved_edits(const app::AppState& state) {
-  return state.save_timer || state.unsaved_changes || state.unsaved_format_change || state.loaded_other_file;
+  return state.unsaved_changes || state.unsaved_format_change || state.loaded_other_file;
 }
 
 /// The editor now holds a note loaded from another file: the note file is to take it with the next save.
@@ -333,24 +336,85 @@ void apply_plan(app::AppState& state, const core::NotePlan& plan) {
 
 }  // namespace
 
+namespace {
+
+/// A save with nothing changed since the last save or load: the note file is written again from its own
+/// bytes, on the writer, without reading the editor, provided it is still the file this program last
+/// wrote or loaded. When another program changed it meanwhile, nothing is written and the outside
+/// version is then reloaded: nothing in the editor would be lost.
+void save_unchanged_note(app::AppState& state) {
+  state.unsaved_since_ms.reset();
+  core::SaveJob job;
+  job.path = state.filepath;
+  auto bytes = std::make_shared<std::string>();
+  job.before_write.push_back(core::SaveStep{
+      STEP_STILL_OURS,
+      [&disk = *state.disk, path = state.filepath, known = state.note_identity, bytes](std::string* message) {
+        std::optional<core::FileIdentity> expected = known->get();
+        std::string reason;
+        if (!expected || !core::same_identity(core::identify(disk, path), *expected) ||
+            !disk.read_file(path, bytes.get(), &reason) ||
+            !core::same_identity(core::identify(disk, path), *expected)) {
+          *message = "the note file changed on disk";
+          return false;
+        }
+        return true;
+      },
+      /*stops_save=*/true});
+  for (core::SaveStep& step : snapshot_steps(*state.disk, state.data_dir, state.filepath, state.force_snapshot))
+    job.before_write.push_back(std::move(step));
+  state.force_snapshot = false;
+  // The last look before the rename: a file another program put there meanwhile is not overwritten.
+  job.before_replace.push_back(core::SaveStep{
+      STEP_STILL_OURS,
+      [&disk = *state.disk, path = state.filepath, known = state.note_identity](std::string* message) {
+        std::optional<core::FileIdentity> expected = known->get();
+        if (expected && core::same_identity(core::identify(disk, path), *expected)) return true;
+        *message = "the note file changed on disk";
+        return false;
+      },
+      /*stops_save=*/true});
+  job.bytes_from = [bytes] { return std::move(*bytes); };
+  job.after_write = [known = state.note_identity](const core::SaveResult& result) { known->set(result.written); };
+  if (state.writer) {
+    state.writer->submit(std::move(job));
+    return;
+  }
+  finish_save(state, core::run_save_job(*state.disk, job));
+  check_outside_change(state);
+}
+
+/// The save a key release armed: from the editor when the note changed, else from the file's own bytes.
+void save_armed_note(app::AppState& state) {
+  std::optional<core::FileIdentity> known = state.note_identity->get();
+  if (holds_unsaved_edits(state) || state.note_file_unreadable || state.note_deleted_outside || !known ||
+      !known->exists) {
+    save_note(state);
+    return;
+  }
+  save_unchanged_note(state);
+}
+
+}  // namespace
+
 void save_note_debounced(app::AppState& state) {
   if (state.save_timer) state.timers->cancel(*state.save_timer);
   // A pause of debounce_delay saves; so does the oldest unsaved change growing
   // too old, or someone typing steadily would never be saved until they stop.
   std::int64_t now = state.timers->now_ms();
   if (!state.unsaved_since_ms) state.unsaved_since_ms = now;
-  state.unsaved_changes = true;
   std::int64_t left = *state.unsaved_since_ms + state.longest_unsaved_ms - now;
   int delay = static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(state.debounce_delay, left)));
   state.save_timer = state.timers->start(delay, [&state] {
     state.save_timer.reset();
-    save_note(state);
+    save_armed_note(state);
   });
 }
 
 void note_changed(app::AppState& state) {
   if (state.loading) return;
   ++state.text_changes;
+  state.unsaved_changes = true;
   save_note_debounced(state);
 }
 
@@ -368,6 +432,7 @@ void save_note(app::AppState& state) {
   }
   core::NoteData note;
   try {
+    ++state.editor_reads;
     note = read_editor(state.editor);
   } catch (const std::exception& error) {
     core::print(core::NOTE_SAVE_FAILED, error.what());
@@ -526,8 +591,8 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
 }
 
 bool holds_unsaved_work(const app::AppState& state) {
-  return state.save_timer || state.unsaved_changes || state.unsaved_format_change || state.loaded_other_file ||
-         (state.writer && !state.writer->idle());
+  // A save armed by a key that changed nothing is no unsaved work: it writes the file's own bytes again.
+  return holds_unsaved_edits(state) || (state.writer && !state.writer->idle());
 }
 
 void reload_note(app::AppState& state) {
@@ -542,6 +607,12 @@ void reload_note(app::AppState& state) {
     if (plan.status != core::NoteReadStatus::ok) return;
     std::string cursor = widgets::editor_insert_mark(state.editor);
     apply_plan(state, plan);
+    // The editor now holds the file as it is: a save armed by a key that changed nothing is owed no more.
+    if (state.save_timer && !holds_unsaved_edits(state)) {
+      state.timers->cancel(*state.save_timer);
+      state.save_timer.reset();
+      state.unsaved_since_ms.reset();
+    }
     // Tk puts a position past the end of its line or of the text at that end.
     widgets::editor_set_insert(state.editor, cursor);
     state.note_identity->set(identity);
@@ -605,7 +676,10 @@ void check_outside_change(app::AppState& state) {
 bool save_pending_changes(app::AppState& state) {
   bool pending = state.save_timer && state.timers->cancel(*state.save_timer);
   state.save_timer.reset();
-  if (pending || holds_unsaved_edits(state)) save_note(state);
+  if (holds_unsaved_edits(state))
+    save_note(state);
+  else if (pending)
+    save_armed_note(state);
   wait_for_saves(state);
   return !holds_unsaved_edits(state);
 }

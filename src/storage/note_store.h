@@ -12,7 +12,8 @@ namespace storage {
 /// none for other types.
 widgets::TagStyle load_style(const std::optional<std::string>& type);
 
-/// Key-release handler of the editor: re-arms the save timer for `debounce_delay` ms.
+/// Key-release handler of the editor: re-arms the save timer for `debounce_delay` ms. A key that changed
+/// nothing still saves, but from the note file's own bytes on the writer, without reading the editor.
 void save_note_debounced(app::AppState& state);
 
 /// Any change to the editor's text or formatting (not a load's): arms the same save as a key release,
@@ -43,8 +44,9 @@ void watch_note_file(app::AppState& state);
 /// handing over to a second start).
 void wait_for_saves(app::AppState& state);
 
-/// True while the editor holds something the note file does not: a pending or running save, an unsaved
-/// change, or a file loaded from the notes list that no save has made the note yet.
+/// True while the editor holds something the note file does not: a running save, a change not yet saved
+/// (or whose save failed), or a file loaded from the notes list or the history that no save has made the
+/// note yet. The one definition of unsaved work: save, close, signals, reload and the banner go by it.
 bool holds_unsaved_work(const app::AppState& state);
 
 /// Loads the note file again after another program changed it, keeping the cursor's line and column;

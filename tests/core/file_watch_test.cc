@@ -76,6 +76,36 @@ TEST_F(FileWatchTest, ChangesToTheNoteFileAreSeenAndOtherFilesAreNot) {
   }
 }
 
+TEST_F(FileWatchTest, ANoteThatIsALinkIsWatchedInItsTargetsDirectoryToo) {
+  fs::path elsewhere = dir / "synced";
+  fs::create_directory(elsewhere);
+  fs::path target = elsewhere / "real-notes.json";
+  write_text(target, "one");
+  fs::create_symlink(target, note);
+  std::string err;
+  watch = core::FileWatch::start(note, &err);
+  ASSERT_NE(watch, nullptr) << err;
+  fs::path temp = elsewhere / "incoming.tmp";
+  struct Step {
+    const char* label;
+    std::function<void()> act;
+    bool touched;
+  } steps[] = {
+      {"the target replaced by another program", [&] { write_text(temp, "two"); fs::rename(temp, target); }, true},
+      {"the target written in place", [&] { write_text(target, "three"); }, true},
+      {"another file beside the target", [&] { write_text(elsewhere / "notes.json", "x"); }, false},
+      {"the link itself replaced", [&] { fs::remove(note); fs::create_symlink(target, note); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.label);
+    step.act();
+    ASSERT_TRUE(wait_for_event());
+    bool touched = !step.touched;
+    EXPECT_TRUE(watch->drain(&touched, &err)) << err;
+    EXPECT_EQ(touched, step.touched);
+  }
+}
+
 TEST_F(FileWatchTest, DrainingWithNothingPendingReturnsAtOnce) {
   for (int round = 0; round < 2; ++round) {
     bool touched = true;

@@ -125,6 +125,65 @@ TEST_F(SafetyTest, AVanishedNoteIsNotReloadedAndTheNextSaveWritesItAgain) {
   EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "kept!\n");
 }
 
+TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEditor) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of a long note\n";
+  start_with_note(big);
+  storage::enable_background_saves(state);
+  std::string before = read_file("notes.json");
+  std::uint64_t reads = state.editor_reads;
+  tcl({"focus", "-force", state.textbox});
+  for (int i = 0; i < 10; ++i) {
+    tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "Down"});
+    tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "Down"});
+  }
+  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  storage::wait_for_saves(state);
+  EXPECT_EQ(state.editor_reads, reads) << "no key changed the note";
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << "the save still happens";
+  EXPECT_EQ(read_file("notes.json"), before);
+  EXPECT_FALSE(storage::holds_unsaved_work(state));
+
+  // A key that does change the note is saved from the editor.
+  tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "x"});
+  tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "x"});
+  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  storage::wait_for_saves(state);
+  EXPECT_EQ(state.editor_reads, reads + 1);
+}
+
+TEST_F(SafetyTest, AnArrowKeyDuringAnOutsideWriteEndsInAReload) {
+  start_with_note("ours\nsecond\n");
+  storage::enable_background_saves(state);
+  tcl({"focus", "-force", state.textbox});
+  tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "Down"});
+  tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "Down"});
+  write_as_another_program(path("notes.json"), note_bytes("theirs\n"));
+  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  pump(700);  // past the armed save and the watch's settling
+  storage::wait_for_saves(state);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
+  EXPECT_EQ(editor_text(), "theirs\n");
+  EXPECT_EQ(files_starting("notes-conflict-"), std::vector<std::string>{});
+  EXPECT_EQ(read_file("notes.json"), note_bytes("theirs\n"));
+}
+
+TEST_F(SafetyTest, ALinkedNoteIsReloadedWhenItsTargetIsWrittenElsewhere) {
+  std::string elsewhere = fs::path(dir).parent_path() / "synced";
+  fs::create_directories(elsewhere);
+  std::string target = elsewhere + "/real-notes.json";
+  { std::ofstream(target, std::ios::binary) << note_bytes("first\n"); }
+  fs::create_symlink(target, path("notes.json"));
+  start();
+  storage::watch_note_file(state);
+  take_lines();
+  EXPECT_EQ(editor_text(), "first\n");
+  write_as_another_program(target, note_bytes("written by the sync client\n"));
+  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
+  EXPECT_EQ(editor_text(), "written by the sync client\n");
+}
+
 TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
   start_with_note("text\n");
   fs::remove(path("notes.json"));
