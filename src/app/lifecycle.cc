@@ -46,7 +46,9 @@ void time_stale_requests(AppState& state, Lifecycle& life) {
 
 }  // namespace
 
-void serve_raise_requests(AppState& state, Lifecycle& life) {
+namespace {
+
+void watch_raise_channel(AppState& state, Lifecycle& life) {
   core::InstanceServer* server = life.claim.server.get();
   if (server == nullptr) return;
   // A connection ends by the server destroying its watch, often from inside that watch's handler.
@@ -57,6 +59,29 @@ void serve_raise_requests(AppState& state, Lifecycle& life) {
       if (raises > 0) raise_main_window(state);
     });
   });
+}
+
+void keep_claim(AppState& state, Lifecycle& life) {
+  life.claim_timer = state.timers->start(CLAIM_CHECK_MS, [&state, &life] {
+    life.claim_timer.reset();
+    core::Renewal renewal = core::renew_claim(life.claim);
+    if (renewal.server_replaced) {
+      // The stale-request timer belonged to the server that went.
+      if (life.stale_timer) state.timers->cancel(*life.stale_timer);
+      life.stale_timer.reset();
+      watch_raise_channel(state, life);
+    }
+    if (renewal.outcome == core::RenewOutcome::held) core::print(core::LOCK_TAKEN, renewal.reason);
+    if (renewal.outcome == core::RenewOutcome::failed) core::print(core::UNPROTECTED, renewal.reason);
+    keep_claim(state, life);
+  });
+}
+
+}  // namespace
+
+void serve_raise_requests(AppState& state, Lifecycle& life) {
+  watch_raise_channel(state, life);
+  if (life.claim.outcome == core::ClaimOutcome::owner && !life.claim_timer) keep_claim(state, life);
 }
 
 void end_on_signals(AppState& state, Lifecycle& life) {

@@ -19,6 +19,7 @@ namespace app {
 struct Lifecycle {
   core::InstanceClaim claim;
   std::optional<tk::TimerId> stale_timer;  // drops a half-sent request once its deadline passes
+  std::optional<tk::TimerId> claim_timer;  // the next look at whether the lock file was replaced
   std::unique_ptr<core::SignalPipe> signals;
   std::unique_ptr<tk::FdWatch> signal_watch;  // borrows the pipe's descriptor: goes first, being declared after
 };
@@ -26,10 +27,17 @@ struct Lifecycle {
 /// How long a second start waits for the running program to answer, in milliseconds.
 inline constexpr int RAISE_TIMEOUT_MS = 1000;
 
+/// How often the running program looks whether its lock file was replaced, in milliseconds.
+inline constexpr int CLAIM_CHECK_MS = 1000;
+
 /// Brings the main window to the front: deiconified, raised and given the keyboard focus.
 void raise_main_window(AppState& state);
 
-/// Answers "raise" requests from later starts for as long as `life` lives.
+/// Answers "raise" requests from later starts for as long as `life` lives, and keeps the data
+/// directory claimed meanwhile: once every CLAIM_CHECK_MS it looks whether the lock file was
+/// replaced (the directory deleted and restored from a backup), and then takes the new one and opens
+/// the raise channel again, so a later start still finds this program. A new lock file that cannot
+/// be taken is reported in one line, and the program runs on.
 void serve_raise_requests(AppState& state, Lifecycle& life);
 
 /// Saves pending work and closes the main window when SIGTERM, SIGHUP or SIGINT arrives.

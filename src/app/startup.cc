@@ -200,10 +200,13 @@ bool find_data_dir(core::Disk& disk, core::DataPaths* paths) {
 
 /// Claims the data directory for this process. Returns an exit status when another Pennywren owns
 /// it (0 once that one came to the front, 1 when it did not answer); nothing when this one runs.
+/// Each outcome but a plain ownership says so in exactly one line.
 std::optional<int> claim_data_dir(const std::string& data_dir, Lifecycle& life) {
   life.claim = core::claim_instance(data_dir, std::getenv("XDG_RUNTIME_DIR"));
   switch (life.claim.outcome) {
     case core::ClaimOutcome::owner:
+      // Without a raise channel a later start could only say that this one did not answer.
+      if (!life.claim.server) core::print(core::UNPROTECTED, life.claim.reason);
       return std::nullopt;
     case core::ClaimOutcome::unprotected:
     case core::ClaimOutcome::failed:
@@ -211,7 +214,7 @@ std::optional<int> claim_data_dir(const std::string& data_dir, Lifecycle& life) 
       return std::nullopt;
     case core::ClaimOutcome::another_running: {
       std::string err = life.claim.reason;
-      if (!life.claim.socket_path.empty() && core::request_raise(life.claim.socket_path, RAISE_TIMEOUT_MS, &err)) {
+      if (!life.claim.socket_paths.empty() && core::request_raise(life.claim.socket_paths, RAISE_TIMEOUT_MS, &err)) {
         core::print(core::ALREADY_RUNNING);
         return 0;
       }

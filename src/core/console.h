@@ -46,6 +46,8 @@ inline constexpr Message ALREADY_RUNNING{"Pennywren is already running; its wind
                                          Tail::none};
 inline constexpr Message NO_ANSWER{"Pennywren is already running but did not answer: ", Tail::reason, Stream::err};
 inline constexpr Message UNPROTECTED{"Single-instance protection is off: ", Tail::reason};
+inline constexpr Message LOCK_TAKEN{"The data directory was replaced and another program holds its lock now: ",
+                                    Tail::path};
 // Views and the notes list.
 inline constexpr Message VIEW_SET{"Current view set to: ", Tail::text};
 inline constexpr Message NOTES_LIST_FAILED{"Error listing notes: ", Tail::reason};

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -96,14 +97,12 @@ bool fill_address(const std::string& path, sockaddr_un* address, std::string* er
   return true;
 }
 
-// The umask makes the socket file private from the moment it exists.
+// Linux gives the socket file the mode of the socket itself, less the umask: set before bind, the
+// file is private from the moment it exists, and the umask, which other threads rely on while they
+// create files, is never touched.
 bool bind_private(int fd, const sockaddr_un& address) {
-  mode_t previous = ::umask(0177);
-  int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  int code = errno;
-  ::umask(previous);
-  errno = code;
-  return result == 0;
+  if (::fchmod(fd, 0600) != 0) return false;
+  return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
 // A socket of ours that nobody answers on is what a killed owner leaves
@@ -159,15 +158,25 @@ std::string describe_ms(int ms) {
 
 }  // namespace
 
+InstanceLock::InstanceLock(int fd) : fd_(fd) {
+  struct stat info;
+  if (fd >= 0 && ::fstat(fd, &info) == 0) file_ = {info.st_dev, info.st_ino};
+}
+
 InstanceLock::~InstanceLock() { release(); }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_), file_(other.file_) {
+  other.fd_ = -1;
+  other.file_ = {};
+}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = other.fd_;
+    file_ = other.file_;
     other.fd_ = -1;
+    other.file_ = {};
   }
   return *this;
 }
@@ -175,17 +184,25 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 void InstanceLock::release() {
   close_fd(fd_);
   fd_ = -1;
+  file_ = {};
 }
 
 LockOutcome lock_data_dir(const std::string& data_dir, InstanceLock* lock, std::string* err) {
   std::string path = join_path(data_dir, INSTANCE_LOCK_NAME);
   // Read-only is enough for flock, and lets an existing lock file work on a
-  // read-only mount.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  // read-only mount. A link is followed (a link to a regular file locks as well),
+  // and never waited on: a FIFO would block a plain open until a writer came.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   if (fd < 0) {
     int code = errno;
     *err = with_path(errno_text(code), path);
     return code == EROFS || code == EACCES || code == EPERM ? LockOutcome::unprotected : LockOutcome::failed;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *err = with_path("Is not a regular file", path);
+    return LockOutcome::unprotected;
   }
   int result;
   do {
@@ -203,23 +220,35 @@ LockOutcome lock_data_dir(const std::string& data_dir, InstanceLock* lock, std::
   return code == ENOLCK || code == EOPNOTSUPP ? LockOutcome::unprotected : LockOutcome::failed;
 }
 
-bool instance_socket_path(const std::string& data_dir, const char* runtime_dir, std::string* path,
-                          std::string* err) {
-  std::string dir;
-  std::string name;
+bool instance_socket_paths(const std::string& data_dir, const char* runtime_dir, std::vector<std::string>* paths,
+                           std::string* err) {
+  struct Place {
+    std::string dir;
+    std::string name;
+    bool closed_to_others;
+  };
+  std::vector<Place> places;
   if (runtime_dir != nullptr && runtime_dir[0] == '/') {
-    dir = runtime_dir;
-    name = "pennywren-" + hex64(fnv1a64(canonical_dir(data_dir))) + ".sock";
-    if (!check_private_dir(dir, true, err)) return false;
-  } else {
-    dir = data_dir;
-    name = "pennywren.sock";
-    if (!check_private_dir(dir, false, err)) return false;
+    places.push_back({runtime_dir, "pennywren-" + hex64(fnv1a64(canonical_dir(data_dir))) + ".sock", true});
   }
-  std::string candidate = join_path(dir, name);
-  sockaddr_un address;
-  if (!fill_address(candidate, &address, err)) return false;
-  *path = candidate;
+  places.push_back({data_dir, "pennywren.sock", false});
+  std::vector<std::string> found;
+  std::string refusals;
+  for (const Place& place : places) {
+    std::string candidate = join_path(place.dir, place.name);
+    std::string why;
+    sockaddr_un address;
+    if (check_private_dir(place.dir, place.closed_to_others, &why) && fill_address(candidate, &address, &why)) {
+      found.push_back(candidate);
+    } else {
+      refusals += (refusals.empty() ? "" : "; ") + why;
+    }
+  }
+  if (found.empty()) {
+    *err = refusals;
+    return false;
+  }
+  *paths = std::move(found);
   return true;
 }
 
@@ -251,6 +280,8 @@ std::unique_ptr<InstanceServer> InstanceServer::start(const std::string& socket_
   if (::lstat(socket_path.c_str(), &info) == 0) {
     server->device_ = info.st_dev;
     server->inode_ = info.st_ino;
+    // Only where the mode set before bind did not carry over to the file; connections from other
+    // users are refused on arrival in any case.
     if ((info.st_mode & 0077) != 0) ::chmod(socket_path.c_str(), 0600);
   }
   if (::listen(fd, 64) != 0) {
@@ -273,6 +304,12 @@ InstanceServer::~InstanceServer() {
       info.st_dev == device_ && info.st_ino == inode_) {
     ::unlink(path_.c_str());
   }
+}
+
+bool InstanceServer::still_in_place() const {
+  struct stat info;
+  return ::lstat(path_.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_dev == device_ &&
+         info.st_ino == inode_;
 }
 
 void InstanceServer::watch_with(WatchDescriptor watch) {
@@ -360,7 +397,16 @@ void InstanceServer::close_connection(std::size_t index) {
   }
 }
 
-bool request_raise(const std::string& socket_path, int timeout_ms, std::string* err) {
+namespace {
+
+/// How one request to come to the front ended.
+enum class Asked {
+  answered,
+  unreachable,  // nothing could be reached at the path at all
+  failed,       // something is there but did not answer as it should, or this end failed
+};
+
+Asked ask_to_raise(const std::string& socket_path, int timeout_ms, std::string* err) {
   using Clock = std::chrono::steady_clock;
   // A zero send timeout would mean "wait forever" to connect().
   timeout_ms = std::max(timeout_ms, 1);
@@ -368,11 +414,11 @@ bool request_raise(const std::string& socket_path, int timeout_ms, std::string* 
   const std::string timed_out = "the running Pennywren did not answer within " + describe_ms(timeout_ms);
 
   sockaddr_un address;
-  if (!fill_address(socket_path, &address, err)) return false;
+  if (!fill_address(socket_path, &address, err)) return Asked::unreachable;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     *err = errno_text(errno);
-    return false;
+    return Asked::failed;
   }
   // connect() waits only when the owner's backlog is full; the send timeout bounds that wait.
   timeval limit{timeout_ms / 1000, static_cast<suseconds_t>((timeout_ms % 1000) * 1000)};
@@ -380,15 +426,19 @@ bool request_raise(const std::string& socket_path, int timeout_ms, std::string* 
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     int code = errno;
     ::close(fd);
-    *err = code == EAGAIN || code == EINPROGRESS || code == EINTR ? timed_out : with_path(errno_text(code), socket_path);
-    return false;
+    if (code == EAGAIN || code == EINPROGRESS || code == EINTR) {
+      *err = timed_out;
+      return Asked::failed;
+    }
+    *err = with_path(errno_text(code), socket_path);
+    return Asked::unreachable;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   ssize_t sent = ::send(fd, RAISE_REQUEST, REQUEST_SIZE, MSG_NOSIGNAL);
   if (sent != static_cast<ssize_t>(REQUEST_SIZE)) {
     *err = with_path(sent < 0 ? errno_text(errno) : "The request could not be sent whole", socket_path);
     ::close(fd);
-    return false;
+    return Asked::failed;
   }
 
   std::string reply;
@@ -420,18 +470,64 @@ bool request_raise(const std::string& socket_path, int timeout_ms, std::string* 
     if (reply.size() >= REPLY_SIZE || reply.compare(0, reply.size(), RAISE_REPLY, reply.size()) != 0) {
       if (reply == RAISE_REPLY) {
         ::close(fd);
-        return true;
+        return Asked::answered;
       }
       *err = with_path("Unexpected answer from the running Pennywren", socket_path);
       break;
     }
   }
   ::close(fd);
+  return Asked::failed;
+}
+
+}  // namespace
+
+bool request_raise(const std::string& socket_path, int timeout_ms, std::string* err) {
+  return ask_to_raise(socket_path, timeout_ms, err) == Asked::answered;
+}
+
+bool request_raise(const std::vector<std::string>& socket_paths, int timeout_ms, std::string* err) {
+  std::string first_reason;
+  for (const std::string& path : socket_paths) {
+    std::string reason;
+    switch (ask_to_raise(path, timeout_ms, &reason)) {
+      case Asked::answered:
+        return true;
+      case Asked::failed:
+        *err = reason;
+        return false;
+      case Asked::unreachable:
+        if (first_reason.empty()) first_reason = reason;
+        break;
+    }
+  }
+  *err = socket_paths.empty() ? "There is no place for the raise socket" : first_reason;
   return false;
 }
 
+namespace {
+
+// The first place that takes it; `reason` gathers why the others did not.
+std::unique_ptr<InstanceServer> start_server(const std::vector<std::string>& socket_paths, std::string* path,
+                                             std::string* reason) {
+  std::string refusals;
+  for (const std::string& candidate : socket_paths) {
+    std::string why;
+    if (std::unique_ptr<InstanceServer> server = InstanceServer::start(candidate, &why)) {
+      *path = candidate;
+      return server;
+    }
+    refusals += (refusals.empty() ? "" : "; ") + why;
+  }
+  *reason = refusals;
+  return nullptr;
+}
+
+}  // namespace
+
 InstanceClaim claim_instance(const std::string& data_dir, const char* runtime_dir) {
   InstanceClaim claim;
+  claim.data_dir = data_dir;
   switch (lock_data_dir(data_dir, &claim.lock, &claim.reason)) {
     case LockOutcome::unprotected:
       claim.outcome = ClaimOutcome::unprotected;
@@ -446,12 +542,78 @@ InstanceClaim claim_instance(const std::string& data_dir, const char* runtime_di
       claim.outcome = ClaimOutcome::owner;
       break;
   }
-  if (!instance_socket_path(data_dir, runtime_dir, &claim.socket_path, &claim.reason)) {
-    claim.socket_path.clear();
-    return claim;
+  if (!instance_socket_paths(data_dir, runtime_dir, &claim.socket_paths, &claim.reason)) return claim;
+  claim.socket_path = claim.socket_paths.front();
+  if (claim.outcome == ClaimOutcome::owner) {
+    claim.server = start_server(claim.socket_paths, &claim.socket_path, &claim.reason);
   }
-  if (claim.outcome == ClaimOutcome::owner) claim.server = InstanceServer::start(claim.socket_path, &claim.reason);
   return claim;
+}
+
+namespace {
+
+// Once the lock is ours again, the raise channel follows it unless its socket is still in place.
+Renewal reopen_channel(InstanceClaim& claim, Renewal renewal) {
+  if (claim.server && claim.server->still_in_place()) return renewal;
+  renewal.server_replaced = true;
+  claim.server.reset();
+  if (claim.socket_paths.empty()) return renewal;
+  std::string reason;
+  claim.server = start_server(claim.socket_paths, &claim.socket_path, &reason);
+  if (!claim.server) {
+    renewal.outcome = RenewOutcome::failed;
+    renewal.reason = reason;
+  }
+  return renewal;
+}
+
+// What stands for the lock file in the data directory: the file, or the directory while the file is
+// missing. Nothing while neither can be seen (the directory may be on its way back from a backup).
+struct LockPlace {
+  FileId id;
+  bool has_file;
+};
+
+std::optional<LockPlace> lock_place(const std::string& data_dir, const std::string& lock_path) {
+  struct stat info;
+  if (::stat(lock_path.c_str(), &info) == 0) return LockPlace{{info.st_dev, info.st_ino}, true};
+  if (errno != ENOENT || ::stat(data_dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return LockPlace{{info.st_dev, info.st_ino}, false};
+}
+
+}  // namespace
+
+Renewal renew_claim(InstanceClaim& claim) {
+  Renewal renewal;
+  if (claim.outcome != ClaimOutcome::owner || !claim.lock.held()) return renewal;
+  const std::string lock_path = join_path(claim.data_dir, INSTANCE_LOCK_NAME);
+  std::optional<LockPlace> place = lock_place(claim.data_dir, lock_path);
+  if (!place || place->id == claim.lock.file()) return renewal;
+  // A directory without a lock file may be one that is being deleted: a file made in it now would
+  // stop its removal. It is given one only when it is still there, still without, at the next look.
+  if (!place->has_file && place->id != claim.lockless_dir) {
+    claim.lockless_dir = place->id;
+    return renewal;
+  }
+  claim.lockless_dir = {};
+
+  // Tried at every look, so a lock that another process held for a while is taken once it is free.
+  InstanceLock fresh;
+  std::string reason;
+  LockOutcome outcome = lock_data_dir(claim.data_dir, &fresh, &reason);
+  if (outcome == LockOutcome::acquired) {
+    claim.lock = std::move(fresh);
+    claim.reported_lock = {};
+    renewal.outcome = RenewOutcome::renewed;
+    return reopen_channel(claim, renewal);
+  }
+  // Reported once for what is there now; the directory going meanwhile is waited for instead.
+  place = lock_place(claim.data_dir, lock_path);
+  if (!place || place->id == claim.reported_lock) return renewal;
+  claim.reported_lock = place->id;
+  renewal.outcome = outcome == LockOutcome::held ? RenewOutcome::held : RenewOutcome::failed;
+  renewal.reason = outcome == LockOutcome::held ? lock_path : reason;
+  return renewal;
 }
 
 }  // namespace core

@@ -28,13 +28,20 @@ inline constexpr std::int64_t REQUEST_DEADLINE_MS = 2000;
 /// How many connections the owner keeps open at once; newer ones are closed at once.
 inline constexpr std::size_t MAX_CONNECTIONS = 16;
 
+/// Which file a path names: the same path may name another file once it is replaced.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 /// An exclusive flock() on the data directory's lock file; closing the descriptor releases it.
 class InstanceLock {
  public:
   /// Holds nothing.
   InstanceLock() = default;
   /// Takes ownership of a descriptor that already holds the lock.
-  explicit InstanceLock(int fd) : fd_(fd) {}
+  explicit InstanceLock(int fd);
   /// Releases the lock.
   ~InstanceLock();
   /// Moves the lock; `other` holds nothing afterwards.
@@ -48,28 +55,34 @@ class InstanceLock {
   bool held() const { return fd_ >= 0; }
   /// Releases the lock now.
   void release();
+  /// The locked file.
+  FileId file() const { return file_; }
 
  private:
   int fd_ = -1;
+  FileId file_;
 };
 
 /// How an attempt to lock a data directory ended.
 enum class LockOutcome {
   acquired,     // this process owns the directory
   held,         // another process owns it
-  unprotected,  // the lock file cannot be made here (read-only or no write permission)
+  unprotected,  // the lock file cannot be made here (read-only or no write permission) or is no regular file
   failed,       // anything else; `err` says what
 };
 
-/// Takes the lock in `data_dir` without waiting; `err` is set for unprotected and failed.
+/// Takes the lock in `data_dir` without waiting; `err` is set for unprotected and failed. Whatever
+/// stands at the lock file's path, opening it never waits (a FIFO there would block for ever), and
+/// anything but a regular file leaves the directory unprotected.
 LockOutcome lock_data_dir(const std::string& data_dir, InstanceLock* lock, std::string* err);
 
-/// Picks the raise socket's path for `data_dir`: "pennywren-<hash>.sock" in `runtime_dir`
-/// ($XDG_RUNTIME_DIR, passed in; null, empty or relative means unset), else "pennywren.sock"
-/// in the data directory. The chosen directory must be ours and not a link, and the runtime
-/// directory must not be writable by others; false with `err` otherwise or when the path is too long.
-bool instance_socket_path(const std::string& data_dir, const char* runtime_dir, std::string* path,
-                          std::string* err);
+/// The places the raise socket of `data_dir` may live, best first: "pennywren-<hash>.sock" in
+/// `runtime_dir` ($XDG_RUNTIME_DIR, passed in; null, empty or relative means unset) when that
+/// directory is ours, not a link and closed to others; then "pennywren.sock" in the data directory
+/// when that is ours and not a link. A path too long for a socket is left out. False with `err`
+/// (each refused place's reason, joined by "; ") when no place is left.
+bool instance_socket_paths(const std::string& data_dir, const char* runtime_dir, std::vector<std::string>* paths,
+                           std::string* err);
 
 /// Keeps one of the raise channel's descriptors on the program's event loop, and owns it:
 /// destroying it takes the descriptor off the loop first, then closes it.
@@ -91,9 +104,9 @@ using WatchDescriptor = std::function<std::unique_ptr<DescriptorWatch>(int fd)>;
 /// its watch, which may happen inside that watch's own call to handle_readable().
 class InstanceServer {
  public:
-  /// Listens at `socket_path` (mode 0600), replacing a dead socket of ours left there;
-  /// anything else in the way is left alone and reported. Null with `err` on failure.
-  /// Changes the umask for a moment, so call it before other threads create files.
+  /// Listens at `socket_path` (mode 0600 from the moment it exists, whatever the umask, which it
+  /// never touches), replacing a dead socket of ours left there; anything else in the way is left
+  /// alone and reported. Null with `err` on failure.
   static std::unique_ptr<InstanceServer> start(const std::string& socket_path, std::string* err);
   /// Closes every descriptor and removes the socket file if it is still the one bound here.
   ~InstanceServer();
@@ -118,6 +131,8 @@ class InstanceServer {
   std::size_t connection_count() const { return connections_.size(); }
   /// Where the socket lives.
   const std::string& path() const { return path_; }
+  /// True while path() still names the socket bound here (one lstat).
+  bool still_in_place() const;
 
  private:
   /// One accepted connection and the part of the request it has sent.
@@ -147,6 +162,10 @@ class InstanceServer {
 /// timeout or any other reply.
 bool request_raise(const std::string& socket_path, int timeout_ms, std::string* err);
 
+/// Asks at each of `socket_paths` in turn (see instance_socket_paths) and goes on to the next only
+/// while nothing can be reached at a path at all; `err` then names the first path's failure.
+bool request_raise(const std::vector<std::string>& socket_paths, int timeout_ms, std::string* err);
+
 /// How a start-up claim on a data directory ended.
 enum class ClaimOutcome {
   owner,            // this process owns the directory; `server` is its raise channel when it could be opened
@@ -163,14 +182,49 @@ struct InstanceClaim {
   InstanceLock lock;
   /// The owner's raise channel; null when it could not be opened (`reason` says why).
   std::unique_ptr<InstanceServer> server;
-  /// The raise socket's path for owner and another_running; empty when none could be chosen.
+  /// Where the raise socket may live (see instance_socket_paths); empty when nowhere.
+  std::vector<std::string> socket_paths;
+  /// The owner's socket when it has a server, else the first of socket_paths; empty when none.
   std::string socket_path;
   /// Why the claim is unprotected or failed, or why the socket path or server is missing.
   std::string reason;
+  /// The claimed directory, as passed to claim_instance().
+  std::string data_dir;
+  /// What stood in place of the owner's lock file when it could not be taken again (that file, or
+  /// the directory while it had none), once that was reported.
+  FileId reported_lock;
+  /// The data directory as last seen without a lock file, if it was.
+  FileId lockless_dir;
 };
 
-/// Locks `data_dir` and, when that succeeds, opens the raise channel; `runtime_dir` is
-/// $XDG_RUNTIME_DIR as the caller read it (null when unset).
+/// Locks `data_dir` and, when that succeeds, opens the raise channel at the first of its socket
+/// paths that takes it; `runtime_dir` is $XDG_RUNTIME_DIR as the caller read it (null when unset).
 InstanceClaim claim_instance(const std::string& data_dir, const char* runtime_dir);
+
+/// How a look at an owner's claim ended.
+enum class RenewOutcome {
+  unchanged,  // the lock is in place, or there is nothing to take yet
+  renewed,    // the replaced lock file was locked, and the raise channel is open again if it had to be
+  held,       // the lock file that replaced ours is locked by another process; `reason` names it
+  failed,     // the lock or a new raise channel could not be had; `reason` says why
+};
+
+/// What renew_claim() did.
+struct Renewal {
+  /// How it ended.
+  RenewOutcome outcome = RenewOutcome::unchanged;
+  /// The claim's server is another object now (or none): its descriptors need watching anew.
+  bool server_replaced = false;
+  /// Why the outcome is held or failed.
+  std::string reason;
+};
+
+/// Checks that the owner's lock file is still the file at its path (a stat), as a data directory
+/// deleted and restored from a backup leaves it not. A replaced lock file is locked again, and the
+/// raise channel is opened again with it unless its socket is still in place. A lock file that
+/// cannot be taken is tried again at every look but reported once; a missing data directory is waited for, and
+/// one without a lock file is given one only if it is still without at the next look (a directory
+/// being deleted must not get a new file).
+Renewal renew_claim(InstanceClaim& claim);
 
 }  // namespace core

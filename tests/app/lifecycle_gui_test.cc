@@ -1,6 +1,7 @@
 // The program's life beyond its windows, on the real event loop: the raise
-// channel a second start talks to, and the note watch when the data
-// directory goes away under the running program.
+// channel a second start talks to, the claim on a data directory replaced
+// under the running program, and the note watch when the data directory
+// goes away.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <tcl.h>
 
 #include "app/lifecycle.h"
+#include "core/console.h"
 #include "core/single_instance.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -57,6 +59,7 @@ struct RaiseChannelTest : GuiTest {
 
   void TearDown() override {
     if (life.stale_timer) state.timers->cancel(*life.stale_timer);
+    if (life.claim_timer) state.timers->cancel(*life.claim_timer);
     life.claim.server.reset();
     GuiTest::TearDown();
   }
@@ -138,6 +141,77 @@ TEST_F(RaiseChannelTest, AConnectionEndsWhenServedAndTheLoopGoesIdle) {
     EXPECT_EQ(open_descriptors(), descriptors) << c.name;
     EXPECT_EQ(tcl({"wm", "state", state.window}), c.reply.empty() ? "withdrawn" : "normal") << c.name;
   }
+}
+
+/// Deletes the data directory and restores it from a copy, as `rm -rf` then `cp -a` do: the copy's
+/// lock file is nobody's lock, and its socket is a dead copy.
+void replace_with_copy(const std::string& dir) {
+  std::string backup = dir + "-backup";
+  fs::create_directory(backup);
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    fs::path to = fs::path(backup) / entry.path().filename();
+    if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(), to);
+    } else if (entry.is_socket()) {
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", to.c_str());
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+      ::close(fd);
+    }
+  }
+  fs::remove_all(dir);
+  fs::rename(backup, dir);
+}
+
+/// How the lock file in `dir` stands for a process that tries to take it now.
+core::LockOutcome try_lock(const std::string& dir) {
+  core::InstanceLock probe;
+  std::string err;
+  return core::lock_data_dir(dir, &probe, &err);
+}
+
+// The data directory deleted and restored from a copy while the program runs: at its next look the
+// program holds the restored lock file and answers a second start on a socket of its own again.
+TEST_F(RaiseChannelTest, AReplacedDataDirectoryIsClaimedAgainAtTheNextLook) {
+  take_lines();
+  replace_with_copy(dir);
+  ASSERT_EQ(try_lock(dir), core::LockOutcome::acquired);  // a second start would own it now
+  advance(app::CLAIM_CHECK_MS - 1);
+  EXPECT_EQ(try_lock(dir), core::LockOutcome::acquired);
+  advance(1);
+  EXPECT_EQ(try_lock(dir), core::LockOutcome::held);
+
+  tcl({"wm", "withdraw", state.window});
+  ASSERT_TRUE(settle());
+  int client = connect_client();
+  ASSERT_EQ(::send(client, core::RAISE_REQUEST, 6, MSG_NOSIGNAL), 6);
+  std::optional<std::string> received = read_answer(client, 3);
+  ::close(client);
+  EXPECT_EQ(received, std::optional<std::string>(core::RAISE_REPLY));
+  EXPECT_EQ(tcl({"wm", "state", state.window}), "normal");
+  EXPECT_TRUE(settle());
+  EXPECT_EQ(take_lines(), std::vector<std::string>{});
+}
+
+// Another process took the restored lock file first: the program says so once, runs on, and takes
+// the lock at the first look after the other lets it go.
+TEST_F(RaiseChannelTest, ALockAnotherProcessTookFirstIsReportedOnce) {
+  take_lines();
+  replace_with_copy(dir);
+  core::InstanceLock other;
+  std::string err;
+  ASSERT_EQ(core::lock_data_dir(dir, &other, &err), core::LockOutcome::acquired) << err;
+  advance(5 * app::CLAIM_CHECK_MS);
+  EXPECT_EQ(take_lines(),
+            std::vector<std::string>{std::string(core::LOCK_TAKEN.text) + dir + "/pennywren.lock"});
+  EXPECT_EQ(tcl({"winfo", "exists", state.textbox}), "1");
+
+  other.release();
+  advance(app::CLAIM_CHECK_MS);
+  EXPECT_EQ(try_lock(dir), core::LockOutcome::held);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{});
 }
 
 // The data directory moved away while the program runs: the note watch ends itself from its own

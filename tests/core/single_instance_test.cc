@@ -18,7 +18,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
+#include <future>
+
 #include <gtest/gtest.h>
+
+// Every umask() call in this program, counted: the umask is shared by every thread, and a thread
+// creating a file while another has it changed gets the wrong mode, so the single-instance code
+// must never set it. Defined here, this umask() is the one the code under test calls.
+namespace {
+std::atomic<int> umask_calls{0};
+}  // namespace
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++umask_calls;
+  return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -276,13 +292,59 @@ TEST_F(InstanceLockTest, AMissingDirectoryIsAFailure) {
   EXPECT_FALSE(claim.lock.held());
 }
 
+// Whatever stands at the lock file's path, start-up goes on at once: anything but a regular file
+// leaves the program unprotected, saying why. A FIFO there once blocked start-up for ever.
+TEST_F(InstanceLockTest, ALockFileThatIsNoRegularFileNeverHoldsUpStartUp) {
+  std::string lock_path = (fs::path(data) / "pennywren.lock").string();
+  std::string fifo = temp.path / "fifo";
+  std::string plain = temp.path / "plain";
+  struct Case {
+    const char* label;
+    std::function<void()> place;
+    core::ClaimOutcome outcome;
+    std::string reason;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock_path.c_str(), 0600), 0); }, core::ClaimOutcome::unprotected,
+       "Is not a regular file: '" + lock_path + "'"},
+      {"a link to a FIFO", [&] { fs::create_symlink(fifo, lock_path); }, core::ClaimOutcome::unprotected,
+       "Is not a regular file: '" + lock_path + "'"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", lock_path); }, core::ClaimOutcome::unprotected,
+       "Is not a regular file: '" + lock_path + "'"},
+      {"a link to a regular file", [&] { fs::create_symlink(plain, lock_path); }, core::ClaimOutcome::owner, ""},
+  };
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  write_text(plain, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.place();
+    auto claiming = std::async(std::launch::async, [&] { return core::claim_instance(data, runtime.c_str()); });
+    if (claiming.wait_for(std::chrono::milliseconds(EVENT_WAIT_MS)) != std::future_status::ready) {
+      // A writer lets the blocked open go, so the test ends instead of hanging.
+      ::close(::open(lock_path.c_str(), O_WRONLY | O_NONBLOCK));
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      ADD_FAILURE() << "claiming the directory waited on the lock file";
+    }
+    core::InstanceClaim claim = claiming.get();
+    EXPECT_EQ(claim.outcome, c.outcome);
+    EXPECT_EQ(claim.reason, c.reason);
+    EXPECT_EQ(claim.lock.held(), c.outcome == core::ClaimOutcome::owner);
+    claim = core::InstanceClaim();
+    fs::remove(lock_path);
+  }
+}
+
 // ---- where the socket goes -----------------------------------------------
 
 struct SocketPathTest : InstanceLockTest {
+  std::vector<std::string> paths_for(const std::string& dir, const char* runtime_dir) {
+    std::vector<std::string> paths;
+    std::string err;
+    EXPECT_TRUE(core::instance_socket_paths(dir, runtime_dir, &paths, &err)) << err;
+    return paths;
+  }
   std::string path_for(const std::string& dir, const char* runtime_dir) {
-    std::string path, err;
-    EXPECT_TRUE(core::instance_socket_path(dir, runtime_dir, &path, &err)) << err;
-    return path;
+    std::vector<std::string> paths = paths_for(dir, runtime_dir);
+    return paths.empty() ? "" : paths.front();
   }
 };
 
@@ -291,17 +353,20 @@ TEST_F(SocketPathTest, TheRuntimeDirectoryIsUsedWhenSetAndUsable) {
   struct Case {
     const char* label;
     const char* runtime_dir;
-    std::string expected;
+    std::vector<std::string> expected;
   } cases[] = {
-      {"unset", nullptr, in_data},
-      {"empty", "", in_data},
-      {"relative, so ignored", "run", in_data},
+      {"unset", nullptr, {in_data}},
+      {"empty", "", {in_data}},
+      {"relative, so ignored", "run", {in_data}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(path_for(data, c.runtime_dir), c.expected);
+    EXPECT_EQ(paths_for(data, c.runtime_dir), c.expected);
   }
-  std::string in_runtime = path_for(data, runtime.c_str());
+  std::vector<std::string> both = paths_for(data, runtime.c_str());
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both.back(), in_data);  // where a start without the runtime directory looks
+  std::string in_runtime = both.front();
   EXPECT_EQ(fs::path(in_runtime).parent_path(), runtime);
   std::string name = fs::path(in_runtime).filename();
   EXPECT_EQ(name.size(), std::string("pennywren-0123456789abcdef.sock").size()) << name;
@@ -324,14 +389,19 @@ TEST_F(SocketPathTest, TheNameStaysTheSameAcrossVersions) {
             (fs::path(runtime) / "pennywren-d252571675c97f5e.sock").string());
 }
 
-TEST_F(SocketPathTest, UnsafeOrUnusableDirectoriesAreRefused) {
+// An unusable runtime directory costs nothing but its place first in line: the data directory
+// still takes the socket, and only when that is refused too is there no place at all.
+TEST_F(SocketPathTest, AnUnusableRuntimeDirectoryLeavesTheDataDirectory) {
   std::string open_run = temp.path / "open-run";
+  std::string sticky_run = temp.path / "sticky-run";
   std::string group_run = temp.path / "group-run";
   std::string linked_run = temp.path / "linked-run";
   std::string file_run = temp.path / "file-run";
   std::string linked_data = temp.path / "linked-data";
   fs::create_directory(open_run);
   fs::permissions(open_run, fs::perms::all);
+  fs::create_directory(sticky_run);
+  fs::permissions(sticky_run, fs::perms::all | fs::perms::sticky_bit);
   fs::create_directory(group_run);
   fs::permissions(group_run, fs::perms::owner_all | fs::perms::group_all);
   fs::create_directory_symlink(runtime, linked_run);
@@ -339,34 +409,42 @@ TEST_F(SocketPathTest, UnsafeOrUnusableDirectoriesAreRefused) {
   fs::create_directory_symlink(data, linked_data);
   struct Case {
     const char* label;
-    std::string data_dir;
-    std::string runtime_dir;  // empty: unset
+    std::string runtime_dir;
     std::string reason;
   } cases[] = {
-      {"runtime writable by others", data, open_run, "Can be written by other users: '" + open_run + "'"},
-      {"runtime writable by the group", data, group_run, "Can be written by other users: '" + group_run + "'"},
-      {"runtime is a link", data, linked_run, "Is a symbolic link, not a directory: '" + linked_run + "'"},
-      {"runtime is a file", data, file_run, "Is not a directory: '" + file_run + "'"},
-      {"runtime is missing", data, runtime + "/gone",
-       "No such file or directory: '" + runtime + "/gone'"},
-      {"data directory is a link", linked_data, "", "Is a symbolic link, not a directory: '" + linked_data + "'"},
+      {"writable by others", open_run, "Can be written by other users: '" + open_run + "'"},
+      {"writable by all, sticky like /tmp", sticky_run, "Can be written by other users: '" + sticky_run + "'"},
+      {"writable by the group", group_run, "Can be written by other users: '" + group_run + "'"},
+      {"a link", linked_run, "Is a symbolic link, not a directory: '" + linked_run + "'"},
+      {"a file", file_run, "Is not a directory: '" + file_run + "'"},
+      {"missing", runtime + "/gone", "No such file or directory: '" + runtime + "/gone'"},
   };
+  const std::string linked_data_reason = "Is a symbolic link, not a directory: '" + linked_data + "'";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    std::string path = "unchanged", err;
-    EXPECT_FALSE(core::instance_socket_path(c.data_dir, c.runtime_dir.empty() ? nullptr : c.runtime_dir.c_str(),
-                                            &path, &err));
-    EXPECT_EQ(err, c.reason);
-    EXPECT_EQ(path, "unchanged");
+    EXPECT_EQ(paths_for(data, c.runtime_dir.c_str()), std::vector<std::string>{data + "/pennywren.sock"});
+
+    std::vector<std::string> paths{"unchanged"};
+    std::string err;
+    EXPECT_FALSE(core::instance_socket_paths(linked_data, c.runtime_dir.c_str(), &paths, &err));
+    EXPECT_EQ(err, c.reason + "; " + linked_data_reason);
+    EXPECT_EQ(paths, std::vector<std::string>{"unchanged"});
   }
+  std::vector<std::string> paths;
+  std::string err;
+  EXPECT_FALSE(core::instance_socket_paths(linked_data, nullptr, &paths, &err));
+  EXPECT_EQ(err, linked_data_reason);
 }
 
 TEST_F(SocketPathTest, AnotherUsersDirectoryIsRefused) {
   if (!is_root()) GTEST_SKIP() << "only root can give a directory away";
   ASSERT_EQ(::chown(runtime.c_str(), NOBODY, NOBODY), 0);
-  std::string path, err;
-  EXPECT_FALSE(core::instance_socket_path(data, runtime.c_str(), &path, &err));
-  EXPECT_EQ(err, "Belongs to another user: '" + runtime + "'");
+  EXPECT_EQ(paths_for(data, runtime.c_str()), std::vector<std::string>{data + "/pennywren.sock"});
+  ASSERT_EQ(::chown(data.c_str(), NOBODY, NOBODY), 0);
+  std::vector<std::string> paths;
+  std::string err;
+  EXPECT_FALSE(core::instance_socket_paths(data, runtime.c_str(), &paths, &err));
+  EXPECT_EQ(err, "Belongs to another user: '" + runtime + "'; Belongs to another user: '" + data + "'");
 }
 
 TEST_F(SocketPathTest, APathTooLongForASocketIsRefused) {
@@ -374,12 +452,15 @@ TEST_F(SocketPathTest, APathTooLongForASocketIsRefused) {
   while (deep.string().size() < 120) deep /= "a-rather-long-directory-name";
   fs::create_directories(deep);
   fs::permissions(deep, fs::perms::owner_all);
-  std::string path, err;
-  EXPECT_FALSE(core::instance_socket_path(data, deep.c_str(), &path, &err));
+  EXPECT_EQ(paths_for(data, deep.c_str()), std::vector<std::string>{data + "/pennywren.sock"});
+  std::vector<std::string> paths;
+  std::string err;
+  EXPECT_FALSE(core::instance_socket_paths(deep.string(), deep.c_str(), &paths, &err));
   std::string expected_path = (deep / "pennywren-").string();
   EXPECT_EQ(err.rfind("Socket path is too long (", 0), 0u) << err;
   EXPECT_NE(err.find("at most 107): '" + expected_path), std::string::npos) << err;
-  EXPECT_FALSE(core::instance_socket_path(deep.string(), nullptr, &path, &err));
+  EXPECT_NE(err.find("; Socket path is too long"), std::string::npos) << err;
+  EXPECT_FALSE(core::instance_socket_paths(deep.string(), nullptr, &paths, &err));
   EXPECT_EQ(err.rfind("Socket path is too long", 0), 0u) << err;
 }
 
@@ -421,6 +502,24 @@ TEST_F(InstanceServerTest, ARaiseRequestIsAnsweredThroughAPrivateSocket) {
     EXPECT_TRUE(done);
     EXPECT_TRUE(answered) << err;
     EXPECT_EQ(server->connection_count(), 0u);
+  }
+}
+
+// The socket file is private from the moment it exists, and the umask is never touched for it: other
+// threads create files meanwhile. Under a umask of 022 a socket file left to the umask would be
+// 0755, which is no lock on connecting, but a changed umask would leak into their files.
+TEST_F(InstanceServerTest, TheSocketIsPrivateWithoutTouchingTheUmask) {
+  for (mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    mode_t previous = ::umask(mask);
+    int calls = umask_calls;
+    auto server = start();
+    EXPECT_EQ(umask_calls, calls) << "the umask was changed";
+    ::umask(previous);
+    ASSERT_NE(server, nullptr);
+    struct stat info;
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
   }
 }
 
@@ -824,30 +923,254 @@ TEST_F(ClaimTest, WithoutARuntimeDirectoryTheSocketSitsInTheDataDirectory) {
 
 TEST_F(ClaimTest, AnOwnerWithoutARaiseChannelStillOwnsTheDirectory) {
   std::string blocked_socket = (fs::path(data) / "pennywren.sock").string();
-  write_text(blocked_socket, "");
-  fs::permissions(runtime, fs::perms::all);
+  std::string unsafe_runtime = temp.path / "open-run";
+  fs::create_directory(unsafe_runtime);
+  fs::permissions(unsafe_runtime, fs::perms::all);
   struct Case {
     const char* label;
     const char* runtime_dir;
-    std::string socket_path;
     std::string reason;
   } cases[] = {
-      {"an unsafe runtime directory", runtime.c_str(), "", "Can be written by other users: '" + runtime + "'"},
-      {"a file where the socket goes", nullptr, blocked_socket,
+      {"a file where the socket goes", nullptr,
+       "Something other than a socket is in the way; left as it is: '" + blocked_socket + "'"},
+      {"an unsafe runtime directory and a file where the socket goes", unsafe_runtime.c_str(),
        "Something other than a socket is in the way; left as it is: '" + blocked_socket + "'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    write_text(blocked_socket, "");
     core::InstanceClaim first = core::claim_instance(data, c.runtime_dir);
     EXPECT_EQ(first.outcome, core::ClaimOutcome::owner);
     EXPECT_TRUE(first.lock.held());
     EXPECT_EQ(first.server, nullptr);
-    EXPECT_EQ(first.socket_path, c.socket_path);
+    EXPECT_EQ(first.socket_path, blocked_socket);
     EXPECT_EQ(first.reason, c.reason);
 
     core::InstanceClaim second = core::claim_instance(data, c.runtime_dir);
     EXPECT_EQ(second.outcome, core::ClaimOutcome::another_running);
-    EXPECT_EQ(second.socket_path, c.socket_path);
+    EXPECT_EQ(second.socket_paths, std::vector<std::string>{blocked_socket});
+    std::string err;
+    EXPECT_FALSE(core::request_raise(second.socket_paths, EVENT_WAIT_MS, &err));
+    EXPECT_EQ(err, "Connection refused: '" + blocked_socket + "'");
+    fs::remove(blocked_socket);
+  }
+}
+
+TEST_F(ClaimTest, WithNowhereForTheSocketTheOwnerSaysWhy) {
+  std::string unsafe_runtime = temp.path / "open-run";
+  std::string linked_data = temp.path / "linked-data";
+  fs::create_directory(unsafe_runtime);
+  fs::permissions(unsafe_runtime, fs::perms::all);
+  fs::create_directory_symlink(data, linked_data);
+  core::InstanceClaim first = core::claim_instance(linked_data, unsafe_runtime.c_str());
+  EXPECT_EQ(first.outcome, core::ClaimOutcome::owner);
+  EXPECT_EQ(first.server, nullptr);
+  EXPECT_TRUE(first.socket_paths.empty());
+  EXPECT_EQ(first.socket_path, "");
+  EXPECT_EQ(first.reason, "Can be written by other users: '" + unsafe_runtime +
+                              "'; Is a symbolic link, not a directory: '" + linked_data + "'");
+  core::InstanceClaim second = core::claim_instance(linked_data, unsafe_runtime.c_str());
+  EXPECT_EQ(second.outcome, core::ClaimOutcome::another_running);
+  EXPECT_EQ(second.reason, first.reason);
+}
+
+// A runtime directory that cannot hold the socket sends it to the data directory, where a second
+// start, whose runtime directory is just as unusable, finds it and brings the first to the front.
+TEST_F(ClaimTest, AnUnusableRuntimeDirectoryStillLetsTheSecondStartRaiseTheFirst) {
+  std::string in_data = (fs::path(data) / "pennywren.sock").string();
+  struct Case {
+    const char* label;
+    std::function<void()> make;  // makes `runtime` unusable
+    bool only_as_root;
+  } cases[] = {
+      {"missing", [&] { fs::remove(runtime); }, false},
+      {"writable by all, sticky like /tmp",
+       [&] { fs::permissions(runtime, fs::perms::all | fs::perms::sticky_bit); }, false},
+      {"writable by the group", [&] { fs::permissions(runtime, fs::perms::owner_all | fs::perms::group_all); }, false},
+      {"another user's", [&] { ASSERT_EQ(::chown(runtime.c_str(), NOBODY, NOBODY), 0); }, true},
+      // Root may write anywhere; a mode cannot make this one unwritable to it.
+      {"not writable", [&] { fs::permissions(runtime, fs::perms::owner_read | fs::perms::owner_exec); }, false},
+      {"something else where the socket goes",
+       [&] {
+         std::vector<std::string> paths;
+         std::string err;
+         ASSERT_TRUE(core::instance_socket_paths(data, runtime.c_str(), &paths, &err)) << err;
+         write_text(paths.front(), "");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.only_as_root && !is_root()) continue;
+    fs::remove_all(runtime);
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    c.make();
+    core::InstanceClaim first = core::claim_instance(data, runtime.c_str());
+    ASSERT_EQ(first.outcome, core::ClaimOutcome::owner) << first.reason;
+    ASSERT_NE(first.server, nullptr) << first.reason;
+    bool root_writes_anyway = is_root() && std::string(c.label) == "not writable";
+    if (!root_writes_anyway) {
+      EXPECT_EQ(first.socket_path, in_data);
+    }
+
+    core::InstanceClaim second = core::claim_instance(data, runtime.c_str());
+    EXPECT_EQ(second.outcome, core::ClaimOutcome::another_running);
+    bool answered = false;
+    std::string err;
+    std::thread client([&] { answered = core::request_raise(second.socket_paths, EVENT_WAIT_MS, &err); });
+    Driver driver{*first.server};
+    EXPECT_TRUE(driver.run_until([&] { return driver.completed == 1; }));
+    client.join();
+    EXPECT_TRUE(answered) << err;
+    std::error_code ignored;
+    fs::permissions(runtime, fs::perms::owner_all, ignored);
+  }
+}
+
+// ---- keeping the claim ---------------------------------------------------
+
+// The data directory deleted and restored from a copy while the owner runs, as `rm -rf` then `cp -a`
+// do: the copy has a lock file of its own, nobody's lock, and a dead copy of a socket found there.
+struct RenewTest : ClaimTest {
+  std::string backup = temp.path / "backup";
+  std::string lock_path = data + "/pennywren.lock";
+
+  void replace_data_dir(bool with_lock_file = true) {
+    fs::remove_all(backup);
+    fs::create_directory(backup);
+    for (const auto& entry : fs::directory_iterator(data)) {
+      std::string name = entry.path().filename();
+      if (entry.is_regular_file() && (with_lock_file || name != "pennywren.lock")) {
+        fs::copy_file(entry.path(), fs::path(backup) / name);
+      } else if (entry.is_socket()) {
+        ::close(bare_socket(backup + "/" + name, false));
+      }
+    }
+    fs::remove_all(data);
+    fs::rename(backup, data);
+  }
+
+  // True when another process (or another open file) cannot lock the directory.
+  bool locked() {
+    core::InstanceLock probe;
+    std::string err;
+    return core::lock_data_dir(data, &probe, &err) == core::LockOutcome::held;
+  }
+
+  // True when the owner answers a second start that asks the way it would.
+  bool answers(core::InstanceClaim& owner) {
+    core::InstanceClaim second = core::claim_instance(data, runtime_dir);
+    if (second.outcome != core::ClaimOutcome::another_running) return false;
+    bool answered = false;
+    std::string err;
+    std::thread client([&] { answered = core::request_raise(second.socket_paths, EVENT_WAIT_MS, &err); });
+    Driver driver{*owner.server};
+    driver.run_until([&] { return driver.completed == 1; });
+    client.join();
+    return answered;
+  }
+
+  const char* runtime_dir = nullptr;
+};
+
+TEST_F(RenewTest, AReplacedDirectoryIsClaimedAgainWithItsRaiseChannel) {
+  struct Case {
+    const char* label;
+    const char* runtime_dir;
+    bool same_server;  // the socket outside the data directory is still in place
+  } cases[] = {
+      {"socket in the runtime directory", runtime.c_str(), true},
+      {"socket in the data directory", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    runtime_dir = c.runtime_dir;
+    core::InstanceClaim owner = core::claim_instance(data, runtime_dir);
+    ASSERT_EQ(owner.outcome, core::ClaimOutcome::owner) << owner.reason;
+    ASSERT_NE(owner.server, nullptr) << owner.reason;
+    core::Renewal nothing = core::renew_claim(owner);
+    EXPECT_EQ(nothing.outcome, core::RenewOutcome::unchanged);
+    EXPECT_FALSE(nothing.server_replaced);
+
+    replace_data_dir();
+    EXPECT_FALSE(locked()) << "the owner's lock went with the old directory";
+    core::Renewal renewal = core::renew_claim(owner);
+    EXPECT_EQ(renewal.outcome, core::RenewOutcome::renewed) << renewal.reason;
+    EXPECT_EQ(renewal.server_replaced, !c.same_server);
+    ASSERT_NE(owner.server, nullptr);
+    EXPECT_TRUE(locked());
+    EXPECT_TRUE(answers(owner));
+    EXPECT_EQ(core::renew_claim(owner).outcome, core::RenewOutcome::unchanged);
+    owner = core::InstanceClaim();
+    fs::remove_all(data);
+    fs::create_directory(data);
+  }
+}
+
+TEST_F(RenewTest, AMissingDirectoryIsWaitedForAndOneWithoutALockFileGetsOneAtTheSecondLook) {
+  core::InstanceClaim owner = core::claim_instance(data, nullptr);
+  ASSERT_NE(owner.server, nullptr) << owner.reason;
+  fs::rename(data, backup);
+  EXPECT_EQ(core::renew_claim(owner).outcome, core::RenewOutcome::unchanged);
+  EXPECT_FALSE(fs::exists(data));
+
+  fs::create_directory(data);
+  // Maybe a directory on its way out: nothing is made in it yet.
+  EXPECT_EQ(core::renew_claim(owner).outcome, core::RenewOutcome::unchanged);
+  EXPECT_TRUE(fs::is_empty(data));
+  core::Renewal renewal = core::renew_claim(owner);
+  EXPECT_EQ(renewal.outcome, core::RenewOutcome::renewed) << renewal.reason;
+  EXPECT_TRUE(locked());
+  EXPECT_TRUE(answers(owner));
+}
+
+TEST_F(RenewTest, ALockThatCannotBeTakenIsReportedOnceAndTheOwnerRunsOn) {
+  struct Case {
+    const char* label;
+    std::function<void(core::InstanceLock*)> take;  // what the replaced directory's lock file meets
+    core::RenewOutcome outcome;
+    std::string reason;
+  } cases[] = {
+      {"another process got there first",
+       [&](core::InstanceLock* other) {
+         std::string err;
+         ASSERT_EQ(core::lock_data_dir(data, other, &err), core::LockOutcome::acquired) << err;
+       },
+       core::RenewOutcome::held, lock_path},
+      {"a FIFO as the lock file",
+       [&](core::InstanceLock*) {
+         fs::remove(lock_path);
+         ASSERT_EQ(::mkfifo(lock_path.c_str(), 0600), 0);
+       },
+       core::RenewOutcome::failed, "Is not a regular file: '" + lock_path + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    core::InstanceClaim owner = core::claim_instance(data, runtime.c_str());
+    ASSERT_NE(owner.server, nullptr) << owner.reason;
+    replace_data_dir();
+    core::InstanceLock other;
+    c.take(&other);
+    core::Renewal renewal = core::renew_claim(owner);
+    EXPECT_EQ(renewal.outcome, c.outcome);
+    EXPECT_EQ(renewal.reason, c.reason);
+    EXPECT_FALSE(renewal.server_replaced);
+    EXPECT_NE(owner.server, nullptr);
+    EXPECT_TRUE(owner.lock.held());  // the old lock, for what it is worth
+    for (int look = 0; look < 3; ++look) EXPECT_EQ(core::renew_claim(owner).outcome, core::RenewOutcome::unchanged);
+
+    // Once the lock file can be had, the next look takes it.
+    other.release();
+    if (!fs::is_regular_file(lock_path)) {
+      fs::remove(lock_path);
+      write_text(lock_path, "");
+    }
+    EXPECT_EQ(core::renew_claim(owner).outcome, core::RenewOutcome::renewed);
+    EXPECT_TRUE(locked());
+    owner = core::InstanceClaim();
+    fs::remove_all(data);
+    fs::create_directory(data);
   }
 }
 
