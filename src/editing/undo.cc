@@ -1,6 +1,7 @@
 #include "editing/undo.h"
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <deque>
 #include <exception>
@@ -10,9 +11,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/format_kinds.h"
+#include "editing/text_position.h"
 #include "tk/call.h"
 #include "tk/callback.h"
-#include "editing/text_position.h"
 
 namespace editing {
 
@@ -350,6 +352,91 @@ void run_insert(app::AppState& state, const TextOp& op) {
   tk::call_words(state.interp, words);
 }
 
+/// The look a load gives each kind's tags, made once: should a tag being put back have gone since,
+/// it comes back looking like one the note was loaded with instead of plain.
+struct LoadLooks {
+  std::array<widgets::TagStyle, core::FORMAT_KINDS.size()> of_kind;
+  widgets::TagStyle other;  // a tag of no kind: plain
+
+  LoadLooks() {
+    for (std::size_t i = 0; i < of_kind.size(); ++i) {
+      const core::FormatKind& kind = core::FORMAT_KINDS[i];
+      if (!kind.load_font.empty()) {
+        of_kind[i].font = {std::string(kind.load_font)};
+      } else {
+        of_kind[i].underline = kind.decoration == "-underline";
+        of_kind[i].overstrike = kind.decoration == "-overstrike";
+      }
+    }
+  }
+
+  const widgets::TagStyle& of(std::string_view tag) const {
+    const core::FormatKind* kind = core::kind_of_tag(tag);
+    return kind == nullptr ? other : of_kind[static_cast<std::size_t>(kind - core::FORMAT_KINDS.data())];
+  }
+};
+
+/// Splits a tag list as Tcl would, into views of `list`. A list of plain names, as the history reads
+/// them, is cut at its spaces; one with quoting or other white space is split by Tcl into `quoted`,
+/// which the views then point into.
+void split_tag_list(app::AppState& state, const std::string& list, std::deque<std::vector<std::string>>* quoted,
+                    std::vector<std::string_view>* tags) {
+  tags->clear();
+  if (list.find_first_of("{}\"\\\t\n\r\v\f") != std::string::npos) {
+    quoted->push_back(tk::split_list(state.interp, tk::make_string(list)));
+    tags->assign(quoted->back().begin(), quoted->back().end());
+    return;
+  }
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    std::size_t space = std::min(rest.find(' '), rest.size());
+    if (space > 0) tags->push_back(rest.substr(0, space));
+    rest.remove_prefix(std::min(space + 1, rest.size()));
+  }
+}
+
+/// Puts back an insert whose every piece carries its exact tag list, as a load puts a note in: the
+/// text in one call that gives it no tag, then each run of a tag in one call. Tk's own insert with a
+/// tag list per piece reads the tags at every piece's start, which for a whole formatted note (a
+/// select-all delete undone) takes many seconds. Runs are followed piece by piece, with only the tags
+/// on the current piece held, so a note's worth of ranges costs no memory of its own.
+void run_tagged_insert(app::AppState& state, const TextOp& op) {
+  std::size_t size = 0;
+  for (const Piece& piece : op.pieces) size += piece.text.size();
+  std::string text;
+  text.reserve(size);
+  for (const Piece& piece : op.pieces) text += piece.text;
+  tk::call(state.interp, {state.textbox, "insert", index_of(op.at), text, ""});
+  text = std::string();
+
+  struct Run {
+    std::string_view tag;
+    Pos start;
+  };
+  static const LoadLooks looks;
+  widgets::TagLoader loader(state.editor);
+  auto close = [&](const Run& run, Pos end) {
+    loader.add(run.tag, looks.of(run.tag), index_of(run.start), index_of(end));
+  };
+  std::vector<Run> open;  // the tags on the piece before, with where their runs began
+  std::vector<std::string_view> tags;
+  std::deque<std::vector<std::string>> quoted;
+  Pos at = op.at;
+  for (const Piece& piece : op.pieces) {
+    if (piece.text.empty()) continue;
+    split_tag_list(state, *piece.tags, &quoted, &tags);
+    auto ends = [&tags](const Run& run) { return std::find(tags.begin(), tags.end(), run.tag) == tags.end(); };
+    for (const Run& run : open)
+      if (ends(run)) close(run, at);
+    std::erase_if(open, ends);
+    for (std::string_view tag : tags)
+      if (std::none_of(open.begin(), open.end(), [tag](const Run& run) { return run.tag == tag; }))
+        open.push_back(Run{tag, at});
+    at = pos_after(at, piece.text);
+  }
+  for (const Run& run : open) close(run, at);
+}
+
 void run_delete(app::AppState& state, const TextOp& op) {
   tk::call(state.interp, {state.textbox, "delete", index_of(op.at), index_of(end_of(op))});
 }
@@ -409,7 +496,12 @@ void replay(app::AppState& state, History& history, const Step& step, bool backw
   auto apply = [&](const TextOp& op) {
     bool inserting = op.insert != backwards;
     if (inserting) {
-      run_insert(state, op);
+      // Text without its own tag list takes the tags around it: only Tk's insert does that.
+      auto listed = [](const Piece& piece) { return piece.tags.has_value(); };
+      if (std::all_of(op.pieces.begin(), op.pieces.end(), listed))
+        run_tagged_insert(state, op);
+      else
+        run_insert(state, op);
       cursor = index_of(end_of(op));
     } else {
       run_delete(state, op);

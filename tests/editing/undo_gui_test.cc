@@ -3,6 +3,7 @@
 // deletions and format toggles each one step, redo dropped by new typing, and
 // no undo past a load.
 #include <algorithm>
+#include <array>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "editing/undo.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
+#include "widgets/editor.h"
 
 namespace {
 
@@ -456,5 +458,116 @@ TEST_F(UndoTest, AnInsertWithTagListsIsRedoneWithThem) {
   EXPECT_EQ(note.at("content"), "aXYZb\n");
   EXPECT_EQ(note.at("formatting"), nlohmann::json::parse(R"([{"type":"bold","ranges":[["1.1","1.3"]]}])"));
 }
+
+TEST_F(UndoTest, APlainGapInsideOneTagComesBackPlain) {
+  start_on("abcdefgh", R"([{"type":"bold","ranges":[["1.0","1.2"]]}])");
+  // The same tag on both sides of the gap: text put back there would take it unless told.
+  tcl({state.textbox, "tag", "add", "format_bold_1_0_1_2", "1.3", "1.6"});
+  run(select("1.2", "1.3"));
+  run(key("Delete"));
+  run(undo_key());
+  EXPECT_EQ(editor_text(), "abcdefgh\n");
+  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_2"}), "1.0 1.2 1.3 1.6");
+}
+
+/// A formatted note whose whole text is selected and deleted, then brought back.
+struct SelectAllCase {
+  const char* name;
+  const char* text;        // the note file's content, without the closing newline
+  const char* formatting;  // the note file's "formatting"
+  /// Further runs of tags the load made (tag, start, end): one tag over several runs.
+  std::vector<std::array<const char*, 3>> more_runs = {};
+  /// What a save then writes as "formatting", when not `formatting`.
+  const char* saved_formatting = nullptr;
+};
+
+const SelectAllCase SELECT_ALL_CASES[] = {
+    {"overlapping_kinds_on_one_line",
+     "abcdefghijklmnop",
+     R"([{"type":"heading","ranges":[["1.0","1.9"]]},{"type":"bold","ranges":[["1.2","1.5"]]},
+         {"type":"italic","ranges":[["1.4","1.7"]]},{"type":"underline","ranges":[["1.0","1.12"]]},
+         {"type":"overstrike","ranges":[["1.4","1.5"]]}])"},
+    {"ranges_across_lines",
+     "first line\nx\U0001F600y second\n\nthird line",
+     R"([{"type":"bold","ranges":[["1.2","2.4"]]},{"type":"italic","ranges":[["2.0","2.3"]]},
+         {"type":"heading2","ranges":[["2.5","4.3"]]},{"type":"underline","ranges":[["1.9","4.10"]]}])"},
+    {"one_tag_over_runs_apart",
+     "abcdefghij\nklmnopqrst",
+     R"([{"type":"bold","ranges":[["1.1","1.3"]]},{"type":"italic","ranges":[["1.2","2.2"]]}])",
+     {{"format_bold_1_1_1_3", "1.6", "1.8"}, {"format_bold_1_1_1_3", "2.0", "2.5"}},
+     R"([{"type":"bold","ranges":[["1.1","1.3"],["1.6","1.8"],["2.0","2.5"]]},
+         {"type":"italic","ranges":[["1.2","2.2"]]}])"},
+    {"tag_names_that_need_quoting",
+     "abcdefghij",
+     R"([{"type":"my {odd} kind","ranges":[["1.1","1.6"]]},{"type":"a\\b","ranges":[["1.3","1.8"]]},
+         {"type":"bold","ranges":[["1.0","1.4"]]}])",
+     {},
+     // Tags of no kind stay in the editor but are not saved.
+     R"([{"type":"bold","ranges":[["1.0","1.4"]]}])"},
+    {"plain_text", "no formatting\nat all", NONE},
+    {"empty_note", "", NONE},
+};
+
+void PrintTo(const SelectAllCase& c, std::ostream* out) { *out << c.name; }
+
+/// The editor's text and every format tag with its runs, in tag order.
+struct EditorContent {
+  std::string text;
+  std::vector<std::pair<std::string, std::vector<widgets::TextSpan>>> tags;
+  bool operator==(const EditorContent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EditorContent& content) {
+  out << "text of " << content.text.size() << " bytes;";
+  for (const auto& [tag, spans] : content.tags) {
+    out << " " << tag << ":";
+    for (const widgets::TextSpan& span : spans) out << " " << span.first << "-" << span.second;
+  }
+  return out;
+}
+
+struct SelectAllTest : UndoTest, ::testing::WithParamInterface<SelectAllCase> {
+  EditorContent content() {
+    EditorContent now{editor_text(), {}};
+    for (widgets::TagSpans& tag : widgets::editor_tag_spans(state.editor, "format_"))
+      now.tags.emplace_back(std::move(tag.tag), std::move(tag.spans));
+    return now;
+  }
+
+  /// Selects everything and deletes it with the Delete key.
+  void delete_all() {
+    run(select("1.0", "end"));
+    run(key("Delete"));
+  }
+};
+
+TEST_P(SelectAllTest, UndoAndRedoPutBackExactlyTheTextAndItsTags) {
+  const SelectAllCase& c = GetParam();
+  start_on(c.text, c.formatting);
+  for (const auto& [tag, start, end] : c.more_runs) tcl({state.textbox, "tag", "add", tag, start, end});
+  EditorContent before = content();
+  std::vector<std::string> fonts;
+  for (const auto& tag : before.tags) fonts.push_back(tcl({state.textbox, "tag", "cget", tag.first, "-font"}));
+
+  delete_all();
+  EditorContent emptied = content();
+  EXPECT_EQ(emptied.text, "\n");
+  run(undo_key());
+  EXPECT_EQ(content(), before);
+  run(redo_key());
+  EXPECT_EQ(content(), emptied);
+  run(undo_key());
+  EXPECT_EQ(content(), before);
+  for (size_t i = 0; i < fonts.size(); ++i)
+    EXPECT_EQ(tcl({state.textbox, "tag", "cget", before.tags[i].first, "-font"}), fonts[i]) << before.tags[i].first;
+
+  // What a save writes is the note as it was loaded.
+  nlohmann::json note = saved();
+  EXPECT_EQ(note.at("content"), std::string(c.text) + "\n");
+  EXPECT_EQ(note.at("formatting"), nlohmann::json::parse(c.saved_formatting ? c.saved_formatting : c.formatting));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelectAllTest, ::testing::ValuesIn(SELECT_ALL_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
