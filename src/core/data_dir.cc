@@ -5,6 +5,7 @@
 
 #if !defined(_WIN32)
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,12 +117,14 @@ bool make_private_dirs(Disk& disk, const std::string& path, std::string* err) {
     missing.push_back(at.string());
   if (!disk.make_dirs(path, err)) return false;
 #if !defined(_WIN32)
-  // The disk makes them with the umask's mode; each is closed at once, outermost first, before anything
-  // is written into it. Only a directory of this user's own is changed, never what a link names.
+  // The disk makes them with the umask's mode; each is made private at once, outermost first, before
+  // anything is written into it. Only a directory of this user's own is changed, never what a link names.
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    int fd = ::open(it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat info;
-    if (::lstat(it->c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
-      ::chmod(it->c_str(), PRIVATE_DIR_MODE);
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()) ::fchmod(fd, PRIVATE_DIR_MODE);
+    ::close(fd);
   }
 #endif
   return true;

@@ -75,31 +75,25 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' |
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Describes each snapshot in `dir` from the disk: its size and its own modification time. What is not a
-// regular file is not a copy this program made and is left out, as is one gone since the listing
-// (another copy of the program pruning). The first that cannot be described is left out with its reason
-// in `first_error`. False with `err` when `dir` cannot be listed.
-bool describe_snapshots(Disk& disk, const std::string& dir, std::vector<SnapshotFile>* files,
-                        std::string* first_error, std::string* err) {
-  std::vector<std::string> names;
+// What describe_snapshot found at a snapshot's name.
+enum class Found { file, other, unreadable };
+
+// Describes one snapshot from the disk: its size and its own modification time. What is not a regular
+// file is not a copy this program made, and one gone since the listing (another copy of the program
+// pruning) is no fault: both are `other`. `err` gives the reason for `unreadable`.
+Found describe_snapshot(Disk& disk, const std::string& dir, const Snapshot& snapshot, SnapshotFile* out,
+                        std::string* err) {
+  std::string path = join_path(dir, snapshot.name);
+  FileInfo info;
   std::string reason;
-  if (!disk.list_dir(dir, &names, &reason)) {
-    *err = with_path(reason, dir);
-    return false;
+  if (!disk.stat(path, &info, &reason)) {
+    if (disk.kind(path) == FileKind::missing) return Found::other;
+    *err = with_path(reason, path);
+    return Found::unreadable;
   }
-  for (const std::string& name : names) {
-    Snapshot snapshot;
-    if (!parse_snapshot_name(name, &snapshot)) continue;
-    std::string path = join_path(dir, name);
-    FileInfo info;
-    if (!disk.stat(path, &info, &reason)) {
-      if (disk.kind(path) != FileKind::missing && first_error->empty()) *first_error = with_path(reason, path);
-      continue;
-    }
-    if (info.kind != FileKind::file) continue;
-    files->push_back({snapshot.name, snapshot.time_s, snapshot.ordinal, info.size, info.modified_ns});
-  }
-  return true;
+  if (info.kind != FileKind::file) return Found::other;
+  *out = {snapshot.name, snapshot.time_s, snapshot.ordinal, info.size, info.modified_ns};
+  return Found::file;
 }
 
 // True if `a` was written after `b`; the same moment goes by the name.
@@ -202,16 +196,25 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
     *err = with_path(std::strerror(ENOTDIR), dir);
     return false;
   }
+  std::vector<Snapshot> listed;
+  if (dir_kind == FileKind::directory && !list_snapshots(disk, data_dir, &listed, err)) return false;
+  // Newest name first: in the common save (not due) the first snapshot looked at was written within the
+  // interval, and no other is looked at nor any file read. A snapshot that cannot be described does not
+  // count: at worst one copy too many is kept.
   std::vector<SnapshotFile> existing;
-  // A snapshot that cannot be described only does not count: at worst one copy too many is kept.
   std::string ignored;
-  if (dir_kind == FileKind::directory && !describe_snapshots(disk, dir, &existing, &ignored, err)) return false;
-  for (const SnapshotFile& file : existing) facts.written_s.push_back(floor_seconds(file.modified_ns));
-  // Deciding on age first keeps the common save (not due) free of file reads.
-  if (!snapshot_due(facts.written_s, now_s, force)) {
-    out->result = SnapshotResult::not_due;
-    return true;
+  for (const Snapshot& snapshot : listed) {
+    SnapshotFile file;
+    if (describe_snapshot(disk, dir, snapshot, &file, &ignored) != Found::file) continue;
+    existing.push_back(file);
+    std::int64_t written_s = floor_seconds(file.modified_ns);
+    facts.written_s.push_back(written_s);
+    if (!snapshot_due({written_s}, now_s, force)) {
+      out->result = SnapshotResult::not_due;
+      return true;
+    }
   }
+  // Here a snapshot is due: forced, or none was written within the interval.
 
   std::string reason;
   std::string bytes;
@@ -333,10 +336,23 @@ bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, 
   *out = PruneOutcome{};
   std::string dir = history_dir(data_dir);
   if (disk.kind(dir) == FileKind::missing) return true;
+  std::vector<std::string> names;
+  std::string reason;
+  if (!disk.list_dir(dir, &names, &reason)) {
+    *err = with_path(reason, dir);
+    return false;
+  }
   std::string first_error;
   std::vector<SnapshotFile> files;
-  if (!describe_snapshots(disk, dir, &files, &first_error, err)) return false;
-  std::string reason;
+  for (const std::string& name : names) {
+    Snapshot snapshot;
+    SnapshotFile file;
+    std::string unreadable;
+    if (!parse_snapshot_name(name, &snapshot)) continue;
+    Found found = describe_snapshot(disk, dir, snapshot, &file, &unreadable);
+    if (found == Found::file) files.push_back(file);
+    if (found == Found::unreadable && first_error.empty()) first_error = unreadable;
+  }
   for (const std::string& name : plan_pruning(files, now_s)) {
     std::string path = join_path(dir, name);
     if (disk.remove(path, &reason)) {
