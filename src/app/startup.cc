@@ -152,7 +152,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core
   state.data_dir = paths.data_dir;
   state.filepath = paths.filepath;
   state.settings_path = paths.settings_path;
-  core::remove_stale_temp_files(disk, state.data_dir);
+  core::remove_leftover_temp_files(disk, state.data_dir);
   const themes::SavedTheme saved = themes::saved_theme(state);
   // What the first paint shows is made in the saved theme's colours, as a switch to it would colour it.
   const themes::Palette& colors = saved.theme->palette;

@@ -5,12 +5,16 @@
 #include <string_view>
 #include <utility>
 
+#include "core/history.h"
+
 namespace core {
 
 namespace {
 
 constexpr std::string_view TEMP_MARK = ".tmp-";
 constexpr std::array<std::string_view, 2> OWN_FILES = {"notes.json", "settings.json"};
+// The characters the system puts in place of a temporary name's XXXXXX.
+constexpr size_t RANDOM_TAIL = 6;
 // The owner's write permission bit (S_IWUSR), spelled out to keep this file free of system headers.
 constexpr unsigned OWNER_WRITE = 0200;
 
@@ -190,18 +194,17 @@ bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
 }
 
 bool is_temp_file_name(const std::string& name) {
-  for (std::string_view own : OWN_FILES) {
-    std::string prefix = std::string(own) + std::string(TEMP_MARK);
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    bool random_tail = true;
-    for (size_t i = prefix.size(); i < name.size(); ++i) {
-      char c = name[i];
-      bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      if (!alnum) random_tail = false;
-    }
-    if (random_tail) return true;
+  if (name.size() <= TEMP_MARK.size() + RANDOM_TAIL) return false;
+  size_t mark = name.size() - RANDOM_TAIL - TEMP_MARK.size();
+  if (name.compare(mark, TEMP_MARK.size(), TEMP_MARK) != 0) return false;
+  for (size_t i = mark + TEMP_MARK.size(); i < name.size(); ++i) {
+    char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   }
-  return false;
+  std::string file = name.substr(0, mark);
+  for (std::string_view own : OWN_FILES)
+    if (file == own) return true;
+  return parse_snapshot_name(file, nullptr);
 }
 
 void remove_stale_temp_files(Disk& disk, const std::string& dir) {

@@ -71,10 +71,13 @@ bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
                 const std::optional<std::string>& current, std::string* err, bool replace_read_only,
                 std::unique_ptr<OwedFlush>* owed);
 
-/// Returns true if `name` is one of this program's temporary files ("notes.json.tmp-" + 6 characters).
+/// Returns true if `name` is one of this program's temporary files: "notes.json.tmp-" or "settings.json.tmp-"
+/// (a note or settings write, and every kept copy: conflict, unreadable, unsaved, snapshot) or a snapshot's
+/// name + ".tmp-" (earlier versions' snapshots), then the 6 letters or digits the system adds.
 bool is_temp_file_name(const std::string& name);
 
-/// Removes this program's leftover temporary files from `dir` (after a crash); never fails loudly.
+/// Removes this program's leftover temporary files (a kill in the middle of a write leaves them) from `dir`;
+/// only regular files with those names go, and nothing fails loudly.
 void remove_stale_temp_files(Disk& disk, const std::string& dir);
 
 }  // namespace core

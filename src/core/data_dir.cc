@@ -1,12 +1,18 @@
 #include "core/data_dir.h"
 
+#include <filesystem>
 #include <vector>
 
 #if !defined(_WIN32)
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "core/atomic_write.h"
+#include "core/history.h"
 
 namespace core {
 
@@ -15,6 +21,10 @@ namespace {
 constexpr const char* APP_NAME = "Pennywren";
 constexpr const char* APP_AUTHOR = "Brackenfold";
 constexpr const char* NOT_FOUND = "cannot find the data directory: ";
+#if !defined(_WIN32)
+// Only the owner may list, enter or change a directory this program makes.
+constexpr mode_t PRIVATE_DIR_MODE = 0700;
+#endif
 
 // Sets `err` to why the data directory cannot be found; always false.
 bool not_found(const std::string& why, std::string* err) {
@@ -98,10 +108,32 @@ bool user_data_dir(Platform platform, const EnvLookup& env, std::string* dir, st
   return user_data_dir(platform, env, account_home, dir, err);
 }
 
+bool make_private_dirs(Disk& disk, const std::string& path, std::string* err) {
+  // The directories this call makes: those missing now, deepest first.
+  std::vector<std::string> missing;
+  std::filesystem::path at = std::filesystem::path(path).lexically_normal();
+  if (at.filename().empty()) at = at.parent_path();  // "a/b/" names "a/b"
+  for (; !at.empty() && at != at.root_path() && disk.kind(at.string()) == FileKind::missing; at = at.parent_path())
+    missing.push_back(at.string());
+  if (!disk.make_dirs(path, err)) return false;
+#if !defined(_WIN32)
+  // The disk makes them with the umask's mode; each is made private at once, outermost first, before
+  // anything is written into it. Only a directory of this user's own is changed, never what a link names.
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    int fd = ::open(it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()) ::fchmod(fd, PRIVATE_DIR_MODE);
+    ::close(fd);
+  }
+#endif
+  return true;
+}
+
 bool prepare_data_dir(Disk& disk, const std::string& dir, DataPaths* paths, std::string* err) {
   std::string reason;
   if (disk.kind(dir) != FileKind::directory) {
-    if (!disk.make_dirs(dir, &reason)) {
+    if (!make_private_dirs(disk, dir, &reason)) {
       *err = "cannot create the data directory '" + dir + "': " + reason;
       return false;
     }
@@ -112,6 +144,11 @@ bool prepare_data_dir(Disk& disk, const std::string& dir, DataPaths* paths, std:
   }
   *paths = DataPaths{dir, join_path(dir, "notes.json"), join_path(dir, "settings.json")};
   return true;
+}
+
+void remove_leftover_temp_files(Disk& disk, const std::string& data_dir) {
+  remove_stale_temp_files(disk, data_dir);
+  remove_stale_temp_files(disk, history_dir(data_dir));
 }
 
 }  // namespace core

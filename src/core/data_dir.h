@@ -39,7 +39,17 @@ struct DataPaths {
   std::string settings_path;  // data_dir/settings.json
 };
 
-/// Creates `dir` with its parents and derives the file paths; false with a one-line reason in `err`.
+/// Creates `path` and its missing parents, each of them mode 0700 (only the owner may list or enter it), as
+/// ssh and GnuPG make theirs: notes are private. A directory that already exists keeps its mode.
+/// False with the system's reason in `err`.
+bool make_private_dirs(Disk& disk, const std::string& path, std::string* err);
+
+/// Creates `dir` with its parents (make_private_dirs) and derives the file paths; false with a one-line
+/// reason in `err`.
 bool prepare_data_dir(Disk& disk, const std::string& dir, DataPaths* paths, std::string* err);
+
+/// Removes the temporary files a killed Pennywren left in the data directory and in its history/
+/// (remove_stale_temp_files); a user's own files are never touched.
+void remove_leftover_temp_files(Disk& disk, const std::string& data_dir);
 
 }  // namespace core

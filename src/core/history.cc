@@ -10,7 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/atomic_write.h"
+#include "core/data_dir.h"
+#include "core/kept_copy.h"
 
 namespace core {
 
@@ -55,8 +56,8 @@ bool read_digits(std::string_view text, size_t at, size_t count, int* value) {
   return true;
 }
 
-// write_file_atomic names the file it failed on; the caller reports failures
-// by cause, so the varying snapshot name is replaced with history/ itself.
+// keep_copy names the file it failed on; the caller reports failures by
+// cause, so the varying snapshot name is replaced with history/ itself.
 std::string reason_only(const std::string& err, const std::string& path) {
   std::string suffix = with_path("", path);
   if (err.size() >= suffix.size() && err.compare(err.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -73,6 +74,33 @@ std::int64_t floor_seconds(std::int64_t ns) {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// What describe_snapshot found at a snapshot's name.
+enum class Found { file, other, unreadable };
+
+// Describes one snapshot from the disk: its size and its own modification time. What is not a regular
+// file is not a copy this program made, and one gone since the listing (another copy of the program
+// pruning) is no fault: both are `other`. `err` gives the reason for `unreadable`.
+Found describe_snapshot(Disk& disk, const std::string& dir, const Snapshot& snapshot, SnapshotFile* out,
+                        std::string* err) {
+  std::string path = join_path(dir, snapshot.name);
+  FileInfo info;
+  std::string reason;
+  if (!disk.stat(path, &info, &reason)) {
+    if (disk.kind(path) == FileKind::missing) return Found::other;
+    *err = with_path(reason, path);
+    return Found::unreadable;
+  }
+  if (info.kind != FileKind::file) return Found::other;
+  *out = {snapshot.name, snapshot.time_s, snapshot.ordinal, info.size, info.modified_ns};
+  return Found::file;
+}
+
+// True if `a` was written after `b`; the same moment goes by the name.
+bool written_later(const SnapshotFile& a, const SnapshotFile& b) {
+  if (a.modified_ns != b.modified_ns) return a.modified_ns > b.modified_ns;
+  return newer_snapshot(Snapshot{a.name, a.time_s, a.ordinal}, Snapshot{b.name, b.time_s, b.ordinal});
+}
 
 }  // namespace
 
@@ -135,13 +163,22 @@ bool newer_snapshot(const Snapshot& a, const Snapshot& b) {
   return a.name > b.name;
 }
 
-bool snapshot_due(std::optional<std::int64_t> newest_s, std::int64_t now_s, bool force) {
-  return force || !newest_s || now_s - *newest_s > SNAPSHOT_INTERVAL_S;
+std::optional<std::int64_t> last_snapshot_time(const std::vector<std::int64_t>& written_s, std::int64_t now_s) {
+  std::optional<std::int64_t> last;
+  for (std::int64_t t : written_s)
+    if (t <= now_s && (!last || t > *last)) last = t;
+  return last;
+}
+
+bool snapshot_due(const std::vector<std::int64_t>& written_s, std::int64_t now_s, bool force) {
+  if (force) return true;
+  std::optional<std::int64_t> last = last_snapshot_time(written_s, now_s);
+  return !last || now_s - *last > SNAPSHOT_INTERVAL_S;
 }
 
 SnapshotResult decide_snapshot(const SnapshotFacts& facts, std::int64_t now_s, bool force) {
   if (!facts.note_is_file) return SnapshotResult::no_file;
-  if (!snapshot_due(facts.newest_s, now_s, force)) return SnapshotResult::not_due;
+  if (!snapshot_due(facts.written_s, now_s, force)) return SnapshotResult::not_due;
   if (facts.same_as_newest) return SnapshotResult::same_bytes;
   return SnapshotResult::taken;
 }
@@ -159,14 +196,25 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
     *err = with_path(std::strerror(ENOTDIR), dir);
     return false;
   }
-  std::vector<Snapshot> existing;
-  if (dir_kind == FileKind::directory && !list_snapshots(disk, data_dir, &existing, err)) return false;
-  if (!existing.empty()) facts.newest_s = existing.front().time_s;
-  // Deciding on age first keeps the common save (not due) free of file reads.
-  if (!snapshot_due(facts.newest_s, now_s, force)) {
-    out->result = SnapshotResult::not_due;
-    return true;
+  std::vector<Snapshot> listed;
+  if (dir_kind == FileKind::directory && !list_snapshots(disk, data_dir, &listed, err)) return false;
+  // Newest name first: in the common save (not due) the first snapshot looked at was written within the
+  // interval, and no other is looked at nor any file read. A snapshot that cannot be described does not
+  // count: at worst one copy too many is kept.
+  std::vector<SnapshotFile> existing;
+  std::string ignored;
+  for (const Snapshot& snapshot : listed) {
+    SnapshotFile file;
+    if (describe_snapshot(disk, dir, snapshot, &file, &ignored) != Found::file) continue;
+    existing.push_back(file);
+    std::int64_t written_s = floor_seconds(file.modified_ns);
+    facts.written_s.push_back(written_s);
+    if (!snapshot_due({written_s}, now_s, force)) {
+      out->result = SnapshotResult::not_due;
+      return true;
+    }
   }
+  // Here a snapshot is due: forced, or none was written within the interval.
 
   std::string reason;
   std::string bytes;
@@ -178,17 +226,17 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
   // one copy too many, where failing would stop history for good.
   auto same_as = [&](const std::string& path) {
     std::string other;
-    std::string ignored;
     return disk.read_file(path, &other, &ignored) && other == bytes;
   };
-  std::string newest_path;
+  // "In a row" follows the order the snapshots were written in, which the names need not show.
+  std::string latest_path;
   if (!existing.empty()) {
-    newest_path = join_path(dir, existing.front().name);
-    facts.same_as_newest = same_as(newest_path);
+    latest_path = join_path(dir, std::min_element(existing.begin(), existing.end(), written_later)->name);
+    facts.same_as_newest = same_as(latest_path);
   }
   if (decide_snapshot(facts, now_s, force) == SnapshotResult::same_bytes) {
     out->result = SnapshotResult::same_bytes;
-    out->path = newest_path;
+    out->path = latest_path;
     return true;
   }
 
@@ -202,25 +250,29 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
   // is never listed nor pruned; the moment of the save stands in for it.
   if (!parse_snapshot_name(snapshot_name(time_s, 1), nullptr)) time_s = now_s;
 
-  if (dir_kind == FileKind::missing && !disk.make_dirs(dir, &reason)) {
+  if (dir_kind == FileKind::missing && !make_private_dirs(disk, dir, &reason)) {
     *err = with_path(reason, dir);
     return false;
   }
   std::set<std::string> taken_names;
-  for (const Snapshot& s : existing) taken_names.insert(s.name);
-  std::string path;
-  for (int ordinal = 1;; ++ordinal) {
-    std::string name = snapshot_name(time_s, ordinal);
-    path = join_path(dir, name);
+  for (const SnapshotFile& file : existing) taken_names.insert(file.name);
+  int first_free = 1;
+  for (;; ++first_free) {
+    std::string name = snapshot_name(time_s, first_free);
     if (taken_names.count(name) == 0) break;
+    std::string path = join_path(dir, name);
     if (same_as(path)) {
       out->result = SnapshotResult::same_bytes;
       out->path = path;
       return true;
     }
   }
-  if (!write_file_atomic(disk, path, bytes, &reason)) {
-    *err = with_path(reason_only(reason, path), dir);
+  // The copy is made as the program's other copies are: never over a file, and with the permissions of the
+  // note it copies, so a note only its owner may read never yields a copy that others can.
+  auto name_for = [time_s, first_free](int ordinal) { return snapshot_name(time_s, first_free + ordinal - 1); };
+  std::string path;
+  if (!keep_copy(disk, dir, name_for, bytes, note_path, &path, &reason)) {
+    *err = with_path(reason_only(reason, join_path(dir, name_for(1))), dir);
     return false;
   }
   out->result = SnapshotResult::taken;
@@ -237,10 +289,11 @@ std::vector<std::string> plan_pruning(const std::vector<SnapshotFile>& files, st
   std::vector<Entry> entries;
   for (const SnapshotFile& file : files) {
     if (!parse_snapshot_name(file.name, nullptr)) continue;
-    entries.push_back({Snapshot{file.name, file.time_s, file.ordinal}, file.size, true});
+    entries.push_back({Snapshot{file.name, file.time_s, file.ordinal}, std::max<std::int64_t>(file.size, 0), true});
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return newer_snapshot(a.snapshot, b.snapshot); });
+  auto young = [now_s](const Entry& entry) { return now_s - entry.snapshot.time_s < KEEP_ALL_S; };
 
   // Newest first, so the first older snapshot seen on a day is that day's newest.
   // A snapshot is named after the replaced file's time, so the first save after
@@ -249,25 +302,28 @@ std::vector<std::string> plan_pruning(const std::vector<SnapshotFile>& files, st
   std::set<std::int64_t> days_kept;
   for (size_t i = KEEP_NEWEST; i < entries.size(); ++i) {
     Entry& entry = entries[i];
+    if (young(entry)) continue;
     std::int64_t age = now_s - entry.snapshot.time_s;
-    if (age < KEEP_ALL_S) continue;
     std::tm tm{};
     entry.keep = age <= KEEP_DAILY_S && local_time(entry.snapshot.time_s, &tm) &&
                  days_kept.insert(day_number(tm)).second;
   }
 
   std::int64_t total = 0;
-  std::vector<Entry*> kept;
-  for (Entry& entry : entries) {
-    if (!entry.keep) continue;
-    kept.push_back(&entry);
-    total += std::max<std::int64_t>(entry.size, 0);
-  }
-  for (size_t i = kept.size(); i > KEEP_NEWEST && total > HISTORY_MAX_BYTES; --i) {
-    Entry* oldest = kept[i - 1];
-    oldest->keep = false;
-    total -= std::max<std::int64_t>(oldest->size, 0);
-  }
+  for (const Entry& entry : entries)
+    if (entry.keep) total += entry.size;
+  // Oldest first: while over the soft limit, the daily ones go; while over the hard ceiling, any but the
+  // newest few. One large recent snapshot thus never costs the last week's history.
+  auto trim = [&](std::int64_t limit, bool young_too) {
+    for (size_t i = entries.size(); i > KEEP_NEWEST && total > limit; --i) {
+      Entry& entry = entries[i - 1];
+      if (!entry.keep || (!young_too && young(entry))) continue;
+      entry.keep = false;
+      total -= entry.size;
+    }
+  };
+  trim(HISTORY_MAX_BYTES, /*young_too=*/false);
+  trim(HISTORY_HARD_MAX_BYTES, /*young_too=*/true);
 
   std::vector<std::string> doomed;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -290,16 +346,12 @@ bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, 
   std::vector<SnapshotFile> files;
   for (const std::string& name : names) {
     Snapshot snapshot;
+    SnapshotFile file;
+    std::string unreadable;
     if (!parse_snapshot_name(name, &snapshot)) continue;
-    std::string path = join_path(dir, name);
-    FileInfo info;
-    if (!disk.stat(path, &info, &reason)) {
-      // Gone since the listing (another copy of the program pruning) is no fault.
-      if (disk.kind(path) != FileKind::missing && first_error.empty()) first_error = with_path(reason, path);
-      continue;
-    }
-    if (info.kind != FileKind::file) continue;  // not a copy this program made
-    files.push_back({snapshot.name, snapshot.time_s, snapshot.ordinal, info.size});
+    Found found = describe_snapshot(disk, dir, snapshot, &file, &unreadable);
+    if (found == Found::file) files.push_back(file);
+    if (found == Found::unreadable && first_error.empty()) first_error = unreadable;
   }
   for (const std::string& name : plan_pruning(files, now_s)) {
     std::string path = join_path(dir, name);

@@ -14,14 +14,16 @@
 
 namespace core {
 
-/// Seconds the newest snapshot must be older than before a save takes another one.
+/// Seconds since the latest snapshot was written before a save takes another one.
 inline constexpr std::int64_t SNAPSHOT_INTERVAL_S = 5 * 60;
-/// Snapshots younger than this are all kept.
+/// Snapshots younger than this are all kept while history/ stays under HISTORY_HARD_MAX_BYTES.
 inline constexpr std::int64_t KEEP_ALL_S = 7 * 24 * 60 * 60;
 /// Snapshots up to this age keep the newest of each local calendar day; older ones go.
 inline constexpr std::int64_t KEEP_DAILY_S = 30 * 24 * 60 * 60;
-/// The most bytes the snapshots together may take after pruning.
+/// The soft limit: snapshots older than KEEP_ALL_S go, oldest first, while the snapshots take more bytes.
 inline constexpr std::int64_t HISTORY_MAX_BYTES = std::int64_t{100} * 1024 * 1024;
+/// The hard ceiling: past it even snapshots younger than KEEP_ALL_S go, oldest first.
+inline constexpr std::int64_t HISTORY_HARD_MAX_BYTES = std::int64_t{1024} * 1024 * 1024;
 /// How many of the newest snapshots pruning never deletes, whatever their age or size.
 inline constexpr std::size_t KEEP_NEWEST = 10;
 
@@ -32,12 +34,13 @@ struct Snapshot {
   int ordinal = 1;          // 1 for the plain name, N for the "-N" suffix
 };
 
-/// A snapshot with its size, the input of pruning.
+/// A snapshot as the disk describes it, the input of pruning and of the snapshot rule.
 struct SnapshotFile {
   std::string name;
-  std::int64_t time_s = 0;
-  int ordinal = 1;
-  std::int64_t size = 0;  // bytes
+  std::int64_t time_s = 0;  // from the name
+  int ordinal = 1;          // from the name
+  std::int64_t size = 0;    // bytes
+  std::int64_t modified_ns = 0;  // the file's own modification time: when the snapshot was written
 };
 
 /// Returns <data_dir>/history.
@@ -62,13 +65,20 @@ enum class SnapshotResult {
 
 /// The facts the snapshot rule decides on.
 struct SnapshotFacts {
-  bool note_is_file = false;               // the file being replaced exists and is a regular file
-  std::optional<std::int64_t> newest_s;    // the newest snapshot's time; none when there is no snapshot
-  bool same_as_newest = false;             // its bytes equal the file being replaced; read only when due
+  bool note_is_file = false;            // the file being replaced exists and is a regular file
+  std::vector<std::int64_t> written_s;  // each snapshot's modification time, seconds since the epoch
+  bool same_as_newest = false;          // its bytes equal the latest written snapshot's; read only when due
 };
 
-/// Returns true if, time and force alone considered, a snapshot is due.
-bool snapshot_due(std::optional<std::int64_t> newest_s, std::int64_t now_s, bool force);
+/// Returns when the latest snapshot was written as far as the clock can tell: the latest of `written_s` (the
+/// snapshots' modification times) that is not after `now_s`. One dated later was written before the clock
+/// was set back and says nothing of the last minutes, so it does not hold the next snapshot off; none when
+/// no time is left. The names are not used: they are local time, which a change of time zone moves.
+std::optional<std::int64_t> last_snapshot_time(const std::vector<std::int64_t>& written_s, std::int64_t now_s);
+
+/// Returns true if, time and force alone considered, a snapshot is due: forced, or none written in the
+/// last SNAPSHOT_INTERVAL_S by last_snapshot_time.
+bool snapshot_due(const std::vector<std::int64_t>& written_s, std::int64_t now_s, bool force);
 
 /// Decides whether a save takes a snapshot: due by age or force, never twice with the same bytes in a row.
 SnapshotResult decide_snapshot(const SnapshotFacts& facts, std::int64_t now_s, bool force);
@@ -79,14 +89,17 @@ struct SnapshotOutcome {
   std::string path;  // the snapshot written, or the identical one found
 };
 
-/// Copies `note_path` byte for byte into history/ when the rule says so, creating history/ when missing.
+/// Copies `note_path` byte for byte into history/ when the rule says so, creating history/ (mode 0700)
+/// when missing. The copy gets the note file's permissions, so a private note gives a private copy.
 /// False with `err` when the copy cannot be kept; `err` names the system's reason and a fixed path
 /// (history/ or the note), so a repeated cause yields the same text and the caller can report it once.
 bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::string& note_path,
                           std::int64_t now_s, bool force, SnapshotOutcome* out, std::string* err);
 
-/// Chooses the snapshots to delete: all kept under 7 days, the newest per local day up to 30 days,
-/// then the oldest while over HISTORY_MAX_BYTES; never one of the KEEP_NEWEST newest. Oldest first.
+/// Chooses the snapshots to delete, oldest first. The KEEP_NEWEST newest always stay. Of the others: all
+/// younger than KEEP_ALL_S stay; older, the newest of each local day up to KEEP_DAILY_S stays; then the
+/// oldest of those older than KEEP_ALL_S go while the snapshots take over HISTORY_MAX_BYTES; and last the
+/// oldest of any age go while they take over HISTORY_HARD_MAX_BYTES.
 std::vector<std::string> plan_pruning(const std::vector<SnapshotFile>& files, std::int64_t now_s);
 
 /// What prune_history did.

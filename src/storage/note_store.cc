@@ -141,11 +141,14 @@ std::vector<core::SaveStep> snapshot_steps(core::Disk& disk, const std::string& 
   return {std::move(snapshot), prune_step(disk, data_dir, taken)};
 }
 
-/// Prints a history failure once per cause: `shown` holds the causes printed since the last success.
-void report_history_step(const core::StepOutcome& step, std::set<std::string>* shown) {
+/// Prints a history failure once per cause. `own` holds the causes this kind of step (snapshot or
+/// pruning) met since it last succeeded, `other` those of the other kind: a cause both meet (a file in
+/// place of history/) is printed by whichever meets it first, and not again while either still meets it.
+void report_history_step(const core::StepOutcome& step, std::set<std::string>* own,
+                         const std::set<std::string>& other) {
   if (step.ok)
-    shown->clear();
-  else if (shown->insert(step.message).second)
+    own->clear();
+  else if (own->insert(step.message).second && other.count(step.message) == 0)
     core::print(core::SNAPSHOT_FAILED, step.message);
 }
 
@@ -188,14 +191,19 @@ void show_save_failure(app::AppState& state, const std::optional<std::string>& e
 /// Prints what a finished save did and keeps the state in step with it.
 void finish_save(app::AppState& state, const core::SaveResult& result) {
   if (result.superseded) return;  // its steps ran with the save that replaced it
+  bool snapshot_taken = false;  // the pruning after a snapshot runs only once one is taken
   for (const core::StepOutcome& step : result.steps) {
     if (step.name == STEP_STILL_OURS && !step.ok) return;  // nothing was changed, nothing written: a reload follows
     if (step.name == STEP_DATA_DIR) continue;  // a failure shows in the note's own write
     if (step.name == STEP_SNAPSHOT || step.name == STEP_PRUNE || step.name == STEP_PRUNE_AT_START) {
+      bool snapshot = step.name == STEP_SNAPSHOT;
+      if (snapshot) snapshot_taken = step.ok && !step.message.empty();
       // When the note itself could not be written either, its own line says why; the
-      // snapshot is tried again with the next save.
-      if (!result.ok) continue;
-      report_history_step(step, step.name == STEP_SNAPSHOT ? &state.snapshot_errors_shown : &state.prune_errors_shown);
+      // snapshot is tried again with the next save. A pruning that did not run neither
+      // failed nor succeeded.
+      if (!result.ok || (step.name == STEP_PRUNE && !snapshot_taken)) continue;
+      report_history_step(step, snapshot ? &state.snapshot_errors_shown : &state.prune_errors_shown,
+                          snapshot ? state.prune_errors_shown : state.snapshot_errors_shown);
     } else if (step.ok && !step.message.empty()) {
       core::print(step.name == STEP_CONFLICT_COPY ? core::CONFLICT_KEPT : core::UNREADABLE_NOTE_KEPT, step.message);
     }

@@ -120,16 +120,29 @@ TEST_F(AtomicWriteTest, TemporaryFileNamesAreRecognisedExactly) {
       {"notes.json.tmp-Ab12Cde", false}, {"notes.json.tmp-Ab 2Cd", false},
       {"other.json.tmp-Ab12Cd", false},  {"notes.json.unreadable-20261215-101010", false},
       {"xnotes.json.tmp-Ab12Cd", false},
+      // A snapshot's own name, then the mark and the system's six characters.
+      {"notes-20261215-091200.json.tmp-Ab12Cd", true},
+      {"notes-20261215-091200-2.json.tmp-Ab12Cd", true},
+      {"notes-20261215-091200.json.tmp-Ab12C", false},
+      {"notes-20261215-091200.json.tmp-Ab_2Cd", false},
+      {"notes-20261315-091200.json.tmp-Ab12Cd", false},  // no month 13: not a name this program gives
+      {"notes-conflict-20261215-091200.json.tmp-Ab12Cd", false},
+      {"mynotes-20261215-091200.json.tmp-Ab12Cd", false},
+      {"notes-20261215-091200.json", false},
+      {".tmp-Ab12Cd", false},
+      {"notes.json.tmp-Ab12Cd.json", false},
   };
   for (const Case& c : cases) EXPECT_EQ(core::is_temp_file_name(c.name), c.temp) << c.name;
 }
 
 TEST_F(AtomicWriteTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
-  for (const char* name : {"notes.json.tmp-Ab12Cd", "settings.json.tmp-xY9zzz", "notes.json", "mine.json.tmp-Ab12Cd"})
+  for (const char* name : {"notes.json.tmp-Ab12Cd", "settings.json.tmp-xY9zzz", "notes.json", "mine.json.tmp-Ab12Cd",
+                           "notes-20261215-091200.json.tmp-Qr56St", "notes-20261215-091200.json"})
     std::ofstream(dir / name) << "x";
   fs::create_directory(dir / "notes.json.tmp-DIR123");
   core::remove_stale_temp_files(core::real_disk(), dir.string());
-  EXPECT_EQ(names(), (std::vector<std::string>{"mine.json.tmp-Ab12Cd", "notes.json", "notes.json.tmp-DIR123"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"mine.json.tmp-Ab12Cd", "notes-20261215-091200.json", "notes.json",
+                                               "notes.json.tmp-DIR123"}));
 }
 
 }  // namespace

@@ -119,27 +119,34 @@ TEST_F(HistoryTest, TheSnapshotRule) {
   struct Case {
     const char* what;
     bool note_is_file;
-    std::optional<std::int64_t> newest_age;
+    std::vector<std::int64_t> written_ago;  // when each snapshot was written, seconds before NOW
     bool same_bytes;
     bool force;
     SnapshotResult expected;
   } cases[] = {
-      {"no snapshot yet", true, std::nullopt, false, false, SnapshotResult::taken},
-      {"newest 4 min old", true, 4 * MINUTE, false, false, SnapshotResult::not_due},
-      {"newest exactly 5 min old", true, 5 * MINUTE, false, false, SnapshotResult::not_due},
-      {"newest 6 min old", true, 6 * MINUTE, false, false, SnapshotResult::taken},
-      {"forced within 1 min", true, 30, false, true, SnapshotResult::taken},
-      {"same bytes forced", true, 30, true, true, SnapshotResult::same_bytes},
-      {"same bytes old", true, 2 * HOUR, true, false, SnapshotResult::same_bytes},
-      {"same bytes, not due", true, MINUTE, true, false, SnapshotResult::not_due},
-      {"newest in the future (clock set back)", true, -HOUR, false, false, SnapshotResult::not_due},
-      {"missing file", false, std::nullopt, false, false, SnapshotResult::no_file},
-      {"missing file, forced", false, 2 * HOUR, false, true, SnapshotResult::no_file},
+      {"no snapshot yet", true, {}, false, false, SnapshotResult::taken},
+      {"newest 4 min old", true, {4 * MINUTE}, false, false, SnapshotResult::not_due},
+      {"newest exactly 5 min old", true, {5 * MINUTE}, false, false, SnapshotResult::not_due},
+      {"newest 6 min old", true, {6 * MINUTE}, false, false, SnapshotResult::taken},
+      {"the latest written decides, not the first listed", true, {2 * HOUR, 4 * MINUTE}, false, false,
+       SnapshotResult::not_due},
+      {"forced within 1 min", true, {30}, false, true, SnapshotResult::taken},
+      {"same bytes forced", true, {30}, true, true, SnapshotResult::same_bytes},
+      {"same bytes old", true, {2 * HOUR}, true, false, SnapshotResult::same_bytes},
+      {"same bytes, not due", true, {MINUTE}, true, false, SnapshotResult::not_due},
+      {"written an hour ahead (the clock set back since)", true, {-HOUR}, false, false, SnapshotResult::taken},
+      {"written ahead, and one since the clock was set back 1 min ago", true, {-HOUR, MINUTE}, false, false,
+       SnapshotResult::not_due},
+      {"written ahead, and one since 6 min ago", true, {-HOUR, 6 * MINUTE}, false, false, SnapshotResult::taken},
+      {"written 1 s ahead", true, {-1}, false, false, SnapshotResult::taken},
+      {"written this second", true, {0}, false, false, SnapshotResult::not_due},
+      {"missing file", false, {}, false, false, SnapshotResult::no_file},
+      {"missing file, forced", false, {2 * HOUR}, false, true, SnapshotResult::no_file},
   };
   for (const Case& c : cases) {
     core::SnapshotFacts facts;
     facts.note_is_file = c.note_is_file;
-    if (c.newest_age) facts.newest_s = NOW - *c.newest_age;
+    for (std::int64_t ago : c.written_ago) facts.written_s.push_back(NOW - ago);
     facts.same_as_newest = c.same_bytes;
     EXPECT_EQ(core::decide_snapshot(facts, NOW, c.force), c.expected) << c.what;
   }
@@ -219,9 +226,21 @@ struct HistoryDiskTest : HistoryTest {
     struct timespec times[2] = {{time_s, extra_ns}, {time_s, extra_ns}};
     ASSERT_EQ(utimensat(AT_FDCWD, note.c_str(), times, 0), 0);
   }
-  void put_snapshot(const std::string& name, const std::string& bytes) {
+  /// Sets when the file at `path` was last written.
+  static void date(const std::string& path, std::int64_t time_s) {
+    struct timespec times[2] = {{time_s, 0}, {time_s, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  }
+  /// Puts a snapshot into history/, written at `written_s`: by default the time its name gives, as a
+  /// snapshot taken at once.
+  void put_snapshot(const std::string& name, const std::string& bytes,
+                    std::optional<std::int64_t> written_s = std::nullopt) {
     fs::create_directories(history);
-    write(fs::path(history) / name, bytes);
+    std::string path = (fs::path(history) / name).string();
+    write(path, bytes);
+    core::Snapshot parsed;
+    if (!written_s && core::parse_snapshot_name(name, &parsed)) written_s = parsed.time_s;
+    if (written_s) date(path, *written_s);
   }
   /// Puts ten snapshots of the last ten minutes, which pruning never deletes; returns their names.
   std::vector<std::string> put_ten_recent() {
@@ -245,6 +264,8 @@ struct HistoryDiskTest : HistoryTest {
     bool ok = core::take_snapshot_if_due(disk, data_dir, note, now_s, force, &outcome, &err);
     EXPECT_EQ(ok, expect_ok) << err;
     last_err = err;
+    // The test's clock is not the system's: the copy is dated as if written at `now_s`.
+    if (outcome.result == core::SnapshotResult::taken) date(outcome.path, now_s);
     return outcome;
   }
   std::string last_err;
@@ -275,11 +296,92 @@ TEST_F(HistoryDiskTest, ASequenceOfSavesKeepsAVersionEveryFiveMinutesOrWhenForce
   EXPECT_EQ(take(t + 20 * MINUTE, true).result, core::SnapshotResult::same_bytes);
 
   save_note("three", t + 8 * MINUTE);
-  core::SnapshotOutcome outcome = take(t + 9 * MINUTE, false);  // newest (t) is 9 minutes old
+  core::SnapshotOutcome outcome = take(t + 9 * MINUTE, false);  // the latest was written 8.5 minutes ago
   EXPECT_EQ(outcome.result, core::SnapshotResult::taken);
   EXPECT_EQ(read(outcome.path), "three");
   EXPECT_EQ(history_names(), (std::vector<std::string>{"notes-20261215-115950.json", "notes-20261215-120000.json",
                                                        "notes-20261215-120800.json"}));
+}
+
+// Whether a snapshot is due is read from when the snapshots were written, their files' own times: the
+// names are local time, which another time zone moves, and a snapshot dated ahead of a clock set back
+// must not hold off the next one for hours.
+TEST_F(HistoryDiskTest, TheLatestSnapshotIsTheOneWrittenLast) {
+  using core::SnapshotResult;
+  struct Case {
+    const char* what;
+    std::int64_t named;    // the time its name gives, from NOW
+    std::int64_t written;  // its modification time, from NOW
+    bool force;
+    SnapshotResult expected;
+  } cases[] = {
+      {"named and written 4 min ago", -4 * MINUTE, -4 * MINUTE, false, SnapshotResult::not_due},
+      {"named and written 6 min ago", -6 * MINUTE, -6 * MINUTE, false, SnapshotResult::taken},
+      {"named after a note an hour old, written 2 min ago", -HOUR, -2 * MINUTE, false, SnapshotResult::not_due},
+      {"named 10 hours ahead (another time zone), written 1 min ago", 10 * HOUR, -MINUTE, false,
+       SnapshotResult::not_due},
+      {"named and written 10 hours ahead (the clock set back since)", 10 * HOUR, 10 * HOUR, false,
+       SnapshotResult::taken},
+      {"written 1 min ago, forced", -MINUTE, -MINUTE, true, SnapshotResult::taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(history);
+    put_snapshot(core::snapshot_name(NOW + c.named, 1), "earlier", NOW + c.written);
+    save_note("now", NOW - 10);
+    EXPECT_EQ(take(NOW, c.force).result, c.expected);
+  }
+}
+
+TEST_F(HistoryDiskTest, AfterTheClockIsSetBackASnapshotComesEveryFiveMinutesAtOnce) {
+  // Snapshots every 5 minutes of a morning the clock has since been taken back before: 1 to 3 hours ahead.
+  for (int i = 0; i < 25; ++i) {
+    std::int64_t t = NOW + 3 * HOUR - i * 5 * MINUTE;
+    put_snapshot(core::snapshot_name(t, 1), "ahead " + std::to_string(i), t);
+  }
+  std::vector<core::SnapshotResult> results;
+  for (std::int64_t minute : {0, 1, 4, 6, 8, 12}) {
+    save_note("at minute " + std::to_string(minute), NOW + minute * MINUTE - 5);
+    results.push_back(take(NOW + minute * MINUTE, false).result);
+  }
+  using core::SnapshotResult;
+  EXPECT_EQ(results, (std::vector<SnapshotResult>{SnapshotResult::taken, SnapshotResult::not_due,
+                                                  SnapshotResult::not_due, SnapshotResult::taken,
+                                                  SnapshotResult::not_due, SnapshotResult::taken}));
+}
+
+/// Sets the process's umask for as long as it lives.
+struct UmaskScope {
+  mode_t was;
+  explicit UmaskScope(mode_t mask) : was(::umask(mask)) {}
+  ~UmaskScope() { ::umask(was); }
+};
+
+unsigned mode_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// A note only its owner may read never leaves a copy that others can read: the copy takes the note's
+// permissions, in a history/ that only its owner may enter.
+TEST_F(HistoryDiskTest, ACopyTakesTheNotesPermissionsInAPrivateHistory) {
+  UmaskScope usual(022);
+  for (unsigned mode : {0600u, 0640u, 0644u}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(history);
+    save_note("note " + std::to_string(mode), NOW - HOUR);
+    ASSERT_EQ(::chmod(note.c_str(), mode), 0);
+    core::SnapshotOutcome outcome = take(NOW, false);
+    ASSERT_EQ(outcome.result, core::SnapshotResult::taken);
+    EXPECT_EQ(mode_of(outcome.path), mode);
+    EXPECT_EQ(mode_of(history), 0700u);
+  }
+  // A history/ that is already there keeps the mode it has.
+  ASSERT_EQ(::chmod(history.c_str(), 0750), 0);
+  save_note("again", NOW);
+  EXPECT_EQ(take(NOW + HOUR, false).result, core::SnapshotResult::taken);
+  EXPECT_EQ(mode_of(history), 0750u);
 }
 
 TEST_F(HistoryDiskTest, TwoVersionsWithinOneSecondGetOrdinalsAndAnIdenticalOneIsNotCopiedAgain) {
@@ -337,7 +439,7 @@ TEST_F(HistoryDiskTest, AHistoryThatIsAFileIsReportedTheSameWayEachTimeAndLeftAl
 
 TEST_F(HistoryDiskTest, AFailedWriteLeavesNothingBehindAndGivesOneReasonForEveryName) {
   for (DiskStep step : {DiskStep::create_temp, DiskStep::write_all, DiskStep::sync, DiskStep::close,
-                        DiskStep::rename}) {
+                        DiskStep::rename_new}) {
     SCOPED_TRACE(static_cast<int>(step));
     disk.fail_at = step;
     for (std::int64_t t : {NOW - HOUR, NOW - 2 * HOUR}) {  // two different snapshot names
@@ -418,24 +520,54 @@ TEST_F(HistoryTest, RetentionPlans) {
        {}},
   };
 
+  // Snapshots over 7 days old, one a day, after the ten newest (sizeless here, so the sums come out even).
+  auto daily_from_8_days = [](int count, std::int64_t size) {
+    std::vector<core::SnapshotFile> files;
+    for (int i = 1; i <= 10; ++i) files.push_back(file_at(NOW - i * MINUTE, 0));
+    for (int i = 0; i < count; ++i) files.push_back(file_at(NOW - (8 + i) * DAY, size));
+    return files;
+  };
+  auto daily_name = [](int i) { return core::snapshot_name(NOW - (8 + i) * DAY, 1); };
+
   // 15 of 10 MiB: the 5 oldest go, leaving exactly 100 MiB.
-  Case cap{"15 of 10 MiB: the oldest go down to 100 MiB", {}, {}};
-  for (int i = 0; i < 15; ++i) cap.files.push_back(file_at(NOW - (i + 1) * HOUR, 10 * MIB));
-  for (int i = 14; i >= 10; --i) cap.deleted.push_back(core::snapshot_name(NOW - (i + 1) * HOUR, 1));
+  Case cap{"15 of 10 MiB over 7 days old: the oldest go down to 100 MiB", daily_from_8_days(15, 10 * MIB), {}};
+  for (int i = 14; i >= 10; --i) cap.deleted.push_back(daily_name(i));
   cases.push_back(cap);
 
   // 15 of 20 MiB: the newest 10 stay though they alone are 200 MiB.
   Case big{"15 of 20 MiB: the newest 10 stay over the limit", {}, {}};
-  for (int i = 0; i < 15; ++i) big.files.push_back(file_at(NOW - (i + 1) * HOUR, 20 * MIB));
-  big.deleted = cap.deleted;
+  for (int i = 0; i < 15; ++i) big.files.push_back(file_at(NOW - (8 + i) * DAY, 20 * MIB));
+  for (int i = 14; i >= 10; --i) big.deleted.push_back(daily_name(i));
   cases.push_back(big);
 
   // The limit counts only what the age rules kept: 12 of 8 MiB are within it.
-  Case after_age{"snapshots deleted for age do not count toward the limit", {}, {}};
-  for (int i = 0; i < 12; ++i) after_age.files.push_back(file_at(NOW - (i + 1) * HOUR, 8 * MIB));
+  Case after_age{"snapshots deleted for age do not count toward the limit", daily_from_8_days(12, 8 * MIB), {}};
   after_age.files.push_back(file_at(NOW - 40 * DAY, 50 * MIB));
   after_age.deleted = {core::snapshot_name(NOW - 40 * DAY, 1)};
   cases.push_back(after_age);
+
+  // Under the hard ceiling the last 7 days stay whole, whatever the soft limit says: 5,000 snapshots
+  // of the last 6 days and one of 300 MB among the newest ten.
+  Case week{"5,000 of the last 6 days and 300 MB among the newest ten all stay", {}, {}};
+  for (int i = 0; i < 5000; ++i)
+    week.files.push_back(file_at(NOW - 60 - i * (6 * DAY / 5000), i == 3 ? 300 * 1000 * 1000 : 20 * 1024));
+  cases.push_back(week);
+
+  // Past the hard ceiling the older ones go first, then the oldest of the last 7 days.
+  Case ceiling{"over 1 GiB: what is over 7 days old, then the oldest of the week, go", {}, {}};
+  for (int i = 1; i <= 10; ++i) ceiling.files.push_back(file_at(NOW - i * MINUTE, 0));
+  for (int i = 1; i <= 25; ++i) ceiling.files.push_back(file_at(NOW - i * HOUR, 50 * MIB));  // 1,250 MiB
+  ceiling.files.push_back(file_at(NOW - 8 * DAY, MIB));
+  ceiling.deleted.push_back(core::snapshot_name(NOW - 8 * DAY, 1));
+  for (int i = 25; i >= 21; --i) ceiling.deleted.push_back(core::snapshot_name(NOW - i * HOUR, 1));  // to 1,000 MiB
+  cases.push_back(ceiling);
+
+  // The newest 10 stay even when they alone pass the hard ceiling; everything else goes.
+  Case huge{"the newest 10 stay whatever their size", {}, {}};
+  for (int i = 1; i <= 10; ++i) huge.files.push_back(file_at(NOW - i * MINUTE, 200 * MIB));
+  for (int i = 1; i <= 3; ++i) huge.files.push_back(file_at(NOW - i * HOUR, 1));
+  for (int i = 3; i >= 1; --i) huge.deleted.push_back(core::snapshot_name(NOW - i * HOUR, 1));
+  cases.push_back(huge);
 
   for (const Case& c : cases) EXPECT_EQ(core::plan_pruning(c.files, NOW), c.deleted) << c.what;
 }
@@ -465,10 +597,10 @@ TEST_F(HistoryDiskTest, PruningDeletesOnlyChosenSnapshotsAndNeverOtherNames) {
 }
 
 TEST_F(HistoryDiskTest, PruningReadsSizesFromTheDisk) {
-  // Sparse files: 12 of 10 MiB each without using the space.
+  // Sparse files: 12 of 10 MiB each without using the space, one a day from 8 days old.
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) {
-    names.push_back(core::snapshot_name(NOW - (i + 1) * HOUR, 1));
+    names.push_back(core::snapshot_name(NOW - (8 + i) * DAY, 1));
     put_snapshot(names.back(), "");
     fs::resize_file(fs::path(history) / names.back(), 10 * MIB);
   }

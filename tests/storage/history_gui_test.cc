@@ -49,10 +49,13 @@ struct HistoryGuiTest : GuiTest {
     use_fake_time();
   }
 
-  /// Puts a snapshot named after `time_s` into history/.
+  /// Puts a snapshot named after `time_s` into history/, written then too.
   void put_snapshot(std::int64_t time_s) {
     fs::create_directories(path("history"));
-    write_file("history/" + core::snapshot_name(time_s, 1), core::write_note_json({"then\n", {}}));
+    std::string name = "history/" + core::snapshot_name(time_s, 1);
+    write_file(name, core::write_note_json({"then\n", {}}));
+    struct timespec times[2] = {{time_s, 0}, {time_s, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
   }
 
   /// Ten snapshots, the newest `newest_age_s` old, and one 40 days old that the age rules delete.
@@ -146,6 +149,11 @@ TEST_F(HistoryGuiTest, APruningFailureIsPrintedOncePerCauseAndTheNoteIsStillSave
   type_and_save("!");  // keeps an earlier version, then fails to prune for the same cause
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
   EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words!\n", {}}));
+  // A save that keeps no version does not prune: that is no success that makes the cause news again.
+  type_and_save("?");
+  state.force_snapshot = true;
+  type_and_save("#");
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{SAVED + path("notes.json"), SAVED + path("notes.json")}));
 
   // Once pruning works again, a new failure is news again.
   stubborn.refuse_removal = false;
@@ -157,6 +165,8 @@ TEST_F(HistoryGuiTest, APruningFailureIsPrintedOncePerCauseAndTheNoteIsStillSave
   EXPECT_EQ(take_lines(), std::vector<std::string>{refused});
 }
 
+// A file in place of history/ fails the start-up pruning and every snapshot for one cause: it is printed
+// once, by whichever meets it first.
 TEST_F(HistoryGuiTest, AHistoryThatIsAFileFailsOnceAndNeverStopsASave) {
   write_file("history", "not a folder");
   put_note("words\n");
@@ -167,17 +177,53 @@ TEST_F(HistoryGuiTest, AHistoryThatIsAFileFailsOnceAndNeverStopsASave) {
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_TRUE(printed[0].starts_with(HISTORY_ERROR)) << printed[0];
 
-  // The first forced snapshot prints its own cause; the second, the same cause, prints nothing.
-  for (size_t lines_expected : {2u, 1u}) {
+  // Forced snapshots meet the same cause, and print nothing more than the save itself.
+  for (const char* typed : {"!", "?"}) {
     state.force_snapshot = true;
-    type_and_save(lines_expected == 2 ? "!" : "?");
-    printed = take_lines();
-    ASSERT_EQ(printed.size(), lines_expected);
-    EXPECT_TRUE(printed[0].starts_with(lines_expected == 2 ? HISTORY_ERROR : SAVED)) << printed[0];
-    EXPECT_EQ(printed.back(), SAVED + path("notes.json"));
+    type_and_save(typed);
+    EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << typed;
   }
   EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words!?\n", {}}));
   EXPECT_EQ(read_file("history"), "not a folder");
+}
+
+// The cause the first failure printed is news again once history/ has worked in between.
+TEST_F(HistoryGuiTest, AHistoryFailureIsNewsAgainAfterTheHistoryWorked) {
+  write_file("history", "not a folder");
+  put_note("words\n");
+  start();
+  take_lines();
+  state.force_snapshot = true;
+  type_and_save("!");
+  std::vector<std::string> printed = take_lines();
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_TRUE(printed[0].starts_with(HISTORY_ERROR)) << printed[0];
+
+  fs::remove(path("history"));
+  state.force_snapshot = true;
+  type_and_save("?");  // a snapshot taken, and the history pruned after it
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  fs::remove_all(path("history"));
+  write_file("history", "not a folder");
+  state.force_snapshot = true;
+  type_and_save("#");
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{printed[0], SAVED + path("notes.json")}));
+}
+
+// What a write killed halfway left, in the data directory and in history/, is gone once the program has
+// started; the user's own files stay.
+TEST_F(HistoryGuiTest, StartingRemovesWhatAKilledWriteLeft) {
+  std::vector<std::string> leftovers = {"notes.json.tmp-Ab12Cd", "settings.json.tmp-Xy34Zw",
+                                        "history/notes.json.tmp-Qr56St",
+                                        "history/" + core::snapshot_name(now - DAY, 1) + ".tmp-Uv78Wx"};
+  std::vector<std::string> kept = {"notes.json.tmp-mine", "history/readme.txt.tmp-Ab12Cd", "history/readme.txt"};
+  fs::create_directories(path("history"));
+  for (const std::string& name : leftovers) write_file(name, "half");
+  for (const std::string& name : kept) write_file(name, "mine");
+  put_note("words\n");
+  start();
+  for (const std::string& name : leftovers) EXPECT_FALSE(exists(name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(read_file(name), "mine") << name;
 }
 
 }  // namespace
