@@ -12,7 +12,6 @@
 #include "app/toolbar.h"
 #include "app/views.h"
 #include "app/window_identity.h"
-#include "core/atomic_write.h"
 #include "core/console.h"
 #include "core/data_dir.h"
 #include "core/kept_text.h"

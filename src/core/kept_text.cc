@@ -1,5 +1,6 @@
 #include "core/kept_text.h"
 
+#include "core/data_dir.h"
 #include "core/history.h"
 #include "core/kept_copy.h"
 
@@ -11,7 +12,7 @@ bool ensure_dir(Disk& disk, const std::string& dir, std::string* err) {
   FileKind kind = disk.kind(dir);
   if (kind == FileKind::directory) return true;
   std::string reason;
-  if (kind == FileKind::missing && disk.make_dirs(dir, &reason)) return true;
+  if (kind == FileKind::missing && make_private_dirs(disk, dir, &reason)) return true;
   *err = with_path(kind == FileKind::missing ? reason : "not a directory", dir);
   return false;
 }

@@ -11,6 +11,7 @@
 #include "core/atomic_write.h"
 #include "core/conflict_copy.h"
 #include "core/console.h"
+#include "core/data_dir.h"
 #include "core/format_kinds.h"
 #include "core/history.h"
 #include "core/kept_text.h"
@@ -77,7 +78,7 @@ core::SaveStep data_dir_step(core::Disk& disk, const std::string& data_dir) {
           [&disk, data_dir](std::string* message) {
             if (disk.kind(data_dir) != core::FileKind::missing) return true;
             std::string reason;
-            if (disk.make_dirs(data_dir, &reason)) return true;
+            if (core::make_private_dirs(disk, data_dir, &reason)) return true;
             *message = core::with_path(reason, data_dir);
             return false;
           },
