@@ -2,6 +2,7 @@
 // with a private data directory, and records the console lines.
 #pragma once
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ struct GuiTest : ::testing::Test {
   std::string tcl(std::initializer_list<tk::Arg> words);
   /// Handles events for `ms` milliseconds.
   void pump(int ms);
+  /// Handles events until `done` holds, for at most `limit_ms` (a bound, not a wait); false at the bound.
+  template <typename Done>
+  bool pump_until(Done done, int limit_ms = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pump(10);
+    }
+    return true;
+  }
   /// Handles every Tk event that is ready now, without waiting.
   void drain();
   /// Handles events, waiting for them, until `widget` is mapped; then handles what is ready (layout included).

@@ -53,16 +53,6 @@ struct SafetyTest : GuiTest {
     take_lines();
   }
 
-  /// Handles events until `done` holds, for at most `limit_ms` (a bound, not a wait).
-  template <typename Done>
-  bool pump_until(Done done, int limit_ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      tk::pump_events(10);
-    }
-    return true;
-  }
 
   /// Returns the names in the data directory that start with `prefix`.
   std::vector<std::string> files_starting(const std::string& prefix) const {

@@ -50,15 +50,6 @@ struct UnsavedTextTest : GuiTest {
     storage::save_note_debounced(state);
   }
 
-  template <typename Done>
-  bool pump_until(Done done, int limit_ms = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      tk::pump_events(10);
-    }
-    return true;
-  }
 
   std::vector<std::string> names_in(const std::string& folder, const std::string& prefix = "") const {
     std::vector<std::string> names;
