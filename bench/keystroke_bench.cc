@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/startup.h"
 #include "bench_note.h"
 #include "core/console.h"
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   build_bare_editor(interp, note);
-  const std::string sides[2] = {state.textbox, BARE_TEXT};
+  const std::string sides[2] = {state.window.textbox, BARE_TEXT};
   bool mapped = pump_until(
       [&] {
         return tk::call(interp, {"winfo", "ismapped", sides[0]}) == "1" &&

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/startup.h"
 #include "bare_window.h"
 #include "bench_note.h"
@@ -101,7 +101,7 @@ int run_pennywren_side(const char* argv0, const std::string& dir) {
   app::start_app(state, interp, core::real_disk(), dir);
   storage::enable_background_saves(state);
   storage::watch_note_file(state);
-  if (!settle_window(interp, state.textbox)) return 1;
+  if (!settle_window(interp, state.window.textbox)) return 1;
   Sample s;
   s.loaded = bench::resident_kib();
   heap_kib(&s.heap_used, &s.heap_free);

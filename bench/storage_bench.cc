@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/startup.h"
 #include "bench_note.h"
 #include "core/atomic_write.h"
@@ -49,7 +49,7 @@ constexpr double LOAD_TARGET = 1.5;
 
 /// Lets the editor finish its layout work so that no operation pays for the one before.
 void settle(app::AppState& state) {
-  tk::call(state.interp, {state.textbox, "count", "-update", "-ypixels", "1.0", "end"});
+  tk::call(state.interp, {state.window.textbox, "count", "-update", "-ypixels", "1.0", "end"});
   tk::drain_events();
 }
 
@@ -58,19 +58,19 @@ void settle(app::AppState& state) {
 void clear_editor(app::AppState& state) {
   state.loading = true;
   ++state.loads;
-  tk::call(state.interp, {state.textbox, "delete", "1.0", "end"});
-  for (const std::string& tag : tk::call_list(state.interp, {state.textbox, "tag", "names"}))
-    if (core::is_format_tag(tag)) tk::call(state.interp, {state.textbox, "tag", "delete", tag});
+  tk::call(state.interp, {state.window.textbox, "delete", "1.0", "end"});
+  for (const std::string& tag : tk::call_list(state.interp, {state.window.textbox, "tag", "names"}))
+    if (core::is_format_tag(tag)) tk::call(state.interp, {state.window.textbox, "tag", "delete", tag});
   state.loading = false;
   settle(state);
 }
 
 /// Exits with a message when the editor does not hold the note and its last range.
 void check_editor(app::AppState& state, const BenchNote& note, const char* after) {
-  bool same_text = tk::call(state.interp, {state.textbox, "get", "1.0", "end"}) == note.text;
+  bool same_text = tk::call(state.interp, {state.window.textbox, "get", "1.0", "end"}) == note.text;
   const BenchRange& last = note.ranges.back();
-  bool same_tag = tk::call(state.interp, {state.textbox, "tag", "ranges", last.tag}) == last.start + " " + last.end;
-  std::string font = tk::call(state.interp, {state.textbox, "tag", "cget", last.tag, "-font"});
+  bool same_tag = tk::call(state.interp, {state.window.textbox, "tag", "ranges", last.tag}) == last.start + " " + last.end;
+  std::string font = tk::call(state.interp, {state.window.textbox, "tag", "cget", last.tag, "-font"});
   bool same_look = font == core::find_kind(last.kind)->load_font;
   if (!same_text || !same_tag || !same_look) {
     std::fprintf(stderr, "bench_storage: the editor does not hold the note after %s\n", after);
@@ -131,11 +131,11 @@ void print_part(const char* part, const std::vector<double>& ms) {
 /// "<path>.pw_inner") and puts a wrapper in its place; the floor calls Tk directly, as a bare
 /// program would, so the wrapper's cost stays on the program's side.
 std::string raw_widget_command(app::AppState& state) {
-  std::string inner = state.textbox + ".pw_inner";
+  std::string inner = state.window.textbox + ".pw_inner";
   if (tk::call(state.interp, {"info", "commands", inner}) == inner) return inner;
   std::fprintf(stderr, "bench_storage: warning: the editor's own command was not found; the floor goes through %s\n",
-               state.textbox.c_str());
-  return state.textbox;
+               state.window.textbox.c_str());
+  return state.window.textbox;
 }
 
 /// Times the UI thread's part of a save with the writer on; `meanwhile` runs while the writer works,
@@ -318,8 +318,8 @@ void bench_large_save(app::AppState& state, const bench::NoteSize& size, int rep
           return time_ui_save(state, lines, writer_part, [&] {
             // A key goes through the editor's bindings and text change while the writer works.
             key_during_write.push_back(time_ms([&] {
-              tk::call(state.interp, {"event", "generate", state.textbox, "<KeyPress>", "-keysym", "x"});
-              tk::call(state.interp, {"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "x"});
+              tk::call(state.interp, {"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "x"});
+              tk::call(state.interp, {"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "x"});
             }));
             // The save that key armed is not part of this measure.
             if (state.save_timer) state.timers->cancel(*state.save_timer);

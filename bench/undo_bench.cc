@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/context_menu.h"
 #include "app/startup.h"
 #include "bench_note.h"
@@ -37,7 +37,7 @@ constexpr double UNDO_TARGET = 1.5;
 
 /// Lets the editor finish its layout work so that no operation pays for the one before.
 void settle(app::AppState& state) {
-  tk::call(state.interp, {state.textbox, "count", "-update", "-ypixels", "1.0", "end"});
+  tk::call(state.interp, {state.window.textbox, "count", "-update", "-ypixels", "1.0", "end"});
   tk::drain_events();
 }
 
@@ -67,12 +67,12 @@ void check_editor(app::AppState& state, const bench::BenchNote& note, bool every
     same = covered == note.ranges.size();
     for (size_t i = 0; same && i < note.ranges.size(); ++i) {
       const bench::BenchRange& range = note.ranges[i];
-      std::string found = tk::call(state.interp, {state.textbox, "tag", "ranges", range.tag});
+      std::string found = tk::call(state.interp, {state.window.textbox, "tag", "ranges", range.tag});
       same = found == range.start + " " + range.end;
     }
   } else if (same) {
     const bench::BenchRange& last = note.ranges.back();
-    same = tk::call(state.interp, {state.textbox, "tag", "ranges", last.tag}) == last.start + " " + last.end;
+    same = tk::call(state.interp, {state.window.textbox, "tag", "ranges", last.tag}) == last.start + " " + last.end;
   }
   if (!same) {
     std::fprintf(stderr, "bench_undo: the editor does not hold the note after %s\n", after);
@@ -82,8 +82,8 @@ void check_editor(app::AppState& state, const bench::BenchNote& note, bool every
 
 /// Selects the whole text and deletes the selection, as Ctrl+A then Delete do; returns its time.
 double select_all_delete(app::AppState& state) {
-  tk::call(state.interp, {state.textbox, "tag", "add", "sel", "1.0", "end"});
-  double took = time_ms([&] { tk::call(state.interp, {state.textbox, "delete", "sel.first", "sel.last"}); });
+  tk::call(state.interp, {state.window.textbox, "tag", "add", "sel", "1.0", "end"});
+  double took = time_ms([&] { tk::call(state.interp, {state.window.textbox, "delete", "sel.first", "sel.last"}); });
   drop_save(state);
   if (widgets::editor_text(state.editor) != "\n") {
     std::fprintf(stderr, "bench_undo: the select-all delete left text behind\n");

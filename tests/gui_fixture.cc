@@ -85,7 +85,7 @@ std::string GuiTest::read_file(const std::string& name) const {
 
 bool GuiTest::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
-std::string GuiTest::editor_text() { return tcl({state.textbox, "get", "1.0", "end"}); }
+std::string GuiTest::editor_text() { return tcl({state.window.textbox, "get", "1.0", "end"}); }
 
 void GuiTest::forget_pending_save() {
   if (state.save_timer) state.timers->cancel(*state.save_timer);

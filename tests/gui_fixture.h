@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "core/disk.h"
 #include "fake_timers.h"
 #include "tk/call.h"

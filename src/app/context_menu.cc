@@ -83,7 +83,7 @@ bool has_selection(AppState& state) { return widgets::editor_selection(state.edi
 
 bool clipboard_has_text(AppState& state) {
   try {
-    return !tk::call(state.interp, {"clipboard", "get", "-displayof", state.textbox}).empty();
+    return !tk::call(state.interp, {"clipboard", "get", "-displayof", state.window.textbox}).empty();
   } catch (const std::exception&) {
     return false;  // nothing on the clipboard, or nothing that is text
   }
@@ -95,10 +95,10 @@ void enable(AppState& state, int entry, bool enabled) {
 
 void color_menu(AppState& state) {
   Tcl_Interp* interp = state.interp;
-  std::string background = tk::call(interp, {state.textbox, "cget", "-background"});
-  std::string foreground = tk::call(interp, {state.textbox, "cget", "-foreground"});
-  widgets::Rgb back = widgets::resolve_color(interp, state.textbox, background);
-  widgets::Rgb fore = widgets::resolve_color(interp, state.textbox, foreground);
+  std::string background = tk::call(interp, {state.window.textbox, "cget", "-background"});
+  std::string foreground = tk::call(interp, {state.window.textbox, "cget", "-foreground"});
+  widgets::Rgb back = widgets::resolve_color(interp, state.window.textbox, background);
+  widgets::Rgb fore = widgets::resolve_color(interp, state.window.textbox, foreground);
   std::string disabled = widgets::hex_color(widgets::mix(fore, back, DISABLED_TEXT_FADE));
   // The entry under the pointer is drawn inverted: the theme's two colours always stand apart.
   tk::call(interp, {CONTEXT_MENU, "configure", "-background", background, "-foreground", foreground,
@@ -140,10 +140,10 @@ void post_context_menu(AppState& state, int x, int y) {
 
 void post_context_menu_at_cursor(AppState& state) {
   Tcl_Interp* interp = state.interp;
-  int x = std::stoi(tk::call(interp, {"winfo", "rootx", state.textbox}));
-  int y = std::stoi(tk::call(interp, {"winfo", "rooty", state.textbox}));
-  tk::call(interp, {state.textbox, "see", "insert"});
-  std::vector<std::string> box = tk::call_list(interp, {state.textbox, "bbox", "insert"});
+  int x = std::stoi(tk::call(interp, {"winfo", "rootx", state.window.textbox}));
+  int y = std::stoi(tk::call(interp, {"winfo", "rooty", state.window.textbox}));
+  tk::call(interp, {state.window.textbox, "see", "insert"});
+  std::vector<std::string> box = tk::call_list(interp, {state.window.textbox, "bbox", "insert"});
   if (box.size() == 4) {
     x += std::stoi(box[0]);
     y += std::stoi(box[1]) + std::stoi(box[3]);
@@ -154,15 +154,15 @@ void post_context_menu_at_cursor(AppState& state) {
 void register_edit_commands(AppState& state) {
   Tcl_Interp* interp = state.interp;
   // The history in editing/undo replaces Tk's own, which knows nothing of formatting.
-  tk::call(interp, {state.textbox, "configure", "-undo", 0});
+  tk::call(interp, {state.window.textbox, "configure", "-undo", 0});
   tk::create_command(interp, "undo_note", [&state](const auto&) { undo_note(state); });
   tk::create_command(interp, "redo_note", [&state](const auto&) { redo_note(state); });
-  tk::create_command(interp, "edit_cut", [&state](const auto&) { tk::call(state.interp, {"tk_textCut", state.textbox}); });
-  tk::create_command(interp, "edit_copy", [&state](const auto&) { tk::call(state.interp, {"tk_textCopy", state.textbox}); });
+  tk::create_command(interp, "edit_cut", [&state](const auto&) { tk::call(state.interp, {"tk_textCut", state.window.textbox}); });
+  tk::create_command(interp, "edit_copy", [&state](const auto&) { tk::call(state.interp, {"tk_textCopy", state.window.textbox}); });
   tk::create_command(interp, "edit_paste",
-                     [&state](const auto&) { tk::call(state.interp, {"tk_textPaste", state.textbox}); });
+                     [&state](const auto&) { tk::call(state.interp, {"tk_textPaste", state.window.textbox}); });
   tk::create_command(interp, "edit_select_all", [&state](const auto&) {
-    tk::call(state.interp, {state.textbox, "tag", "add", "sel", "1.0", "end - 1 chars"});
+    tk::call(state.interp, {state.window.textbox, "tag", "add", "sel", "1.0", "end - 1 chars"});
   });
   tk::create_command(interp, "context_menu_at", [&state](const std::vector<std::string>& args) {
     if (args.size() == 2) post_context_menu(state, std::stoi(args[0]), std::stoi(args[1]));
@@ -173,12 +173,12 @@ void register_edit_commands(AppState& state) {
   for (const char* modifier : {"Control", "Command"}) {
     for (const KeyBinding& key : LETTER_KEYS)
       for (const std::string& pattern : widgets::letter_key_patterns(modifier, key.letter, key.shift))
-        tk::call(interp, {"bind", state.textbox, pattern, key.script});
+        tk::call(interp, {"bind", state.window.textbox, pattern, key.script});
     // Shift with a lower-case z, as some keyboards and generated events report it.
-    tk::call(interp, {"bind", state.textbox, "<" + std::string(modifier) + "-Shift-z>", "redo_note; break"});
-    tk::call(interp, {"bind", state.textbox, "<" + std::string(modifier) + "-Z>", "redo_note; break"});
+    tk::call(interp, {"bind", state.window.textbox, "<" + std::string(modifier) + "-Shift-z>", "redo_note; break"});
+    tk::call(interp, {"bind", state.window.textbox, "<" + std::string(modifier) + "-Z>", "redo_note; break"});
   }
-  for (const auto& [pattern, script] : OTHER_KEYS) tk::call(interp, {"bind", state.textbox, pattern, script});
+  for (const auto& [pattern, script] : OTHER_KEYS) tk::call(interp, {"bind", state.window.textbox, pattern, script});
 }
 
 }  // namespace app

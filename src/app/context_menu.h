@@ -3,7 +3,7 @@
 // paste and select all.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace app {
 

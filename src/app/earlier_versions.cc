@@ -266,7 +266,7 @@ void restore_chosen(Session& s) {
   app.force_snapshot = true;
   if (app.current_view != "textbox") set_current_view(app, "textbox");
   close_window(s);
-  tk::call(app.interp, {"focus", app.textbox});
+  tk::call(app.interp, {"focus", app.window.textbox});
 }
 
 void move_choice(Session& s, int step) {
@@ -297,9 +297,9 @@ void selection_changed(Session& s) {
 
 Colors read_main_colors(const AppState& app) {
   Colors colors;
-  colors.window = tk::call(app.interp, {app.toolbar, "cget", "-background"});
-  colors.text_bg = tk::call(app.interp, {app.textbox, "cget", "-background"});
-  colors.text_fg = tk::call(app.interp, {app.textbox, "cget", "-foreground"});
+  colors.window = tk::call(app.interp, {app.window.toolbar, "cget", "-background"});
+  colors.text_bg = tk::call(app.interp, {app.window.textbox, "cget", "-background"});
+  colors.text_fg = tk::call(app.interp, {app.window.textbox, "cget", "-foreground"});
   return colors;
 }
 
@@ -453,7 +453,7 @@ void register_earlier_versions(AppState& state, WallClock now) {
   std::string script = std::string(OPEN_EARLIER_VERSIONS_COMMAND) + "; break";
   // With Caps Lock on the key arrives as H; Shift+H without it stays free.
   for (const char* pattern : {"<Control-h>", "<Command-h>", "<Lock-Control-H>", "<Lock-Command-H>"})
-    tk::call(interp, {"bind", state.textbox, pattern, script});
+    tk::call(interp, {"bind", state.window.textbox, pattern, script});
 }
 
 }  // namespace app

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace app {
 

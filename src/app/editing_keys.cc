@@ -50,10 +50,10 @@ std::vector<std::string> patterns_of(const char* modifier, const FormatKey& key)
 
 void register_editing_keys(AppState& state) {
   Tcl_Interp* interp = state.interp;
-  std::vector<std::string> tags = tk::call_list(interp, {"bindtags", state.textbox});
+  std::vector<std::string> tags = tk::call_list(interp, {"bindtags", state.window.textbox});
   if (std::find(tags.begin(), tags.end(), MAIN_EDITOR_KEYS_TAG) == tags.end()) {
     tags.insert(tags.begin() + std::min<size_t>(1, tags.size()), MAIN_EDITOR_KEYS_TAG);
-    tk::call(interp, {"bindtags", state.textbox, tk::make_list(tags)});
+    tk::call(interp, {"bindtags", state.window.textbox, tk::make_list(tags)});
   }
   for (const char* modifier : MODIFIERS) {
     for (const FormatKey& key : FORMAT_KEYS)

@@ -2,7 +2,7 @@
 // format commands, and Control+BackSpace deleting one line and no more.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace app {
 

@@ -17,13 +17,13 @@ namespace app {
 void build_hidden_views(AppState& state) {
   if (state.hidden_views_built) return;
   Tcl_Interp* interp = state.interp;
-  tk::call(interp, {"font", "create", state.button_underlined_font, "-family", "Helvetica", "-size", 13,
+  tk::call(interp, {"font", "create", state.window.button_underlined_font, "-family", "Helvetica", "-size", 13,
                     "-underline", 1});
-  widgets::create_frame(interp, state.settings_frame);
+  widgets::create_frame(interp, state.window.settings_frame);
   themes::register_theme_switches(state);
   themes::create_theme_buttons(state);
   themes::create_website_button(state);
-  state.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
+  state.window.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
   editing::create_find_bar(state);
   state.hidden_views_built = true;
   themes::color_hidden_views(state);
@@ -45,10 +45,10 @@ void build_hidden_views_after_first_paint(AppState& state) {
   });
   std::string on_map = tk::create_command(interp, "build_hidden_views_on_map", [&state, interp, after_paint](const auto&) {
     // Every child's map passes through the window's binding too: only the first one counts.
-    tk::call(interp, {"bind", state.window, "<Map>", ""});
+    tk::call(interp, {"bind", state.window.top, "<Map>", ""});
     tk::call(interp, {"after", "idle", after_paint});
   });
-  tk::call(interp, {"bind", state.window, "<Map>", on_map});
+  tk::call(interp, {"bind", state.window.top, "<Map>", on_map});
 }
 
 }  // namespace app

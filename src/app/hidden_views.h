@@ -2,7 +2,7 @@
 // notes list's frame, the find bar) is built right after it, so the window maps sooner.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "core/signal_pipe.h"
 #include "core/single_instance.h"
 #include "tk/event_loop.h"

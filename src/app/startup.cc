@@ -41,37 +41,37 @@ constexpr int RAISE_DELAY_MS = 100;
 
 void create_main_window(AppState& state, const themes::Palette& colors) {
   Tcl_Interp* interp = state.interp;
-  tk::call(interp, {"wm", "title", state.window, WINDOW_TITLE});
-  tk::call(interp, {"wm", "resizable", state.window, 0, 0});
-  tk::call(interp, {state.window, "configure", "-background", colors.window_bg});
-  int screen_width = std::stoi(tk::call(interp, {"winfo", "screenwidth", state.window}));
-  int screen_height = std::stoi(tk::call(interp, {"winfo", "screenheight", state.window}));
-  tk::call(interp, {"wm", "geometry", state.window, centred_geometry(screen_width, screen_height)});
+  tk::call(interp, {"wm", "title", state.window.top, WINDOW_TITLE});
+  tk::call(interp, {"wm", "resizable", state.window.top, 0, 0});
+  tk::call(interp, {state.window.top, "configure", "-background", colors.window_bg});
+  int screen_width = std::stoi(tk::call(interp, {"winfo", "screenwidth", state.window.top}));
+  int screen_height = std::stoi(tk::call(interp, {"winfo", "screenheight", state.window.top}));
+  tk::call(interp, {"wm", "geometry", state.window.top, centred_geometry(screen_width, screen_height)});
 }
 
 void create_toolbar_and_editor(AppState& state, const themes::Palette& colors) {
   constexpr int TOOLBAR_HEIGHT = 25;  // least height of the toolbar, in pixels
-  widgets::create_frame(state.interp, state.toolbar, TOOLBAR_HEIGHT, colors.toolbar_bg);
-  tk::call(state.interp, {"pack", state.toolbar, "-side", "top", "-fill", "x"});
+  widgets::create_frame(state.interp, state.window.toolbar, TOOLBAR_HEIGHT, colors.toolbar_bg);
+  tk::call(state.interp, {"pack", state.window.toolbar, "-side", "top", "-fill", "x"});
   // The toolbar's height follows its buttons, which alone are shorter than it should be. A strut of
   // that height packed in it keeps it at least that tall and lets taller buttons still grow it; the
   // strut is the main window's child lowered below the toolbar, which hides it and keeps it out of
   // the toolbar's own children.
-  std::string strut = state.toolbar + "_strut";
+  std::string strut = state.window.toolbar + "_strut";
   tk::call(state.interp, {"frame", strut, "-width", 1, "-height", TOOLBAR_HEIGHT, "-borderwidth", 0,
                           "-highlightthickness", 0});
-  tk::call(state.interp, {"pack", strut, "-in", state.toolbar, "-side", "left"});
-  tk::call(state.interp, {"lower", strut, state.toolbar});
+  tk::call(state.interp, {"pack", strut, "-in", state.window.toolbar, "-side", "left"});
+  tk::call(state.interp, {"lower", strut, state.window.toolbar});
   // The editor's view holds the editor and, beside and below it, its scroll
   // bar and the find bar; they are the main window's children packed into it,
   // so their paths stay short and the view hides them all at once.
   // The view around the editor shows where the editor does not reach (beside its bar): no seams.
-  widgets::create_frame(state.interp, state.editor_view, 0, colors.editor_bg);
-  tk::call(state.interp, {"pack", state.editor_view, "-fill", "both", "-expand", 1});
-  widgets::create_text_box(state.interp, state.textbox, colors.editor_bg, colors.editor_fg);
-  state.editor = widgets::Editor{.interp = state.interp, .path = state.textbox};
-  tk::call(state.interp, {"pack", state.textbox, "-in", state.editor_view, "-side", "left", "-fill", "both", "-expand", 1});
-  widgets::attach_scroll_bar(state.interp, state.textbox, state.editor_scrollbar);
+  widgets::create_frame(state.interp, state.window.editor_view, 0, colors.editor_bg);
+  tk::call(state.interp, {"pack", state.window.editor_view, "-fill", "both", "-expand", 1});
+  widgets::create_text_box(state.interp, state.window.textbox, colors.editor_bg, colors.editor_fg);
+  state.editor = widgets::Editor{.interp = state.interp, .path = state.window.textbox};
+  tk::call(state.interp, {"pack", state.window.textbox, "-in", state.window.editor_view, "-side", "left", "-fill", "both", "-expand", 1});
+  widgets::attach_scroll_bar(state.interp, state.window.textbox, state.window.editor_scrollbar);
 }
 
 void create_load_fonts(AppState& state) {
@@ -89,11 +89,11 @@ void register_key_bindings(AppState& state) {
                                         [&state](const auto&) { storage::save_note_debounced(state); });
   std::string delete_line = tk::create_command(interp, "delete_line", [&state](const auto&) { editing::delete_line(state); });
   std::string open_mini = tk::create_command(interp, "open_mini", [&state](const auto&) { mini::open_mini(state); });
-  tk::call(interp, {"bind", state.textbox, "<KeyRelease>", save});
-  tk::call(interp, {"bind", state.textbox, "<Control-BackSpace>", delete_line});
-  tk::call(interp, {"bind", state.textbox, "<Command-BackSpace>", delete_line});
-  tk::call(interp, {"bind", state.window, "<Control-s>", open_mini});
-  tk::call(interp, {"bind", state.window, "<Command-s>", open_mini});
+  tk::call(interp, {"bind", state.window.textbox, "<KeyRelease>", save});
+  tk::call(interp, {"bind", state.window.textbox, "<Control-BackSpace>", delete_line});
+  tk::call(interp, {"bind", state.window.textbox, "<Command-BackSpace>", delete_line});
+  tk::call(interp, {"bind", state.window.top, "<Control-s>", open_mini});
+  tk::call(interp, {"bind", state.window.top, "<Command-s>", open_mini});
   register_editing_keys(state);
   register_earlier_versions(state);
   register_edit_commands(state);
@@ -132,9 +132,9 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std:
 
 void bring_to_front_non_topmost(AppState& state) {
   try {
-    tk::call(state.interp, {"wm", "attributes", state.window, "-topmost", 1});
-    tk::call(state.interp, {"raise", state.window});
-    tk::call(state.interp, {"wm", "attributes", state.window, "-topmost", 0});
+    tk::call(state.interp, {"wm", "attributes", state.window.top, "-topmost", 1});
+    tk::call(state.interp, {"raise", state.window.top});
+    tk::call(state.interp, {"wm", "attributes", state.window.top, "-topmost", 0});
   } catch (const tk::TclError&) {
     // The window is already gone: nothing to raise.
   }
@@ -142,7 +142,7 @@ void bring_to_front_non_topmost(AppState& state) {
 
 void close_main_window(AppState& state) {
   storage::flush_for_close(state);
-  tk::call(state.interp, {"destroy", state.window});
+  tk::call(state.interp, {"destroy", state.window.top});
 }
 
 void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core::DataPaths& paths) {
@@ -178,8 +178,8 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core
   });
 
   std::string close = tk::create_command(interp, "close_main_window", [&state](const auto&) { close_main_window(state); });
-  tk::call(interp, {"wm", "protocol", state.window, "WM_DELETE_WINDOW", close});
-  tk::call(interp, {"focus", state.textbox});
+  tk::call(interp, {"wm", "protocol", state.window.top, "WM_DELETE_WINDOW", close});
+  tk::call(interp, {"focus", state.window.textbox});
 }
 
 namespace {

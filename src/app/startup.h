@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/version.h"
 #include "core/data_dir.h"
 #include "core/disk.h"

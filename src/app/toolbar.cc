@@ -15,7 +15,7 @@ namespace {
 /// One toolbar button: its widget, label, the Tcl command it runs and what that command does,
 /// and the edge it is packed against. A format button names its kind; the others their view toggle.
 struct ToolbarButton {
-  std::string AppState::*widget;
+  std::string MainWindow::*widget;
   const char* label;
   const char* command;
   std::string_view format_kind;     // the kind a format button toggles, "" for the view buttons
@@ -26,15 +26,15 @@ struct ToolbarButton {
 // Pack order: the formatting buttons against the right edge, each left of
 // the one before, then Menu and the gear against the left edge.
 const ToolbarButton TOOLBAR_BUTTONS[] = {
-    {&AppState::strickethrough_button, "S", "strickethrough_text", "overstrike", nullptr, "right"},
-    {&AppState::heading3_button, "H3", "heading3_text", "heading3", nullptr, "right"},
-    {&AppState::heading2_button, "H2", "heading2_text", "heading2", nullptr, "right"},
-    {&AppState::heading_button, "H", "heading_text", "heading", nullptr, "right"},
-    {&AppState::underline_button, "U", "underline_text", "underline", nullptr, "right"},
-    {&AppState::italic_button, "I", "italicize_text", "italic", nullptr, "right"},
-    {&AppState::bold_button, "B", "bold_text", "bold", nullptr, "right"},
-    {&AppState::menu_button, "Menu", "toggle_notes_list", "", toggle_notes_list, "left"},
-    {&AppState::settings_menu_button, "\u2699\ufe0f", "toggle_settings", "", toggle_settings, "left"},
+    {&MainWindow::strickethrough_button, "S", "strickethrough_text", "overstrike", nullptr, "right"},
+    {&MainWindow::heading3_button, "H3", "heading3_text", "heading3", nullptr, "right"},
+    {&MainWindow::heading2_button, "H2", "heading2_text", "heading2", nullptr, "right"},
+    {&MainWindow::heading_button, "H", "heading_text", "heading", nullptr, "right"},
+    {&MainWindow::underline_button, "U", "underline_text", "underline", nullptr, "right"},
+    {&MainWindow::italic_button, "I", "italicize_text", "italic", nullptr, "right"},
+    {&MainWindow::bold_button, "B", "bold_text", "bold", nullptr, "right"},
+    {&MainWindow::menu_button, "Menu", "toggle_notes_list", "", toggle_notes_list, "left"},
+    {&MainWindow::settings_menu_button, "\u2699\ufe0f", "toggle_settings", "", toggle_settings, "left"},
 };
 
 // Horizontal padding on each side of a toolbar button, in pixels.
@@ -62,7 +62,7 @@ void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
     spec.command = {button.command};
     spec.text_color = std::string(colors.button_fg);
     spec.hover_color = std::string(colors.button_hover);
-    const std::string& path = state.*button.widget;
+    const std::string& path = state.window.*button.widget;
     widgets::create_flat_button(state.interp, path, spec);
     tk::call(state.interp, {"pack", path, "-side", button.side, "-padx", BUTTON_PADX});
   }

@@ -24,9 +24,9 @@ struct ViewPlacement {
 };
 
 const ViewPlacement VIEWS[] = {
-    {"textbox", [](const AppState& s) -> const std::string& { return s.editor_view; }, 0, false},
-    {"settings", [](const AppState& s) -> const std::string& { return s.settings_frame; }, 20, false},
-    {"notes_list", [](const AppState& s) -> const std::string& { return s.notes_list_main_frame.outer; }, 20, true},
+    {"textbox", [](const AppState& s) -> const std::string& { return s.window.editor_view; }, 0, false},
+    {"settings", [](const AppState& s) -> const std::string& { return s.window.settings_frame; }, 20, false},
+    {"notes_list", [](const AppState& s) -> const std::string& { return s.window.notes_list_main_frame.outer; }, 20, true},
 };
 
 /// Returns the view of that name, or nullptr for a name that shows nothing.
@@ -56,13 +56,13 @@ void follow_editor_with_focus(AppState& state) {
   Tcl_Interp* interp = state.interp;
   // A mini window that holds the focus keeps it: only the main window's focus moves.
   std::string focus = tk::call(interp, {"focus"});
-  if (!focus.empty() && tk::call(interp, {"winfo", "toplevel", focus}) != state.window) return;
-  bool editor_shown = tk::call(interp, {"winfo", "manager", state.editor_view}) == "pack";
-  std::string last = tk::call(interp, {"focus", "-lastfor", state.window});
-  if (editor_shown && last != state.textbox)
-    tk::call(interp, {"focus", state.textbox});
-  else if (!editor_shown && last == state.textbox)
-    tk::call(interp, {"focus", state.window});
+  if (!focus.empty() && tk::call(interp, {"winfo", "toplevel", focus}) != state.window.top) return;
+  bool editor_shown = tk::call(interp, {"winfo", "manager", state.window.editor_view}) == "pack";
+  std::string last = tk::call(interp, {"focus", "-lastfor", state.window.top});
+  if (editor_shown && last != state.window.textbox)
+    tk::call(interp, {"focus", state.window.textbox});
+  else if (!editor_shown && last == state.window.textbox)
+    tk::call(interp, {"focus", state.window.top});
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Deleting the line under the editor's insertion cursor.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace editing {
 

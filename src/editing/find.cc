@@ -91,9 +91,9 @@ std::shared_ptr<FindSession> session_of(app::AppState& state) {
   return session;
 }
 
-std::string entry_of(const app::AppState& state) { return state.find_bar + ".entry"; }
-std::string caption_of(const app::AppState& state) { return state.find_bar + ".caption"; }
-std::string label_of(const app::AppState& state) { return state.find_bar + ".count"; }
+std::string entry_of(const app::AppState& state) { return state.window.find_bar + ".entry"; }
+std::string caption_of(const app::AppState& state) { return state.window.find_bar + ".caption"; }
+std::string label_of(const app::AppState& state) { return state.window.find_bar + ".count"; }
 
 // Case is folded here, on the UTF-8 that the tk layer hands over, never by Tcl: Tcl 8.6's own
 // lower-casing writes past the end of a string holding a character beyond U+FFFF as four bytes,
@@ -102,7 +102,7 @@ std::string label_of(const app::AppState& state) { return state.find_bar + ".cou
 
 const std::string& folded_text(app::AppState& state, FindSession& session) {
   if (!session.folded_valid) {
-    session.folded = core::fold_case(tk::call(state.interp, {state.textbox, "get", "1.0", "end - 1 chars"}));
+    session.folded = core::fold_case(tk::call(state.interp, {state.window.textbox, "get", "1.0", "end - 1 chars"}));
     session.folded_valid = true;
   }
   return session.folded;
@@ -135,7 +135,7 @@ void add_highlights(app::AppState& state, std::vector<Match>::const_iterator fro
   if (from == to) return;
   std::vector<tk::Arg> words;
   words.reserve(4 + 2 * static_cast<std::size_t>(to - from));
-  words.emplace_back(state.textbox);
+  words.emplace_back(state.window.textbox);
   words.emplace_back("tag");
   words.emplace_back("add");
   words.emplace_back(FIND_MATCH_TAG);
@@ -149,7 +149,7 @@ void add_highlights(app::AppState& state, std::vector<Match>::const_iterator fro
 /// Redoes the highlights of one block of lines: the old ones go, the matches starting in it come.
 void redo_block(app::AppState& state, const FindSession& session, const Block& block) {
   std::string last = block.last == 0 ? "end" : std::to_string(block.last) + ".0";
-  tk::call(state.interp, {state.textbox, "tag", "remove", FIND_MATCH_TAG, std::to_string(block.first) + ".0", last});
+  tk::call(state.interp, {state.window.textbox, "tag", "remove", FIND_MATCH_TAG, std::to_string(block.first) + ".0", last});
   auto by_line = [](const Match& match, int line) { return match.start.line < line; };
   auto from = std::lower_bound(session.matches.begin(), session.matches.end(), block.first, by_line);
   auto to = block.last == 0 ? session.matches.end()
@@ -174,7 +174,7 @@ void remove_all_highlights(app::AppState& state, FindSession& session) {
   ++session.generation;
   session.blocks_left.clear();
   session.highlighted_lines.clear();
-  tk::call(state.interp, {state.textbox, "tag", "remove", FIND_MATCH_TAG, "1.0", "end"});
+  tk::call(state.interp, {state.window.textbox, "tag", "remove", FIND_MATCH_TAG, "1.0", "end"});
 }
 
 /// Highlights the session's matches in place of the old ones: the lines on screen at once, the rest
@@ -190,7 +190,7 @@ void highlight(app::AppState& state, const std::shared_ptr<FindSession>& session
   bool one_line_matches = std::all_of(s.matches.begin(), s.matches.end(),
                                       [](const Match& match) { return match.start.line == match.end.line; });
   if (!one_line_matches || lines.size() + s.highlighted_lines.size() <= SLICE_MATCHES) {
-    tk::call(state.interp, {state.textbox, "tag", "remove", FIND_MATCH_TAG, "1.0", "end"});
+    tk::call(state.interp, {state.window.textbox, "tag", "remove", FIND_MATCH_TAG, "1.0", "end"});
     add_highlights(state, s.matches.begin(), s.matches.end());
     s.highlighted_lines = std::move(starts);
     return;
@@ -208,9 +208,9 @@ void highlight(app::AppState& state, const std::shared_ptr<FindSession>& session
     }
     ++in_block;
   }
-  int top = parse_pos(tk::call(state.interp, {state.textbox, "index", "@0,0"})).line;
-  int height = std::stoi(tk::call(state.interp, {"winfo", "height", state.textbox}));
-  int bottom = parse_pos(tk::call(state.interp, {state.textbox, "index", "@0," + std::to_string(height)})).line;
+  int top = parse_pos(tk::call(state.interp, {state.window.textbox, "index", "@0,0"})).line;
+  int height = std::stoi(tk::call(state.interp, {"winfo", "height", state.window.textbox}));
+  int bottom = parse_pos(tk::call(state.interp, {state.window.textbox, "index", "@0," + std::to_string(height)})).line;
   // Later blocks are taken from the back: keep them in reverse so the top of the text comes first.
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
     bool on_screen = it->first <= bottom && (it->last == 0 || it->last > top);
@@ -237,12 +237,12 @@ void show_count(app::AppState& state, const FindSession& session) {
 void select_match(app::AppState& state, FindSession& session, std::size_t index) {
   const Match& match = session.matches[index];
   session.current = index;
-  tk::call(state.interp, {state.textbox, "tag", "remove", "sel", "1.0", "end"});
-  tk::call(state.interp, {state.textbox, "tag", "add", "sel", index_of(match.start), index_of(match.end)});
+  tk::call(state.interp, {state.window.textbox, "tag", "remove", "sel", "1.0", "end"});
+  tk::call(state.interp, {state.window.textbox, "tag", "add", "sel", index_of(match.start), index_of(match.end)});
   // The cursor at the match's start makes the next search as you type start from this match.
-  tk::call(state.interp, {state.textbox, "mark", "set", "insert", index_of(match.start)});
-  tk::call(state.interp, {state.textbox, "see", index_of(match.end)});
-  tk::call(state.interp, {state.textbox, "see", index_of(match.start)});
+  tk::call(state.interp, {state.window.textbox, "mark", "set", "insert", index_of(match.start)});
+  tk::call(state.interp, {state.window.textbox, "see", index_of(match.end)});
+  tk::call(state.interp, {state.window.textbox, "see", index_of(match.start)});
 }
 
 Pos cursor(app::AppState& state) { return parse_pos(widgets::editor_insert_mark(state.editor)); }
@@ -324,9 +324,9 @@ void queue_search(app::AppState& state) {
 
 void color_bar(app::AppState& state) {
   Tcl_Interp* interp = state.interp;
-  std::string background = tk::call(interp, {state.textbox, "cget", "-background"});
-  std::string foreground = tk::call(interp, {state.textbox, "cget", "-foreground"});
-  tk::call(interp, {state.find_bar, "configure", "-background", background});
+  std::string background = tk::call(interp, {state.window.textbox, "cget", "-background"});
+  std::string foreground = tk::call(interp, {state.window.textbox, "cget", "-foreground"});
+  tk::call(interp, {state.window.find_bar, "configure", "-background", background});
   for (const std::string& label : {caption_of(state), label_of(state)})
     tk::call(interp, {label, "configure", "-background", background, "-foreground", foreground});
   tk::call(interp, {entry_of(state), "configure", "-background", background, "-foreground", foreground,
@@ -353,7 +353,7 @@ void create_find_bar(app::AppState& state) {
   if (session->created) return;
   session->created = true;
   Tcl_Interp* interp = state.interp;
-  tk::call(interp, {"frame", state.find_bar, "-borderwidth", 0, "-highlightthickness", 0, "-padx", 6, "-pady", 4});
+  tk::call(interp, {"frame", state.window.find_bar, "-borderwidth", 0, "-highlightthickness", 0, "-padx", 6, "-pady", 4});
   tk::call(interp, {"label", caption_of(state), "-text", "Find:", "-borderwidth", 0});
   tk::call(interp, {"set", NEEDLE_VARIABLE, ""});
   // The entry keeps its selection to itself: selecting a match in the editor must not take away the
@@ -377,10 +377,10 @@ void create_find_bar(app::AppState& state) {
     for (const std::string& pattern : widgets::letter_key_patterns(modifier, 'f', false))
       tk::call(interp, {"bind", entry, pattern, "find_open; break"});
 
-  tk::call(interp, {state.textbox, "tag", "configure", FIND_MATCH_TAG, "-background", MATCH_BACKGROUND,
+  tk::call(interp, {state.window.textbox, "tag", "configure", FIND_MATCH_TAG, "-background", MATCH_BACKGROUND,
                     "-foreground", MATCH_FOREGROUND});
   // Below the selection, so the selected match shows as selected.
-  tk::call(interp, {state.textbox, "tag", "lower", FIND_MATCH_TAG, "sel"});
+  tk::call(interp, {state.window.textbox, "tag", "lower", FIND_MATCH_TAG, "sel"});
 }
 
 void open_find(app::AppState& state) {
@@ -391,11 +391,11 @@ void open_find(app::AppState& state) {
   if (!session->shown) {
     // Packed ahead of everything in the view, the bar takes the full width at the bottom and the
     // editor gives up the height.
-    std::vector<std::string> packed = tk::call_list(interp, {"pack", "slaves", state.editor_view});
+    std::vector<std::string> packed = tk::call_list(interp, {"pack", "slaves", state.window.editor_view});
     if (packed.empty())
-      tk::call(interp, {"pack", state.find_bar, "-in", state.editor_view, "-side", "bottom", "-fill", "x"});
+      tk::call(interp, {"pack", state.window.find_bar, "-in", state.window.editor_view, "-side", "bottom", "-fill", "x"});
     else
-      tk::call(interp, {"pack", state.find_bar, "-in", state.editor_view, "-side", "bottom", "-fill", "x",
+      tk::call(interp, {"pack", state.window.find_bar, "-in", state.window.editor_view, "-side", "bottom", "-fill", "x",
                         "-before", packed.front()});
     session->shown = true;
   }
@@ -414,8 +414,8 @@ void close_find(app::AppState& state) {
   if (session->refresh_timer) state.timers->cancel(*session->refresh_timer);
   session->refresh_timer.reset();
   remove_all_highlights(state, *session);
-  tk::call(state.interp, {"pack", "forget", state.find_bar});
-  tk::call(state.interp, {"focus", state.textbox});
+  tk::call(state.interp, {"pack", "forget", state.window.find_bar});
+  tk::call(state.interp, {"focus", state.window.textbox});
 }
 
 bool find_bar_open(app::AppState& state) { return session_of(state)->shown; }

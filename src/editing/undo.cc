@@ -151,17 +151,17 @@ void follow_loads(app::AppState& state, History& history) {
 }
 
 Pos resolve(app::AppState& state, const std::string& index) {
-  return parse_pos(tk::call(state.interp, {state.textbox, "index", index}));
+  return parse_pos(tk::call(state.interp, {state.window.textbox, "index", index}));
 }
 
 /// Reads the text of [from, to) with the format tags on each run.
 std::vector<Piece> read_pieces(app::AppState& state, Pos from, Pos to) {
   std::vector<std::string> active;
-  for (std::string& tag : tk::call_list(state.interp, {state.textbox, "tag", "names", index_of(from)}))
+  for (std::string& tag : tk::call_list(state.interp, {state.window.textbox, "tag", "names", index_of(from)}))
     if (std::string_view(tag).starts_with(FORMAT_PREFIX)) active.push_back(std::move(tag));
   // The dump reports the tags that turn on or off inside the range; those on at its start come above.
   std::vector<std::string> dump =
-      tk::call_list(state.interp, {state.textbox, "dump", "-tag", "-text", index_of(from), index_of(to)});
+      tk::call_list(state.interp, {state.window.textbox, "dump", "-tag", "-text", index_of(from), index_of(to)});
   std::vector<Piece> pieces;
   for (std::size_t i = 0; i + 2 < dump.size(); i += 3) {
     const std::string& key = dump[i];
@@ -342,7 +342,7 @@ struct Replaying {
 void run_insert(app::AppState& state, const TextOp& op) {
   std::vector<tk::Arg> words;
   words.reserve(3 + 2 * op.pieces.size());
-  words.emplace_back(state.textbox);
+  words.emplace_back(state.window.textbox);
   words.emplace_back("insert");
   words.emplace_back(index_of(op.at));
   for (const Piece& piece : op.pieces) {
@@ -406,7 +406,7 @@ void run_tagged_insert(app::AppState& state, const TextOp& op) {
   std::string text;
   text.reserve(size);
   for (const Piece& piece : op.pieces) text += piece.text;
-  tk::call(state.interp, {state.textbox, "insert", index_of(op.at), text, ""});
+  tk::call(state.interp, {state.window.textbox, "insert", index_of(op.at), text, ""});
   text = std::string();
 
   struct Run {
@@ -438,7 +438,7 @@ void run_tagged_insert(app::AppState& state, const TextOp& op) {
 }
 
 void run_delete(app::AppState& state, const TextOp& op) {
-  tk::call(state.interp, {state.textbox, "delete", index_of(op.at), index_of(end_of(op))});
+  tk::call(state.interp, {state.window.textbox, "delete", index_of(op.at), index_of(end_of(op))});
 }
 
 void set_tag_spans(app::AppState& state, const TagChange& change, const std::vector<widgets::TextSpan>& spans) {
@@ -446,7 +446,7 @@ void set_tag_spans(app::AppState& state, const TagChange& change, const std::vec
   if (std::find(names.begin(), names.end(), change.tag) == names.end()) {
     // The tag went away since (nothing here deletes tags, but a redo must not show it unstyled).
     std::vector<tk::Arg> words;
-    words.emplace_back(state.textbox);
+    words.emplace_back(state.window.textbox);
     words.emplace_back("tag");
     words.emplace_back("configure");
     words.emplace_back(change.tag);
@@ -465,7 +465,7 @@ void set_tag_spans(app::AppState& state, const TagChange& change, const std::vec
 
 /// Returns a tag's ranges (none for a tag Tk does not know).
 std::vector<widgets::TextSpan> tag_ranges(app::AppState& state, const std::string& tag) {
-  std::vector<std::string> bounds = tk::call_list(state.interp, {state.textbox, "tag", "ranges", tag});
+  std::vector<std::string> bounds = tk::call_list(state.interp, {state.window.textbox, "tag", "ranges", tag});
   std::vector<widgets::TextSpan> spans;
   for (std::size_t i = 0; i + 1 < bounds.size(); i += 2) spans.emplace_back(bounds[i], bounds[i + 1]);
   return spans;
@@ -473,8 +473,8 @@ std::vector<widgets::TextSpan> tag_ranges(app::AppState& state, const std::strin
 
 /// Puts the cursor at `at` and scrolls it into view.
 void show_cursor(app::AppState& state, const std::string& at) {
-  tk::call(state.interp, {state.textbox, "mark", "set", "insert", at});
-  tk::call(state.interp, {state.textbox, "see", "insert"});
+  tk::call(state.interp, {state.window.textbox, "mark", "set", "insert", at});
+  tk::call(state.interp, {state.window.textbox, "see", "insert"});
 }
 
 /// Plays a step backwards (undo) or forwards (redo).
@@ -490,7 +490,7 @@ void replay(app::AppState& state, History& history, const Step& step, bool backw
     }
     state.unsaved_format_change = true;
     ++state.format_changes;
-    if (cursor) tk::call(state.interp, {state.textbox, "see", *cursor});
+    if (cursor) tk::call(state.interp, {state.window.textbox, "see", *cursor});
     return;
   }
   auto apply = [&](const TextOp& op) {
@@ -598,9 +598,9 @@ void end_format_step(app::AppState& state) {
   for (TagChange& change : touched) {
     change.after = tag_ranges(state, change.tag);
     if (change.after == change.before) continue;
-    change.look.font = tk::call(state.interp, {state.textbox, "tag", "cget", change.tag, "-font"});
-    change.look.underline = tk::call(state.interp, {state.textbox, "tag", "cget", change.tag, "-underline"});
-    change.look.overstrike = tk::call(state.interp, {state.textbox, "tag", "cget", change.tag, "-overstrike"});
+    change.look.font = tk::call(state.interp, {state.window.textbox, "tag", "cget", change.tag, "-font"});
+    change.look.underline = tk::call(state.interp, {state.window.textbox, "tag", "cget", change.tag, "-underline"});
+    change.look.overstrike = tk::call(state.interp, {state.window.textbox, "tag", "cget", change.tag, "-overstrike"});
     step.tags.push_back(std::move(change));
   }
   if (step.tags.empty()) return;

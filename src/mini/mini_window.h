@@ -1,7 +1,7 @@
 // The mini window: a small always-on-top scratch window that keeps nothing.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace mini {
 

@@ -180,10 +180,10 @@ std::string plain_reason(const std::string& err) {
 void show_save_failure(app::AppState& state, const std::optional<std::string>& err) {
   try {
     if (err)
-      widgets::show_banner(state.interp, state.save_banner, state.toolbar,
+      widgets::show_banner(state.interp, state.window.save_banner, state.window.toolbar,
                            "Not saved: " + plain_reason(*err) + ". Your text is still here.");
     else
-      widgets::hide_banner(state.interp, state.save_banner);
+      widgets::hide_banner(state.interp, state.window.save_banner);
   } catch (const std::exception&) {
     // The window is going away: the console line has said it.
   }
@@ -658,7 +658,7 @@ void note_file_deleted(app::AppState& state) {
   state.note_deleted_outside = true;
   state.changes_at_deletion = change_count(state);
   try {
-    widgets::show_banner(state.interp, state.save_banner, state.toolbar,
+    widgets::show_banner(state.interp, state.window.save_banner, state.window.toolbar,
                          "The note file was deleted by another program; your text is kept in Earlier versions.");
   } catch (const std::exception&) {
     // The window is going away.
@@ -716,7 +716,7 @@ bool keep_editor_note(app::AppState& state, std::string* err) {
 void refuse_load(app::AppState& state, const std::string& err) {
   core::print(core::LOAD_REFUSED, err);
   try {
-    widgets::show_banner(state.interp, state.save_banner, state.toolbar,
+    widgets::show_banner(state.interp, state.window.save_banner, state.window.toolbar,
                          "Not loaded: your unsaved text could not be kept (" + plain_reason(err) + "). It is still here.");
   } catch (const std::exception&) {
     // The window is going away: the console line has said it.

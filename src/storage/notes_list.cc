@@ -68,14 +68,14 @@ std::string entry_label(const std::string& name) {
 
 /// Destroys every widget inside the list.
 void destroy_content(app::AppState& state) {
-  const std::string& inner = state.notes_list_main_frame.inner;
+  const std::string& inner = state.window.notes_list_main_frame.inner;
   for (const std::string& child : tk::call_list(state.interp, {"winfo", "children", inner}))
     tk::call(state.interp, {"destroy", child});
 }
 
 /// Adds the "Your Notes" heading at the top of the list.
 void add_heading(app::AppState& state) {
-  const widgets::ScrollFrame& frame = state.notes_list_main_frame;
+  const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   std::string heading = frame.inner + ".heading";
   widgets::create_label(state.interp, heading, "Your Notes", widgets::DEFAULT_TEXT_COLOR, HEADING_FONT);
   widgets::use_readable_text(state.interp, heading);
@@ -85,7 +85,7 @@ void add_heading(app::AppState& state) {
 
 /// Adds the line that stands for an empty list.
 void add_empty_label(app::AppState& state) {
-  const widgets::ScrollFrame& frame = state.notes_list_main_frame;
+  const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   std::string empty = frame.inner + ".empty";
   widgets::create_label(state.interp, empty, "No notes found.", EMPTY_TEXT_COLOR);
   tk::call(state.interp, {"pack", empty, "-pady", 5});
@@ -94,7 +94,7 @@ void add_empty_label(app::AppState& state) {
 
 /// Adds the button that loads one entry; buttons are numbered, never named after their file.
 void add_entry_button(app::AppState& state, int number, const std::string& name) {
-  const widgets::ScrollFrame& frame = state.notes_list_main_frame;
+  const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   std::string button = frame.inner + ".note" + std::to_string(number);
   widgets::FlatButtonSpec spec;
   spec.text = entry_label(core::readable_utf8(name));

@@ -65,17 +65,17 @@ void reap_when_done(pid_t pid) {
 
 /// Returns the widget path of the theme button at `index` in the theme table.
 std::string theme_button_path(const app::AppState& state, size_t index) {
-  return state.settings_frame + ".theme_button_" + std::to_string(index);
+  return state.window.settings_frame + ".theme_button_" + std::to_string(index);
 }
 
 }  // namespace
 
 void create_theme_buttons(app::AppState& state) {
   Tcl_Interp* interp = state.interp;
-  widgets::create_label(interp, state.theme_label, "Themes", THEME_LABEL_TEXT);
-  tk::call(interp, {"pack", state.theme_label});
+  widgets::create_label(interp, state.window.theme_label, "Themes", THEME_LABEL_TEXT);
+  tk::call(interp, {"pack", state.window.theme_label});
 
-  state.theme_button_widgets.clear();
+  state.window.theme_button_widgets.clear();
   for (size_t i = 0; i < THEMES.size(); ++i) {
     const Theme& theme = THEMES[i];
     widgets::FlatButtonSpec look;
@@ -88,7 +88,7 @@ void create_theme_buttons(app::AppState& state) {
     std::string path = theme_button_path(state, i);
     widgets::create_flat_button(interp, path, look);
     tk::call(interp, {"pack", path});
-    state.theme_button_widgets.push_back(path);
+    state.window.theme_button_widgets.push_back(path);
   }
 }
 
@@ -99,10 +99,10 @@ void create_website_button(app::AppState& state) {
   look.command = {command};
   look.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
   look.transparent = true;
-  look.font = state.button_underlined_font;
+  look.font = state.window.button_underlined_font;
   look.min_width = widgets::MIN_BUTTON_WIDTH;
-  widgets::create_flat_button(state.interp, state.website_button, look);
-  tk::call(state.interp, {"pack", state.website_button, "-padx", WEBSITE_BUTTON_PADX});
+  widgets::create_flat_button(state.interp, state.window.website_button, look);
+  tk::call(state.interp, {"pack", state.window.website_button, "-padx", WEBSITE_BUTTON_PADX});
 }
 
 std::string themes_page_url() { return "https://" + std::string(SITE_HOST) + std::string(THEMES_PAGE_PATH); }

@@ -29,12 +29,12 @@ namespace {
 /// Colours what the first paint shows: the window, the toolbar and its buttons, the editor.
 void color_first_paint(app::AppState& state, const Palette& colors) {
   Tcl_Interp* interp = state.interp;
-  widgets::set_background(interp, state.toolbar, colors.toolbar_bg);
-  widgets::set_background(interp, state.window, colors.window_bg);
-  widgets::set_text_box_colors(interp, state.textbox, colors.editor_bg, colors.editor_fg);
+  widgets::set_background(interp, state.window.toolbar, colors.toolbar_bg);
+  widgets::set_background(interp, state.window.top, colors.window_bg);
+  widgets::set_text_box_colors(interp, state.window.textbox, colors.editor_bg, colors.editor_fg);
   // The view around the editor shows where the editor does not reach (beside its bar): no seams.
-  widgets::set_background(interp, state.editor_view, colors.editor_bg);
-  for (const std::string* button : app::toolbar_buttons_in_theme_order(state)) {
+  widgets::set_background(interp, state.window.editor_view, colors.editor_bg);
+  for (const std::string* button : app::toolbar_buttons_in_theme_order(state.window)) {
     widgets::set_text_color(interp, *button, colors.button_fg);
     widgets::set_hover_color(interp, *button, colors.button_hover);
   }
@@ -43,13 +43,13 @@ void color_first_paint(app::AppState& state, const Palette& colors) {
 /// Colours the views built after the first paint: the settings view and the notes list.
 void color_hidden_views(app::AppState& state, const Palette& colors) {
   Tcl_Interp* interp = state.interp;
-  widgets::set_label_text_color(interp, state.theme_label, colors.theme_label_fg);
-  widgets::set_text_color(interp, state.website_button, colors.info_fg);
-  if (!colors.info_hover.empty()) widgets::set_hover_color(interp, state.website_button, colors.info_hover);
-  widgets::set_background(interp, state.settings_frame, colors.settings_bg);
-  widgets::set_scroll_frame_background(interp, state.notes_list_main_frame, colors.notes_list_bg);
+  widgets::set_label_text_color(interp, state.window.theme_label, colors.theme_label_fg);
+  widgets::set_text_color(interp, state.window.website_button, colors.info_fg);
+  if (!colors.info_hover.empty()) widgets::set_hover_color(interp, state.window.website_button, colors.info_hover);
+  widgets::set_background(interp, state.window.settings_frame, colors.settings_bg);
+  widgets::set_scroll_frame_background(interp, state.window.notes_list_main_frame, colors.notes_list_bg);
   // The list's heading and entries have no colour of the theme's: they stay readable on its background.
-  widgets::recolor_readable_text(interp, state.notes_list_main_frame.outer);
+  widgets::recolor_readable_text(interp, state.window.notes_list_main_frame.outer);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ struct ContextMenuTest : GuiTest {
     write_file("notes.json", note.dump());
     start();
     tcl({"update"});
-    tcl({"focus", "-force", state.textbox});
+    tcl({"focus", "-force", state.window.textbox});
     tcl({"update"});
     tcl({"clipboard", "clear"});
     if (tk::command_exists(interp, "open_earlier_versions")) tcl({"rename", "open_earlier_versions", ""});
@@ -81,7 +81,7 @@ struct ContextMenuTest : GuiTest {
   }
 
   void press(const char* keysym, int modifiers = 0) {
-    tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
+    tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
     drain();
   }
 
@@ -126,7 +126,7 @@ const MenuCase MENU_CASES[] = {
      },
      {.undo = true}},
     {"text_selected",
-     [](ContextMenuTest& t) { t.tcl({t.state.textbox, "tag", "add", "sel", "1.0", "1.3"}); },
+     [](ContextMenuTest& t) { t.tcl({t.state.window.textbox, "tag", "add", "sel", "1.0", "1.3"}); },
      {.cut = true, .copy = true}},
     {"text_on_the_clipboard", [](ContextMenuTest& t) { t.tcl({"clipboard", "append", "pasted"}); }, {.paste = true}},
     {"empty_text_on_the_clipboard", [](ContextMenuTest& t) { t.tcl({"clipboard", "append", ""}); }, {}},
@@ -143,7 +143,7 @@ const MenuCase MENU_CASES[] = {
      [](ContextMenuTest& t) {
        t.press("a");
        t.press("b");
-       t.tcl({t.state.textbox, "tag", "add", "sel", "1.0", "1.1"});
+       t.tcl({t.state.window.textbox, "tag", "add", "sel", "1.0", "1.1"});
        t.tcl({"clipboard", "append", "x"});
        tk::create_command(t.interp, "open_earlier_versions", [](const auto&) {});
      },
@@ -201,14 +201,14 @@ TEST_F(ContextMenuTest, EntriesShowTheirKeys) {
 
 TEST_F(ContextMenuTest, TakesTheEditorsCurrentColours) {
   start_on("");
-  tcl({state.textbox, "configure", "-background", "#fafafa", "-foreground", "#202020"});
+  tcl({state.window.textbox, "configure", "-background", "#fafafa", "-foreground", "#202020"});
   app::update_context_menu(state);
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-background"}), "#fafafa");
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-foreground"}), "#202020");
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-activebackground"}), "#202020");
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-activeforeground"}), "#fafafa");
 
-  tcl({state.textbox, "configure", "-background", "#101010", "-foreground", "#eeeeee"});
+  tcl({state.window.textbox, "configure", "-background", "#101010", "-foreground", "#eeeeee"});
   app::update_context_menu(state);
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-background"}), "#101010");
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-activebackground"}), "#eeeeee");
@@ -216,23 +216,23 @@ TEST_F(ContextMenuTest, TakesTheEditorsCurrentColours) {
 
 TEST_F(ContextMenuTest, TheRightButtonPostsTheMenuAtThePointer) {
   start_on("one two");
-  tcl({"event", "generate", state.textbox, "<Button-3>", "-x", 20, "-y", 10});
+  tcl({"event", "generate", state.window.textbox, "<Button-3>", "-x", 20, "-y", 10});
   drain();
   ASSERT_TRUE(menu_shown());
-  int text_x = std::stoi(tcl({"winfo", "rootx", state.textbox}));
-  int text_y = std::stoi(tcl({"winfo", "rooty", state.textbox}));
+  int text_x = std::stoi(tcl({"winfo", "rootx", state.window.textbox}));
+  int text_y = std::stoi(tcl({"winfo", "rooty", state.window.textbox}));
   EXPECT_EQ(std::stoi(tcl({"winfo", "rootx", app::CONTEXT_MENU})), text_x + 20);
   EXPECT_EQ(std::stoi(tcl({"winfo", "rooty", app::CONTEXT_MENU})), text_y + 10);
 }
 
 TEST_F(ContextMenuTest, TheMenuKeyAndShiftF10PostTheMenuBelowTheCursor) {
   start_on("one two\nthree");
-  tcl({state.textbox, "mark", "set", "insert", "2.2"});
+  tcl({state.window.textbox, "mark", "set", "insert", "2.2"});
   tcl({"update"});
-  std::vector<std::string> box = tk::call_list(interp, {state.textbox, "bbox", "insert"});
+  std::vector<std::string> box = tk::call_list(interp, {state.window.textbox, "bbox", "insert"});
   ASSERT_EQ(box.size(), 4u);
-  int cursor_x = std::stoi(tcl({"winfo", "rootx", state.textbox})) + std::stoi(box[0]);
-  int below_y = std::stoi(tcl({"winfo", "rooty", state.textbox})) + std::stoi(box[1]) + std::stoi(box[3]);
+  int cursor_x = std::stoi(tcl({"winfo", "rootx", state.window.textbox})) + std::stoi(box[0]);
+  int below_y = std::stoi(tcl({"winfo", "rooty", state.window.textbox})) + std::stoi(box[1]) + std::stoi(box[3]);
   for (auto [keysym, modifiers] : {std::pair{"Menu", 0}, std::pair{"F10", SHIFT}}) {
     press(keysym, modifiers);
     ASSERT_TRUE(menu_shown()) << keysym;
@@ -245,14 +245,14 @@ TEST_F(ContextMenuTest, TheMenuKeyAndShiftF10PostTheMenuBelowTheCursor) {
 
 TEST_F(ContextMenuTest, EntriesDoWhatTheySay) {
   start_on("one two");
-  tcl({state.textbox, "tag", "add", "sel", "1.0", "1.3"});
+  tcl({state.window.textbox, "tag", "add", "sel", "1.0", "1.3"});
   choose(app::MENU_COPY);
   EXPECT_EQ(tcl({"clipboard", "get"}), "one");
 
   choose(app::MENU_CUT);
   EXPECT_EQ(content(), " two\n");
 
-  tcl({state.textbox, "mark", "set", "insert", "1.4"});
+  tcl({state.window.textbox, "mark", "set", "insert", "1.4"});
   choose(app::MENU_PASTE);
   EXPECT_EQ(content(), " twoone\n");
 
@@ -262,7 +262,7 @@ TEST_F(ContextMenuTest, EntriesDoWhatTheySay) {
   EXPECT_EQ(content(), " twoone\n");
 
   choose(app::MENU_SELECT_ALL);
-  EXPECT_EQ(tk::call_list(interp, {state.textbox, "tag", "ranges", "sel"}),
+  EXPECT_EQ(tk::call_list(interp, {state.window.textbox, "tag", "ranges", "sel"}),
             (std::vector<std::string>{"1.0", "1.7"}));
 
   choose(app::MENU_FIND);

@@ -183,9 +183,9 @@ TEST_F(EarlierVersionsTest, WindowTakesTheMainWindowsColoursAtOpening) {
   start_fixed();
   tcl({"color_change_light"});
   open();
-  std::string toolbar = tcl({state.toolbar, "cget", "-background"});
-  std::string editor_bg = tcl({state.textbox, "cget", "-background"});
-  std::string editor_fg = tcl({state.textbox, "cget", "-foreground"});
+  std::string toolbar = tcl({state.window.toolbar, "cget", "-background"});
+  std::string editor_bg = tcl({state.window.textbox, "cget", "-background"});
+  std::string editor_fg = tcl({state.window.textbox, "cget", "-foreground"});
   ASSERT_NE(toolbar, editor_bg);  // the light theme tells them apart
   EXPECT_EQ(tcl({WINDOW, "cget", "-background"}), toolbar);
   for (const char* widget : {ROWS, PREVIEW}) {
@@ -296,11 +296,11 @@ TEST_F(EarlierVersionsTest, RestoreLoadsTheVersionAfterKeepingTheOneItReplaces) 
   settle();
   EXPECT_FALSE(window_open());
   EXPECT_EQ(editor_text(), "restored text\n");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_italic_1_0_1_8"}), "1.0 1.8");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_italic_1_0_1_8"}), "1.0 1.8");
   std::string loaded = "Note loaded with formatting from: " + path("history/notes-20261215-091200.json");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{loaded}));
   EXPECT_TRUE(state.force_snapshot);
-  EXPECT_EQ(tcl({"focus"}), state.textbox);
+  EXPECT_EQ(tcl({"focus"}), state.window.textbox);
   // The replaced version was kept, under its own time; the note file itself waits for the next save.
   EXPECT_EQ(history_names(),
             (std::vector<std::string>{"notes-20261215-091200.json", "notes-20261215-130000.json"}));
@@ -313,15 +313,15 @@ TEST_F(EarlierVersionsTest, RestoreLoadsTheVersionAfterKeepingTheOneItReplaces) 
   press(ROWS, "Return");
   EXPECT_FALSE(window_open());
   EXPECT_EQ(editor_text(), "current text\n");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_7"}), "1.0 1.7");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_7"}), "1.0 1.7");
 }
 
 TEST_F(EarlierVersionsTest, RestoreSavesAPendingEditFirstAndKeepsIt) {
   write_note_file(note("before"), at("20261215-130000"));
   write_snapshot("20261215-091200", note("old"));
   start_fixed();
-  tcl({"focus", "-force", state.textbox});
-  tcl({state.textbox, "insert", "end - 1 chars", " and after"});
+  tcl({"focus", "-force", state.window.textbox});
+  tcl({state.window.textbox, "insert", "end - 1 chars", " and after"});
   ASSERT_TRUE(state.save_timer);  // the edit waits for its save
   open();
 
@@ -359,7 +359,7 @@ TEST_P(RestoreWhileSavesFail, KeepsTheTypedWordsOrIsRefused) {
   write_snapshot("20261215-091200", note("old"));
   start_fixed();
   counting.fail_snapshot_write = history_fails;
-  tcl({state.textbox, "insert", "end - 1 chars", " typed"});
+  tcl({state.window.textbox, "insert", "end - 1 chars", " typed"});
   open();
   press(ROWS, "Return");
   std::vector<std::string> printed = take_lines();
@@ -545,9 +545,9 @@ TEST_F(EarlierVersionsTest, ControlHOpensTheWindowWithoutDeletingAndRaisesAnOpen
   write_snapshot("20261215-091200", note("one"));
   write_snapshot("20261215-081200", note("two"));
   start_fixed();
-  tcl({state.textbox, "mark", "set", "insert", "end - 1 chars"});
-  tcl({"focus", "-force", state.textbox});
-  tcl({"event", "generate", state.textbox, "<Control-h>"});
+  tcl({state.window.textbox, "mark", "set", "insert", "end - 1 chars"});
+  tcl({"focus", "-force", state.window.textbox});
+  tcl({"event", "generate", state.window.textbox, "<Control-h>"});
   settle();
   ASSERT_TRUE(window_open());
   EXPECT_EQ(editor_text(), "abc\n");  // Control+H is not BackSpace here
@@ -555,8 +555,8 @@ TEST_F(EarlierVersionsTest, ControlHOpensTheWindowWithoutDeletingAndRaisesAnOpen
   // With Caps Lock on, the same key opens it too.
   press(ROWS, "Escape");
   ASSERT_FALSE(window_open());
-  tcl({"focus", "-force", state.textbox});
-  tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "H", "-state", 2 | 4});  // Lock, Control
+  tcl({"focus", "-force", state.window.textbox});
+  tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "H", "-state", 2 | 4});  // Lock, Control
   settle();
   ASSERT_TRUE(window_open());
   EXPECT_EQ(editor_text(), "abc\n");
@@ -567,7 +567,7 @@ TEST_F(EarlierVersionsTest, ControlHOpensTheWindowWithoutDeletingAndRaisesAnOpen
   settle();
   EXPECT_EQ(chosen(), "1");
   int windows = 0;
-  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window}))
+  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.top}))
     if (child == WINDOW) ++windows;
   EXPECT_EQ(windows, 1);
 }

@@ -49,7 +49,7 @@ struct EditingKeysTest : GuiTest {
   void start_focused() {
     start();
     tcl({"update"});
-    tcl({"focus", "-force", state.textbox});
+    tcl({"focus", "-force", state.window.textbox});
     tcl({"update"});
   }
 
@@ -66,9 +66,9 @@ struct EditingKeysTest : GuiTest {
   /// Puts the note in the editor with nothing formatted, the cursor at 2.3 and, if `selected`, "Hello" selected.
   void reset_editor(bool selected) {
     widgets::editor_replace_text(state.editor, NOTE, "format_");
-    tcl({state.textbox, "tag", "remove", "sel", "1.0", "end"});
-    if (selected) tcl({state.textbox, "tag", "add", "sel", "1.0", "1.5"});
-    tcl({state.textbox, "mark", "set", "insert", "2.3"});
+    tcl({state.window.textbox, "tag", "remove", "sel", "1.0", "end"});
+    if (selected) tcl({state.window.textbox, "tag", "add", "sel", "1.0", "1.5"});
+    tcl({state.window.textbox, "mark", "set", "insert", "2.3"});
     drain();
     forget_pending_save();
     take_lines();
@@ -80,7 +80,7 @@ struct EditingKeysTest : GuiTest {
     reset_editor(selected);
     action();
     drain();
-    Outcome out{editor_text(), "", take_lines(), tcl({state.textbox, "index", "insert"})};
+    Outcome out{editor_text(), "", take_lines(), tcl({state.window.textbox, "index", "insert"})};
     for (const widgets::TagSpans& tag : widgets::editor_tag_spans(state.editor, "format_")) {
       if (tag.spans.empty()) continue;  // a tag toggled off stays defined
       out.tags += tag.tag + ":";
@@ -96,34 +96,34 @@ TEST_F(EditingKeysTest, FormatKeysDoWhatTheirButtonsDo) {
     const char* name;
     const char* keysym;
     int modifiers;
-    std::string app::AppState::*button;
+    std::string app::MainWindow::*button;
   };
   const Case cases[] = {
-      {"Control+B", "b", CONTROL, &app::AppState::bold_button},
-      {"Control+I", "i", CONTROL, &app::AppState::italic_button},
-      {"Control+U", "u", CONTROL, &app::AppState::underline_button},
-      {"Control+Shift+X", "X", CONTROL | SHIFT, &app::AppState::strickethrough_button},
-      {"Control+1", "1", CONTROL, &app::AppState::heading_button},
-      {"Control+2", "2", CONTROL, &app::AppState::heading2_button},
-      {"Control+3", "3", CONTROL, &app::AppState::heading3_button},
-      {"Command+B", "b", COMMAND, &app::AppState::bold_button},
-      {"Command+I", "i", COMMAND, &app::AppState::italic_button},
-      {"Command+U", "u", COMMAND, &app::AppState::underline_button},
-      {"Command+Shift+X", "X", COMMAND | SHIFT, &app::AppState::strickethrough_button},
-      {"Command+1", "1", COMMAND, &app::AppState::heading_button},
-      {"Command+2", "2", COMMAND, &app::AppState::heading2_button},
-      {"Command+3", "3", COMMAND, &app::AppState::heading3_button},
+      {"Control+B", "b", CONTROL, &app::MainWindow::bold_button},
+      {"Control+I", "i", CONTROL, &app::MainWindow::italic_button},
+      {"Control+U", "u", CONTROL, &app::MainWindow::underline_button},
+      {"Control+Shift+X", "X", CONTROL | SHIFT, &app::MainWindow::strickethrough_button},
+      {"Control+1", "1", CONTROL, &app::MainWindow::heading_button},
+      {"Control+2", "2", CONTROL, &app::MainWindow::heading2_button},
+      {"Control+3", "3", CONTROL, &app::MainWindow::heading3_button},
+      {"Command+B", "b", COMMAND, &app::MainWindow::bold_button},
+      {"Command+I", "i", COMMAND, &app::MainWindow::italic_button},
+      {"Command+U", "u", COMMAND, &app::MainWindow::underline_button},
+      {"Command+Shift+X", "X", COMMAND | SHIFT, &app::MainWindow::strickethrough_button},
+      {"Command+1", "1", COMMAND, &app::MainWindow::heading_button},
+      {"Command+2", "2", COMMAND, &app::MainWindow::heading2_button},
+      {"Command+3", "3", COMMAND, &app::MainWindow::heading3_button},
       // Caps Lock turns the letter's case over (and Shift back).
-      {"Control+B with Caps Lock", "B", CONTROL | LOCK, &app::AppState::bold_button},
-      {"Control+Shift+X with Caps Lock", "x", CONTROL | SHIFT | LOCK, &app::AppState::strickethrough_button},
-      {"Command+I with Caps Lock", "I", COMMAND | LOCK, &app::AppState::italic_button},
+      {"Control+B with Caps Lock", "B", CONTROL | LOCK, &app::MainWindow::bold_button},
+      {"Control+Shift+X with Caps Lock", "x", CONTROL | SHIFT | LOCK, &app::MainWindow::strickethrough_button},
+      {"Command+I with Caps Lock", "I", COMMAND | LOCK, &app::MainWindow::italic_button},
   };
   start_focused();
   for (const Case& c : cases) {
     for (bool selected : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (selected ? ", text selected" : ", nothing selected"));
-      Outcome by_key = outcome_of(selected, [&] { press(state.textbox, c.keysym, c.modifiers); });
-      Outcome by_button = outcome_of(selected, [&] { tcl({state.*c.button, "invoke"}); });
+      Outcome by_key = outcome_of(selected, [&] { press(state.window.textbox, c.keysym, c.modifiers); });
+      Outcome by_button = outcome_of(selected, [&] { tcl({state.window.*c.button, "invoke"}); });
       EXPECT_EQ(by_key, by_button);
       // Tk's own meaning of the key did not run as well: no tab, no cursor moved, no text cut.
       EXPECT_EQ(by_key.text, NOTE);
@@ -142,8 +142,8 @@ TEST_F(EditingKeysTest, FormatKeysDoWhatTheirButtonsDo) {
 TEST_F(EditingKeysTest, AFormatKeyTwiceTakesTheFormatOffAgain) {
   start_focused();
   Outcome twice = outcome_of(true, [&] {
-    press(state.textbox, "b", CONTROL);
-    press(state.textbox, "b", CONTROL);
+    press(state.window.textbox, "b", CONTROL);
+    press(state.window.textbox, "b", CONTROL);
   });
   EXPECT_EQ(twice.tags, "");
   EXPECT_EQ(twice.text, NOTE);
@@ -152,7 +152,7 @@ TEST_F(EditingKeysTest, AFormatKeyTwiceTakesTheFormatOffAgain) {
 // Control+X alone keeps Tk's meaning (cut): only Shift makes it strike-through.
 TEST_F(EditingKeysTest, ControlXWithoutShiftStillCuts) {
   start_focused();
-  Outcome cut = outcome_of(true, [&] { press(state.textbox, "x", CONTROL); });
+  Outcome cut = outcome_of(true, [&] { press(state.window.textbox, "x", CONTROL); });
   EXPECT_EQ(cut.text, " world\nSecond line\n");
   EXPECT_EQ(cut.tags, "");
 }
@@ -161,15 +161,15 @@ TEST_F(EditingKeysTest, ControlXWithoutShiftStillCuts) {
 TEST_F(EditingKeysTest, TheKeysReleaseArmsTheSave) {
   start_focused();
   reset_editor(false);
-  press(state.textbox, "b", CONTROL);
+  press(state.window.textbox, "b", CONTROL);
   drain();
   EXPECT_FALSE(state.save_timer);
-  release(state.textbox, "b", CONTROL);
+  release(state.window.textbox, "b", CONTROL);
   drain();
   EXPECT_TRUE(state.save_timer);
 
   reset_editor(true);
-  press(state.textbox, "b", CONTROL);
+  press(state.window.textbox, "b", CONTROL);
   drain();
   EXPECT_TRUE(state.save_timer);
   advance(state.debounce_delay);
@@ -186,17 +186,17 @@ TEST_F(EditingKeysTest, ControlBackSpaceDeletesOneLineOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     widgets::editor_replace_text(state.editor, "one\ntwo\nthree\n", "format_");
-    tcl({state.textbox, "mark", "set", "insert", "2.1"});
+    tcl({state.window.textbox, "mark", "set", "insert", "2.1"});
     drain();
     forget_pending_save();
     take_lines();
-    press(state.textbox, "BackSpace", c.modifiers);
+    press(state.window.textbox, "BackSpace", c.modifiers);
     drain();
     // Tk's own BackSpace would have joined "one" and "three" after the line went.
     EXPECT_EQ(editor_text(), "one\nthree\n");
     EXPECT_EQ(take_lines(), (std::vector<std::string>{"2.1", "Line Deleted"}));
     forget_pending_save();
-    release(state.textbox, "BackSpace", c.modifiers);
+    release(state.window.textbox, "BackSpace", c.modifiers);
     drain();
     EXPECT_TRUE(state.save_timer);  // the release arms the save, as before
   }
@@ -219,15 +219,15 @@ TEST_F(EditingKeysTest, SelectAllSelectsTheWholeTextAndLeavesTheCursor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     widgets::editor_replace_text(state.editor, note, "format_");
-    tcl({state.textbox, "mark", "set", "insert", "1.2"});
-    tcl({state.textbox, "see", "insert"});
+    tcl({state.window.textbox, "mark", "set", "insert", "1.2"});
+    tcl({state.window.textbox, "see", "insert"});
     tcl({"update"});
     take_lines();
-    press(state.textbox, c.keysym, c.modifiers);
+    press(state.window.textbox, c.keysym, c.modifiers);
     tcl({"update"});
-    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "sel"}), "1.0 60.7");  // up to the last character
-    EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "1.2");
-    EXPECT_EQ(tk::call_list(interp, {state.textbox, "yview"})[0], "0.0");  // the view stayed at the top
+    EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "sel"}), "1.0 60.7");  // up to the last character
+    EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "1.2");
+    EXPECT_EQ(tk::call_list(interp, {state.window.textbox, "yview"})[0], "0.0");  // the view stayed at the top
     EXPECT_EQ(editor_text(), note);
     EXPECT_TRUE(take_lines().empty());
   }

@@ -117,7 +117,7 @@ TEST_F(RaiseChannelTest, AConnectionEndsWhenServedAndTheLoopGoesIdle) {
   };
   const int descriptors = open_descriptors();
   for (const Case& c : cases) {
-    tcl({"wm", "withdraw", state.window});
+    tcl({"wm", "withdraw", state.window.top});
     ASSERT_TRUE(settle()) << c.name;
     int client = connect_client();
     ASSERT_EQ(::send(client, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
@@ -139,7 +139,7 @@ TEST_F(RaiseChannelTest, AConnectionEndsWhenServedAndTheLoopGoesIdle) {
     EXPECT_TRUE(settle()) << c.name << ": the event loop did not go idle";
     EXPECT_EQ(life.claim.server->connection_count(), 0u) << c.name;
     EXPECT_EQ(open_descriptors(), descriptors) << c.name;
-    EXPECT_EQ(tcl({"wm", "state", state.window}), c.reply.empty() ? "withdrawn" : "normal") << c.name;
+    EXPECT_EQ(tcl({"wm", "state", state.window.top}), c.reply.empty() ? "withdrawn" : "normal") << c.name;
   }
 }
 
@@ -183,14 +183,14 @@ TEST_F(RaiseChannelTest, AReplacedDataDirectoryIsClaimedAgainAtTheNextLook) {
   advance(1);
   EXPECT_EQ(try_lock(dir), core::LockOutcome::held);
 
-  tcl({"wm", "withdraw", state.window});
+  tcl({"wm", "withdraw", state.window.top});
   ASSERT_TRUE(settle());
   int client = connect_client();
   ASSERT_EQ(::send(client, core::RAISE_REQUEST, 6, MSG_NOSIGNAL), 6);
   std::optional<std::string> received = read_answer(client, 3);
   ::close(client);
   EXPECT_EQ(received, std::optional<std::string>(core::RAISE_REPLY));
-  EXPECT_EQ(tcl({"wm", "state", state.window}), "normal");
+  EXPECT_EQ(tcl({"wm", "state", state.window.top}), "normal");
   EXPECT_TRUE(settle());
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
 }
@@ -206,7 +206,7 @@ TEST_F(RaiseChannelTest, ALockAnotherProcessTookFirstIsReportedOnce) {
   advance(5 * app::CLAIM_CHECK_MS);
   EXPECT_EQ(take_lines(),
             std::vector<std::string>{std::string(core::LOCK_TAKEN.text) + dir + "/pennywren.lock"});
-  EXPECT_EQ(tcl({"winfo", "exists", state.textbox}), "1");
+  EXPECT_EQ(tcl({"winfo", "exists", state.window.textbox}), "1");
 
   other.release();
   advance(app::CLAIM_CHECK_MS);
@@ -226,7 +226,7 @@ TEST_F(GuiTest, MovingTheDataDirectoryAwayEndsTheNoteWatch) {
   }
   EXPECT_EQ(state.note_watch_fd, nullptr);
   EXPECT_TRUE(settle());
-  EXPECT_EQ(tcl({"winfo", "exists", state.textbox}), "1");
+  EXPECT_EQ(tcl({"winfo", "exists", state.window.textbox}), "1");
 }
 
 }  // namespace

@@ -32,21 +32,21 @@ TEST_F(GuiTest, TheMainWindowHasItsTitleSizeAndFixedGeometry) {
 
 TEST_F(GuiTest, TheToolbarShowsItsNineButtonsInOrder) {
   start();
-  wait_mapped(state.toolbar);
+  wait_mapped(state.window.toolbar);
   std::vector<std::pair<int, std::string>> shown;
-  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.toolbar}))
+  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.toolbar}))
     shown.emplace_back(std::stoi(tcl({"winfo", "x", child})), tcl({child, "cget", "-text"}));
   std::sort(shown.begin(), shown.end());
   std::vector<std::string> labels;
   for (const auto& item : shown) labels.push_back(item.second);
   EXPECT_EQ(labels, (std::vector<std::string>{"Menu", "\u2699\ufe0f", "B", "I", "U", "H", "H2", "H3", "S"}));
-  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.toolbar})) {
+  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.toolbar})) {
     EXPECT_GE(std::stoi(tcl({"winfo", "width", child})), 30);
-    EXPECT_EQ(tcl({child, "cget", "-background"}), tcl({state.toolbar, "cget", "-background"}));
+    EXPECT_EQ(tcl({child, "cget", "-background"}), tcl({state.window.toolbar, "cget", "-background"}));
     EXPECT_NE(tcl({"pack", "info", child}).find("-padx 5"), std::string::npos);
   }
-  EXPECT_GT(std::stoi(tcl({"winfo", "width", state.menu_button})), 30);  // grows with "Menu"
-  EXPECT_EQ(tcl({"winfo", "y", state.toolbar}), "0");
+  EXPECT_GT(std::stoi(tcl({"winfo", "width", state.window.menu_button})), 30);  // grows with "Menu"
+  EXPECT_EQ(tcl({"winfo", "y", state.window.toolbar}), "0");
 }
 
 TEST_F(GuiTest, NamedFontsAndBindingsAreRegistered) {
@@ -65,13 +65,13 @@ TEST_F(GuiTest, NamedFontsAndBindingsAreRegistered) {
     EXPECT_EQ(tcl({"font", "configure", font.name, "-slant"}), font.slant);
   }
   EXPECT_EQ(tcl({"font", "configure", "button_underlined_font", "-underline"}), "1");
-  EXPECT_EQ(tcl({"bind", state.textbox, "<KeyRelease>"}), "save_note_debounced");
-  EXPECT_EQ(tcl({"bind", state.textbox, "<Control-BackSpace>"}), "delete_line");
+  EXPECT_EQ(tcl({"bind", state.window.textbox, "<KeyRelease>"}), "save_note_debounced");
+  EXPECT_EQ(tcl({"bind", state.window.textbox, "<Control-BackSpace>"}), "delete_line");
   EXPECT_EQ(tcl({"bind", ".", "<Control-s>"}), "open_mini");
-  EXPECT_EQ(tcl({state.textbox, "cget", "-wrap"}), "word");
+  EXPECT_EQ(tcl({state.window.textbox, "cget", "-wrap"}), "word");
   // With nothing stored, the editor shows the default theme's colours.
-  EXPECT_EQ(tcl({state.textbox, "cget", "-background"}), "#171717");
-  EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), "white");
+  EXPECT_EQ(tcl({state.window.textbox, "cget", "-background"}), "#171717");
+  EXPECT_EQ(tcl({state.window.textbox, "cget", "-foreground"}), "white");
 }
 
 /// Returns how many threads this process has now.
@@ -94,7 +94,7 @@ struct HiddenViewsTest : GuiTest {
     // A second thread makes every lock in libc and Tk dearer, Tk's start-up with them.
     EXPECT_EQ(thread_count(), threads_before) << "start-up made a thread before the first paint";
     state.after_first_paint.push_back([this] { ++later_work_runs; });
-    EXPECT_EQ(tcl({"winfo", "exists", state.settings_frame}), "0");
+    EXPECT_EQ(tcl({"winfo", "exists", state.window.settings_frame}), "0");
     EXPECT_EQ(tcl({"winfo", "exists", ".notes_list_main_frame"}), "0");
     EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
   }
@@ -107,15 +107,15 @@ struct HiddenViewsTest : GuiTest {
     ASSERT_TRUE(state.hidden_views_built);
     tk::drain_events();
     EXPECT_EQ(later_work_runs, 1);
-    EXPECT_EQ(state.theme_button_widgets.size(), 10u);
-    EXPECT_EQ(tcl({"winfo", "exists", state.website_button}), "1");
-    std::vector<std::string> colors = {tcl({state.settings_frame, "cget", "-background"}),
-                                       tcl({state.website_button, "cget", "-foreground"}),
-                                       tcl({state.notes_list_main_frame.outer, "cget", "-background"})};
+    EXPECT_EQ(state.window.theme_button_widgets.size(), 10u);
+    EXPECT_EQ(tcl({"winfo", "exists", state.window.website_button}), "1");
+    std::vector<std::string> colors = {tcl({state.window.settings_frame, "cget", "-background"}),
+                                       tcl({state.window.website_button, "cget", "-foreground"}),
+                                       tcl({state.window.notes_list_main_frame.outer, "cget", "-background"})};
     tcl({"color_change_dark"});  // the stored theme, applied again with everything built
-    EXPECT_EQ(colors, (std::vector<std::string>{tcl({state.settings_frame, "cget", "-background"}),
-                                                tcl({state.website_button, "cget", "-foreground"}),
-                                                tcl({state.notes_list_main_frame.outer, "cget", "-background"})}));
+    EXPECT_EQ(colors, (std::vector<std::string>{tcl({state.window.settings_frame, "cget", "-background"}),
+                                                tcl({state.window.website_button, "cget", "-foreground"}),
+                                                tcl({state.window.notes_list_main_frame.outer, "cget", "-background"})}));
     EXPECT_EQ(take_lines(), std::vector<std::string>{});
   }
 };
@@ -129,7 +129,7 @@ TEST_F(HiddenViewsTest, AViewSwitchBeforeThenBuildsThemFirst) {
   start_as_the_program();
   app::set_current_view(state, "settings");
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Current view set to: settings"});
-  EXPECT_EQ(tcl({"winfo", "manager", state.settings_frame}), "pack");
+  EXPECT_EQ(tcl({"winfo", "manager", state.window.settings_frame}), "pack");
   EXPECT_EQ(later_work_runs, 0);  // it waits for the paint all the same
   expect_built_in_the_stored_theme();
 }

@@ -44,7 +44,7 @@ struct ViewsTest : GuiTest {
   }
 
   /// Returns the widgets packed in the main window, top to bottom.
-  std::vector<std::string> packed() { return tk::call_list(interp, {"pack", "slaves", state.window}); }
+  std::vector<std::string> packed() { return tk::call_list(interp, {"pack", "slaves", state.window.top}); }
 
   /// Returns the pack options of a widget as option -> value.
   std::map<std::string, std::string> pack_info(const std::string& widget) {
@@ -56,15 +56,15 @@ struct ViewsTest : GuiTest {
 
   /// Returns the widget that shows the named view.
   std::string widget_of(const std::string& view) {
-    if (view == "settings") return state.settings_frame;
-    if (view == "notes_list") return state.notes_list_main_frame.outer;
-    return state.editor_view;
+    if (view == "settings") return state.window.settings_frame;
+    if (view == "notes_list") return state.window.notes_list_main_frame.outer;
+    return state.window.editor_view;
   }
 
   /// Checks that exactly the toolbar and the named view are on show, placed as that view is placed.
   void expect_on_show(const std::string& view) {
     std::string widget = widget_of(view);
-    EXPECT_EQ(packed(), (std::vector<std::string>{state.toolbar, widget}));
+    EXPECT_EQ(packed(), (std::vector<std::string>{state.window.toolbar, widget}));
     std::map<std::string, std::string> info = pack_info(widget);
     EXPECT_EQ(info["-side"], "top");
     EXPECT_EQ(info["-fill"], "both");
@@ -76,7 +76,7 @@ struct ViewsTest : GuiTest {
   /// Returns the labels of the notes list's buttons, top to bottom.
   std::vector<std::string> list_labels() {
     std::vector<std::string> labels;
-    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.notes_list_main_frame.inner}))
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
       if (tcl({"winfo", "class", child}) == "Button") labels.push_back(tcl({child, "cget", "-text"}));
     return labels;
   }
@@ -93,22 +93,22 @@ TEST_F(ViewsTest, ToolbarButtonsSwitchViewsWithOneLineEach) {
   start();
   take_lines();
   struct Step {
-    std::string app::AppState::*button;
+    std::string app::MainWindow::*button;
     const char* view;
   };
   const Step steps[] = {
-      {&app::AppState::settings_menu_button, "settings"},  // gear
-      {&app::AppState::menu_button, "notes_list"},         // Menu replaces the settings view directly
-      {&app::AppState::menu_button, "textbox"},            // a second Menu returns to the editor
-      {&app::AppState::settings_menu_button, "settings"},
-      {&app::AppState::settings_menu_button, "textbox"},
-      {&app::AppState::menu_button, "notes_list"},
-      {&app::AppState::settings_menu_button, "settings"},  // gear from the list goes to settings
-      {&app::AppState::menu_button, "notes_list"},
+      {&app::MainWindow::settings_menu_button, "settings"},  // gear
+      {&app::MainWindow::menu_button, "notes_list"},         // Menu replaces the settings view directly
+      {&app::MainWindow::menu_button, "textbox"},            // a second Menu returns to the editor
+      {&app::MainWindow::settings_menu_button, "settings"},
+      {&app::MainWindow::settings_menu_button, "textbox"},
+      {&app::MainWindow::menu_button, "notes_list"},
+      {&app::MainWindow::settings_menu_button, "settings"},  // gear from the list goes to settings
+      {&app::MainWindow::menu_button, "notes_list"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.view);
-    tcl({state.*step.button, "invoke"});
+    tcl({state.window.*step.button, "invoke"});
     EXPECT_EQ(take_lines(), (std::vector<std::string>{std::string("Current view set to: ") + step.view}));
     EXPECT_EQ(state.current_view, step.view);
     expect_on_show(step.view);
@@ -121,20 +121,20 @@ TEST_F(ViewsTest, UnknownViewNameShowsNothingButIsStored) {
   app::set_current_view(state, "elsewhere");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: elsewhere"}));
   EXPECT_EQ(state.current_view, "elsewhere");
-  EXPECT_EQ(packed(), (std::vector<std::string>{state.toolbar}));
+  EXPECT_EQ(packed(), (std::vector<std::string>{state.window.toolbar}));
   app::toggle_settings(state);  // any view but settings goes to settings
   expect_on_show("settings");
 }
 
 TEST_F(ViewsTest, EditorKeepsTextTagsAndSelectionWhileHidden) {
   start();
-  tcl({state.textbox, "insert", "1.0", "Hello world\nSecond line"});
-  tcl({state.textbox, "tag", "configure", "format_bold_1_0_1_5", "-font", "FONT_BOLD"});
-  tcl({state.textbox, "tag", "add", "format_bold_1_0_1_5", "1.0", "1.5"});
-  tcl({state.textbox, "tag", "configure", "format_underline_2_0_2_6", "-underline", 1});
-  tcl({state.textbox, "tag", "add", "format_underline_2_0_2_6", "2.0", "2.6"});
-  tcl({state.textbox, "tag", "add", "sel", "1.6", "1.11"});
-  tcl({state.textbox, "mark", "set", "insert", "2.3"});
+  tcl({state.window.textbox, "insert", "1.0", "Hello world\nSecond line"});
+  tcl({state.window.textbox, "tag", "configure", "format_bold_1_0_1_5", "-font", "FONT_BOLD"});
+  tcl({state.window.textbox, "tag", "add", "format_bold_1_0_1_5", "1.0", "1.5"});
+  tcl({state.window.textbox, "tag", "configure", "format_underline_2_0_2_6", "-underline", 1});
+  tcl({state.window.textbox, "tag", "add", "format_underline_2_0_2_6", "2.0", "2.6"});
+  tcl({state.window.textbox, "tag", "add", "sel", "1.6", "1.11"});
+  tcl({state.window.textbox, "mark", "set", "insert", "2.3"});
 
   app::toggle_settings(state);
   app::toggle_notes_list(state);
@@ -142,11 +142,11 @@ TEST_F(ViewsTest, EditorKeepsTextTagsAndSelectionWhileHidden) {
   expect_on_show("textbox");
 
   EXPECT_EQ(editor_text(), "Hello world\nSecond line\n");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_5"}), "1.0 1.5");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"}), "FONT_BOLD");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_underline_2_0_2_6"}), "2.0 2.6");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
-  EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "2.3");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_5"}), "1.0 1.5");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"}), "FONT_BOLD");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_underline_2_0_2_6"}), "2.0 2.6");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
+  EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
 }
 
 TEST_F(ViewsTest, NoteAddedWhileAwayIsListedNextTime) {
@@ -183,7 +183,7 @@ TEST_F(ViewsTest, FailedListingKeepsThePreviousView) {
     failing.fail_listing = c.fail_listing;
     failing.fail_time_of = c.fail_listing ? "" : path("a.json");
 
-    tcl({state.menu_button, "invoke"});
+    tcl({state.window.menu_button, "invoke"});
     std::vector<std::string> got = take_lines();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].rfind(std::string("Error listing notes: ") + c.expected_message, 0), 0u) << got[0];
@@ -193,7 +193,7 @@ TEST_F(ViewsTest, FailedListingKeepsThePreviousView) {
     // Menu again retries once the disk answers.
     failing.fail_listing = false;
     failing.fail_time_of.clear();
-    tcl({state.menu_button, "invoke"});
+    tcl({state.window.menu_button, "invoke"});
     EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: notes_list"}));
     expect_on_show("notes_list");
     EXPECT_EQ(list_labels().back(), "a");
@@ -253,38 +253,38 @@ TEST_F(ViewsTest, TheHiddenEditorTakesNoKeysAndGetsThemBackWithItsView) {
   tcl({"update"});
   for (const char* view : {"settings", "notes_list"}) {
     SCOPED_TRACE(view);
-    tcl({state.textbox, "delete", "1.0", "end"});
-    tcl({state.textbox, "insert", "1.0", "Hello world\nSecond line"});
-    tcl({state.textbox, "tag", "add", "sel", "1.6", "1.11"});
-    tcl({state.textbox, "mark", "set", "insert", "2.3"});
-    tcl({"focus", "-force", state.textbox});
+    tcl({state.window.textbox, "delete", "1.0", "end"});
+    tcl({state.window.textbox, "insert", "1.0", "Hello world\nSecond line"});
+    tcl({state.window.textbox, "tag", "add", "sel", "1.6", "1.11"});
+    tcl({state.window.textbox, "mark", "set", "insert", "2.3"});
+    tcl({"focus", "-force", state.window.textbox});
     tcl({"update"});
-    ASSERT_EQ(tcl({"focus"}), state.textbox);
+    ASSERT_EQ(tcl({"focus"}), state.window.textbox);
 
     app::set_current_view(state, view);
     tcl({"update"});
-    EXPECT_NE(tcl({"focus"}), state.textbox);
+    EXPECT_NE(tcl({"focus"}), state.window.textbox);
     forget_pending_save();
     take_lines();
     for (const Key& key : KEYS_FOR_HIDDEN_EDITOR) {
       SCOPED_TRACE(key.name);
       // Sent at the editor itself, a key still goes to whichever window has the focus.
-      tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", key.keysym, "-state", key.modifiers});
-      tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", key.keysym, "-state", key.modifiers});
+      tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", key.keysym, "-state", key.modifiers});
+      tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", key.keysym, "-state", key.modifiers});
       drain();
       EXPECT_EQ(editor_text(), "Hello world\nSecond line\n");
-      EXPECT_TRUE(tcl({state.textbox, "tag", "names"}).find("format_") == std::string::npos);
+      EXPECT_TRUE(tcl({state.window.textbox, "tag", "names"}).find("format_") == std::string::npos);
       EXPECT_TRUE(take_lines().empty());
       EXPECT_FALSE(state.save_timer);
     }
 
     app::set_current_view(state, "textbox");
     tcl({"update"});
-    EXPECT_EQ(tcl({"focus"}), state.textbox);
-    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
-    EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "2.3");
+    EXPECT_EQ(tcl({"focus"}), state.window.textbox);
+    EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
+    EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
     // And keys reach it again, at the cursor it had.
-    tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "z"});
+    tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "z"});
     EXPECT_EQ(editor_text(), "Hello world\nSeczond line\n");
     take_lines();
   }
@@ -293,13 +293,13 @@ TEST_F(ViewsTest, TheHiddenEditorTakesNoKeysAndGetsThemBackWithItsView) {
 // Whichever view is on show, the toolbar is at least 25 pixels high and its buttons fit in it.
 TEST_F(ViewsTest, TheToolbarIsAtLeast25PixelsHigh) {
   start();
-  std::vector<std::string> children = tk::call_list(interp, {"winfo", "children", state.toolbar});
+  std::vector<std::string> children = tk::call_list(interp, {"winfo", "children", state.window.toolbar});
   for (const char* view : {"textbox", "settings", "notes_list"}) {
     SCOPED_TRACE(view);
     app::set_current_view(state, view);
     tcl({"update"});
-    ASSERT_EQ(tcl({"winfo", "ismapped", state.toolbar}), "1");
-    int height = std::stoi(tcl({"winfo", "height", state.toolbar}));
+    ASSERT_EQ(tcl({"winfo", "ismapped", state.window.toolbar}), "1");
+    int height = std::stoi(tcl({"winfo", "height", state.window.toolbar}));
     EXPECT_GE(height, 25);
     for (const std::string& child : children) {
       EXPECT_LE(std::stoi(tcl({"winfo", "reqheight", child})), height) << child;
@@ -308,18 +308,18 @@ TEST_F(ViewsTest, TheToolbarIsAtLeast25PixelsHigh) {
     // The view starts where the toolbar ends.
     EXPECT_EQ(std::stoi(tcl({"winfo", "y", widget_of(view)})), height + (std::string(view) == "textbox" ? 0 : 20));
   }
-  EXPECT_EQ(tk::call_list(interp, {"winfo", "children", state.toolbar}).size(), 9u);
+  EXPECT_EQ(tk::call_list(interp, {"winfo", "children", state.window.toolbar}).size(), 9u);
 }
 
 struct EditorScrollBarTest : ViewsTest {
   /// Returns true when the editor's bar is packed and on screen.
   bool bar_shown() {
-    return tcl({"winfo", "manager", state.editor_scrollbar}) == "pack" &&
-           tcl({"winfo", "ismapped", state.editor_scrollbar}) == "1";
+    return tcl({"winfo", "manager", state.window.editor_scrollbar}) == "pack" &&
+           tcl({"winfo", "ismapped", state.window.editor_scrollbar}) == "1";
   }
   /// Returns true when the whole text is in view.
   bool text_fits() {
-    std::vector<std::string> view = tk::call_list(interp, {state.textbox, "yview"});
+    std::vector<std::string> view = tk::call_list(interp, {state.window.textbox, "yview"});
     return view == std::vector<std::string>{"0.0", "1.0"};
   }
   /// Lets Tk lay out and draw everything, then checks the bar is shown exactly while the text overflows.
@@ -336,37 +336,37 @@ TEST_F(EditorScrollBarTest, ShowsFromTheFirstLinePastTheBottomUntilTheTextFitsAg
   start();
   tcl({"update"});
   EXPECT_FALSE(bar_shown());
-  EXPECT_EQ(tcl({"winfo", "class", state.editor_scrollbar}), "Scrollbar");
-  EXPECT_EQ(tcl({"winfo", "parent", state.editor_scrollbar}), state.window);
+  EXPECT_EQ(tcl({"winfo", "class", state.window.editor_scrollbar}), "Scrollbar");
+  EXPECT_EQ(tcl({"winfo", "parent", state.window.editor_scrollbar}), state.window.top);
   int lines = 0;
   while (!bar_shown() && lines < 200) {
     SCOPED_TRACE(lines);
     EXPECT_TRUE(text_fits());  // every line so far fitted
-    tcl({state.textbox, "insert", "end-1c", "line " + std::to_string(++lines) + "\n"});
+    tcl({state.window.textbox, "insert", "end-1c", "line " + std::to_string(++lines) + "\n"});
     settle_and_check();
   }
   ASSERT_TRUE(bar_shown());
   EXPECT_GT(lines, 5);
-  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.editor_view}),
-            (std::vector<std::string>{state.editor_scrollbar, state.textbox}));
-  std::string info = tcl({"pack", "info", state.editor_scrollbar});
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.window.editor_view}),
+            (std::vector<std::string>{state.window.editor_scrollbar, state.window.textbox}));
+  std::string info = tcl({"pack", "info", state.window.editor_scrollbar});
   EXPECT_NE(info.find("-side right"), std::string::npos) << info;
   EXPECT_NE(info.find("-fill y"), std::string::npos) << info;
-  int width = std::stoi(tcl({"winfo", "width", state.editor_scrollbar}));
+  int width = std::stoi(tcl({"winfo", "width", state.window.editor_scrollbar}));
   EXPECT_GE(width, 8);
   EXPECT_LE(width, 10);
 
   // The wheel scrolls the text as before.
-  tcl({"event", "generate", state.textbox, "<Button-5>", "-x", 20, "-y", 20});
+  tcl({"event", "generate", state.window.textbox, "<Button-5>", "-x", 20, "-y", 20});
   tcl({"update"});
-  EXPECT_NE(tk::call_list(interp, {state.textbox, "yview"})[0], "0.0");
+  EXPECT_NE(tk::call_list(interp, {state.window.textbox, "yview"})[0], "0.0");
 
   // One line fewer fits again: the bar goes.
-  tcl({state.textbox, "delete", "end-1c linestart -1 lines", "end-1c"});
+  tcl({state.window.textbox, "delete", "end-1c linestart -1 lines", "end-1c"});
   settle_and_check();
   EXPECT_FALSE(bar_shown());
-  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.editor_view}),
-            (std::vector<std::string>{state.textbox}));
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.window.editor_view}),
+            (std::vector<std::string>{state.window.textbox}));
 }
 
 // One long paragraph grows word by word: the bar narrows the text and so rewraps it, and still never
@@ -375,12 +375,12 @@ TEST_F(EditorScrollBarTest, AWrappingParagraphDoesNotMakeTheBarFlap) {
   start();
   tcl({"update"});
   for (int word = 0; word < 400 && !bar_shown(); ++word) {
-    tcl({state.textbox, "insert", "end-1c", "wrap" + std::to_string(word % 10) + " "});
+    tcl({state.window.textbox, "insert", "end-1c", "wrap" + std::to_string(word % 10) + " "});
     settle_and_check();
   }
   ASSERT_TRUE(bar_shown());
   for (int word = 0; word < 60 && bar_shown(); ++word) {
-    tcl({state.textbox, "delete", "end-1c -6 chars", "end-1c"});
+    tcl({state.window.textbox, "delete", "end-1c -6 chars", "end-1c"});
     settle_and_check();
   }
   EXPECT_FALSE(bar_shown());
@@ -394,14 +394,14 @@ TEST_F(EditorScrollBarTest, TextChangedWhileHiddenIsJudgedOnReturn) {
   for (int i = 0; i < 100; ++i) long_note += "line\n";
   app::set_current_view(state, "settings");
   tcl({"update"});
-  tcl({state.textbox, "insert", "1.0", long_note});
+  tcl({state.window.textbox, "insert", "1.0", long_note});
   app::set_current_view(state, "textbox");
   settle_and_check();
   EXPECT_TRUE(bar_shown());
 
   app::set_current_view(state, "notes_list");
   tcl({"update"});
-  tcl({state.textbox, "delete", "1.0", "end"});
+  tcl({state.window.textbox, "delete", "1.0", "end"});
   app::set_current_view(state, "textbox");
   settle_and_check();
   EXPECT_FALSE(bar_shown());

@@ -36,8 +36,8 @@ struct DeleteLineTest : GuiTest {
   /// Starts the program with `text` in the editor and the cursor at `cursor`.
   void start_with(const char* text, const char* cursor) {
     start();
-    tcl({state.textbox, "insert", "1.0", text});
-    tcl({state.textbox, "mark", "set", "insert", cursor});
+    tcl({state.window.textbox, "insert", "1.0", text});
+    tcl({state.window.textbox, "mark", "set", "insert", cursor});
     forget_pending_save();
     take_lines();
   }
@@ -59,14 +59,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteCaseTest, ::testing::ValuesIn(DELETE_CASES
 
 TEST_F(DeleteLineTest, ControlBackSpaceDeletesOneLineOnlyAndTheReleaseSavesIt) {
   start_with("one\ntwo\nthree", "2.1");
-  tcl({"focus", "-force", state.textbox});
+  tcl({"focus", "-force", state.window.textbox});
   tcl({"update"});
-  tcl({"event", "generate", state.textbox, "<Control-BackSpace>"});
+  tcl({"event", "generate", state.window.textbox, "<Control-BackSpace>"});
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"2.1", "Line Deleted"}));
   // Only the line goes: Tk's own BackSpace does not run after it to join "one" and "three".
   EXPECT_EQ(editor_text(), "one\nthree\n");
 
-  tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "BackSpace"});
+  tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "BackSpace"});
   pump(100);
   EXPECT_FALSE(exists("notes.json"));
   pump(400);
@@ -78,8 +78,8 @@ TEST_F(DeleteLineTest, ControlBackSpaceDeletesOneLineOnlyAndTheReleaseSavesIt) {
 TEST_F(DeleteLineTest, ATkFailureIsPrintedAfterThePositionAndChangesNothing) {
   start_with("one\ntwo", "1.1");
   // Route the editor's command through a wrapper that refuses deletions.
-  tcl({"rename", state.textbox, "textbox_unwrapped"});
-  tcl({"proc", state.textbox, "args",
+  tcl({"rename", state.window.textbox, "textbox_unwrapped"});
+  tcl({"proc", state.window.textbox, "args",
        "if {[lindex $args 0] eq {delete}} {return -code error {delete refused}}\n"
        "return [uplevel 1 [list textbox_unwrapped {*}$args]]"});
   editing::delete_line(state);

@@ -93,9 +93,9 @@ struct FindTest : GuiTest {
     write_file("notes.json", note.dump());
     start();
     tcl({"update"});
-    tcl({"focus", "-force", state.textbox});
+    tcl({"focus", "-force", state.window.textbox});
     tcl({"update"});
-    tcl({state.textbox, "mark", "set", "insert", cursor});
+    tcl({state.window.textbox, "mark", "set", "insert", cursor});
     take_lines();
   }
 
@@ -107,7 +107,7 @@ struct FindTest : GuiTest {
 
   /// Opens the bar with Control+F in the editor.
   void open_bar() {
-    press(state.textbox, "f", CONTROL);
+    press(state.window.textbox, "f", CONTROL);
     tcl({"update"});
   }
 
@@ -121,11 +121,11 @@ struct FindTest : GuiTest {
 
   std::string label() { return tcl({editing::find_label_path(state), "cget", "-text"}); }
   std::vector<std::string> ranges(const char* tag) {
-    return tk::call_list(interp, {state.textbox, "tag", "ranges", tag});
+    return tk::call_list(interp, {state.window.textbox, "tag", "ranges", tag});
   }
   std::vector<std::string> highlights() { return ranges(editing::FIND_MATCH_TAG); }
   std::vector<std::string> selection() { return ranges("sel"); }
-  bool bar_shown() { return tcl({"winfo", "manager", state.find_bar}) == "pack"; }
+  bool bar_shown() { return tcl({"winfo", "manager", state.window.find_bar}) == "pack"; }
 
   /// Puts `text` (one character) at the insertion cursor of `widget`, which has the focus, the way `how`
   /// brings it in.
@@ -174,25 +174,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, NeedleCaseTest, ::testing::ValuesIn(NEEDLE_CASES
 
 TEST_F(FindTest, ControlFShowsTheBarBelowTheEditorInItsColoursWithTheFocusInTheEntry) {
   start_on("text");
-  tcl({state.textbox, "configure", "-background", "#102030", "-foreground", "#e0d0c0"});
+  tcl({state.window.textbox, "configure", "-background", "#102030", "-foreground", "#e0d0c0"});
   open_bar();
   ASSERT_TRUE(bar_shown());
   EXPECT_EQ(tcl({"focus"}), editing::find_entry_path(state));
-  std::vector<std::string> info = tk::call_list(interp, {"pack", "info", state.find_bar});
+  std::vector<std::string> info = tk::call_list(interp, {"pack", "info", state.window.find_bar});
   auto option = [&](const std::string& name) {
     for (size_t i = 0; i + 1 < info.size(); i += 2)
       if (info[i] == name) return info[i + 1];
     return std::string();
   };
-  EXPECT_EQ(option("-in"), state.editor_view);
+  EXPECT_EQ(option("-in"), state.window.editor_view);
   EXPECT_EQ(option("-side"), "bottom");
   EXPECT_EQ(option("-fill"), "x");
-  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.editor_view}).front(), state.find_bar)
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.window.editor_view}).front(), state.window.find_bar)
       << "packed ahead of the editor, the bar keeps its height and the editor shrinks";
   std::string entry = editing::find_entry_path(state);
   EXPECT_EQ(tcl({entry, "cget", "-background"}), "#102030");
   EXPECT_EQ(tcl({entry, "cget", "-foreground"}), "#e0d0c0");
-  EXPECT_EQ(tcl({state.find_bar, "cget", "-background"}), "#102030");
+  EXPECT_EQ(tcl({state.window.find_bar, "cget", "-background"}), "#102030");
   EXPECT_EQ(tcl({editing::find_label_path(state), "cget", "-foreground"}), "#e0d0c0");
 }
 
@@ -200,7 +200,7 @@ TEST_F(FindTest, TheBarOpensEvenBeforeTheViewsBuiltAfterTheFirstPaint) {
   // The bar is built once the window has painted; a key that comes sooner builds it first.
   write_file("notes.json", R"({"content": "one two one\n", "formatting": []})");
   app::start_app(state, interp, *disk, dir);
-  ASSERT_EQ(tcl({"winfo", "exists", state.find_bar}), "0");
+  ASSERT_EQ(tcl({"winfo", "exists", state.window.find_bar}), "0");
   tcl({"find_next"});
   ASSERT_TRUE(bar_shown());
   set_needle("one");
@@ -257,19 +257,19 @@ TEST_F(FindTest, F3InTheEditorStepsFromTheCursor) {
   start_on("one one one");
   open_bar();
   set_needle("one");
-  tcl({"focus", "-force", state.textbox});
-  tcl({state.textbox, "tag", "remove", "sel", "1.0", "end"});
-  tcl({state.textbox, "mark", "set", "insert", "1.5"});
-  press(state.textbox, "F3");
+  tcl({"focus", "-force", state.window.textbox});
+  tcl({state.window.textbox, "tag", "remove", "sel", "1.0", "end"});
+  tcl({state.window.textbox, "mark", "set", "insert", "1.5"});
+  press(state.window.textbox, "F3");
   EXPECT_EQ(selection(), (std::vector<std::string>{"1.8", "1.11"}));
   EXPECT_EQ(label(), "3 of 3");
-  press(state.textbox, "F3", SHIFT);
+  press(state.window.textbox, "F3", SHIFT);
   EXPECT_EQ(selection(), (std::vector<std::string>{"1.4", "1.7"}));
 }
 
 TEST_F(FindTest, F3WithTheBarClosedOpensIt) {
   start_on("one one");
-  press(state.textbox, "F3");
+  press(state.window.textbox, "F3");
   EXPECT_TRUE(bar_shown());
   EXPECT_TRUE(editing::find_bar_open(state));
 }
@@ -285,9 +285,9 @@ TEST_F(FindTest, EscapeClosesTheBarKeepsTheMatchSelectedAndFocusesTheEditor) {
   EXPECT_FALSE(bar_shown());
   EXPECT_FALSE(editing::find_bar_open(state));
   EXPECT_EQ(selection(), (std::vector<std::string>{"1.4", "1.7"}));
-  EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "1.4");
+  EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "1.4");
   EXPECT_TRUE(highlights().empty()) << "the highlight goes with the bar";
-  EXPECT_EQ(tcl({"focus"}), state.textbox);
+  EXPECT_EQ(tcl({"focus"}), state.window.textbox);
 }
 
 TEST_F(FindTest, ReopeningSelectsTheOldNeedleSoTypingReplacesIt) {
@@ -320,7 +320,7 @@ TEST_F(FindTest, TheHighlightIsNeverSaved) {
 TEST_F(FindTest, TheSelectedMatchShowsAboveItsHighlight) {
   start_on("one");
   open_bar();
-  std::vector<std::string> tags = tk::call_list(interp, {state.textbox, "tag", "names"});
+  std::vector<std::string> tags = tk::call_list(interp, {state.window.textbox, "tag", "names"});
   auto position = [&](const std::string& tag) { return std::find(tags.begin(), tags.end(), tag) - tags.begin(); };
   EXPECT_LT(position(editing::FIND_MATCH_TAG), position("sel"));
 }
@@ -330,13 +330,13 @@ TEST_F(FindTest, TheCountFollowsTheTextChangingUnderTheBar) {
   open_bar();
   set_needle("one");
   ASSERT_EQ(label(), "1 of 2");
-  tcl({state.textbox, "insert", "end", " one"});
+  tcl({state.window.textbox, "insert", "end", " one"});
   advance(editing::FIND_REFRESH_DELAY_MS);
   EXPECT_EQ(label(), "1 of 3");
   EXPECT_EQ(highlights(), (std::vector<std::string>{"1.0", "1.3", "1.8", "1.11", "1.12", "1.15"}));
   EXPECT_EQ(selection(), (std::vector<std::string>{"1.0", "1.3"})) << "a change under the bar selects nothing new";
 
-  tcl({state.textbox, "delete", "1.0", "end"});
+  tcl({state.window.textbox, "delete", "1.0", "end"});
   advance(editing::FIND_REFRESH_DELAY_MS);
   EXPECT_EQ(label(), "No matches");
   EXPECT_TRUE(highlights().empty());
@@ -347,7 +347,7 @@ TEST_F(FindTest, ChangesWhileTheBarIsClosedAreFoundOnReopening) {
   open_bar();
   set_needle("one");
   press(editing::find_entry_path(state), "Escape");
-  tcl({state.textbox, "insert", "end", " one"});
+  tcl({state.window.textbox, "insert", "end", " one"});
   open_bar();
   EXPECT_EQ(label(), "1 of 2");
 }
@@ -407,12 +407,12 @@ TEST_P(EmojiInTheNoteTest, TextAroundItAndItselfAreFoundInTheirPlaces) {
     start_on("Abc " + GRIN + "abc" + GRIN);
   } else {
     start_on("Abc abc", "1.4");
-    bring_in(state.textbox, how, GRIN);
-    tcl({state.textbox, "mark", "set", "insert", "end - 1 chars"});
-    bring_in(state.textbox, how, GRIN);
+    bring_in(state.window.textbox, how, GRIN);
+    tcl({state.window.textbox, "mark", "set", "insert", "end - 1 chars"});
+    bring_in(state.window.textbox, how, GRIN);
   }
   ASSERT_EQ(editor_text(), "Abc " + GRIN + "abc" + GRIN + "\n");
-  tcl({state.textbox, "mark", "set", "insert", "1.0"});
+  tcl({state.window.textbox, "mark", "set", "insert", "1.0"});
   open_bar();
   set_needle("ABC");
   EXPECT_EQ(label(), "1 of 2");

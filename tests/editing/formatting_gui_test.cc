@@ -130,25 +130,25 @@ struct FormattingTest : GuiTest {
   /// Starts the program with LINE in the editor and no note file.
   void start_with_line() {
     start();
-    tcl({state.textbox, "insert", "1.0", LINE});
+    tcl({state.window.textbox, "insert", "1.0", LINE});
   }
 
   /// Makes start..end the editor's only selection.
   void select(const char* start, const char* end) {
-    tcl({state.textbox, "tag", "remove", "sel", "1.0", "end"});
-    tcl({state.textbox, "tag", "add", "sel", start, end});
+    tcl({state.window.textbox, "tag", "remove", "sel", "1.0", "end"});
+    tcl({state.window.textbox, "tag", "add", "sel", start, end});
   }
 
   /// Returns the tags on the character at `index`, lowest priority first.
   std::vector<std::string> tags_at(const char* index) {
-    return tk::call_list(interp, {state.textbox, "tag", "names", index});
+    return tk::call_list(interp, {state.window.textbox, "tag", "names", index});
   }
 
   /// Returns the value of `option` from the highest-priority tag at `index` that sets it ("" if none does).
   std::string top_tag_option(const char* index, const char* option) {
     std::vector<std::string> tags = tags_at(index);
     for (auto tag = tags.rbegin(); tag != tags.rend(); ++tag) {
-      std::string value = tcl({state.textbox, "tag", "cget", *tag, option});
+      std::string value = tcl({state.window.textbox, "tag", "cget", *tag, option});
       if (!value.empty()) return value;
     }
     return "";
@@ -157,7 +157,7 @@ struct FormattingTest : GuiTest {
   /// Returns `font actual` of the font shown at `index`: the top tag's font, else the editor's.
   std::string shown_font(const char* index) {
     std::string font = top_tag_option(index, "-font");
-    if (font.empty()) font = tcl({state.textbox, "cget", "-font"});
+    if (font.empty()) font = tcl({state.window.textbox, "cget", "-font"});
     return tcl({"font", "actual", font});
   }
 
@@ -189,7 +189,7 @@ TEST_P(FormatCaseTest, ShowsAndSavesTheToggledFormats) {
   EXPECT_TRUE(take_lines().empty()) << "a successful toggle prints nothing";
 
   for (const Shown& shown : c.shown) {
-    std::string expected_font = tcl({"font", "actual", shown.font ? shown.font : tcl({state.textbox, "cget", "-font"})});
+    std::string expected_font = tcl({"font", "actual", shown.font ? shown.font : tcl({state.window.textbox, "cget", "-font"})});
     EXPECT_EQ(shown_font(shown.index), expected_font) << "font at " << shown.index;
     EXPECT_EQ(decoration_on(shown.index, "-underline"), shown.underline) << "underline at " << shown.index;
     EXPECT_EQ(decoration_on(shown.index, "-overstrike"), shown.overstrike) << "overstrike at " << shown.index;
@@ -203,15 +203,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatCaseTest, ::testing::ValuesIn(FORMAT_CASES
 
 /// One toolbar button and the kind it toggles.
 struct ToolbarCase {
-  std::string app::AppState::*button;
+  std::string app::MainWindow::*button;
   const char* kind;
 };
 
 const ToolbarCase TOOLBAR_CASES[] = {
-    {&app::AppState::bold_button, "bold"},         {&app::AppState::italic_button, "italic"},
-    {&app::AppState::underline_button, "underline"}, {&app::AppState::strickethrough_button, "overstrike"},
-    {&app::AppState::heading_button, "heading"},   {&app::AppState::heading2_button, "heading2"},
-    {&app::AppState::heading3_button, "heading3"},
+    {&app::MainWindow::bold_button, "bold"},         {&app::MainWindow::italic_button, "italic"},
+    {&app::MainWindow::underline_button, "underline"}, {&app::MainWindow::strickethrough_button, "overstrike"},
+    {&app::MainWindow::heading_button, "heading"},   {&app::MainWindow::heading2_button, "heading2"},
+    {&app::MainWindow::heading3_button, "heading3"},
 };
 
 TEST_F(FormattingTest, EachToolbarButtonTogglesItsKindWithATagNamedAfterTheSelection) {
@@ -220,14 +220,14 @@ TEST_F(FormattingTest, EachToolbarButtonTogglesItsKindWithATagNamedAfterTheSelec
     SCOPED_TRACE(c.kind);
     std::string tag = std::string("format_") + c.kind + "_1_2_1_7";
     select("1.2", "1.7");
-    tcl({state.*c.button, "invoke"});
+    tcl({state.window.*c.button, "invoke"});
     std::vector<std::string> tags = tags_at("1.2");
     EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end());
-    EXPECT_EQ(tk::call_list(interp, {state.textbox, "tag", "ranges", tag}), (std::vector<std::string>{"1.2", "1.7"}));
+    EXPECT_EQ(tk::call_list(interp, {state.window.textbox, "tag", "ranges", tag}), (std::vector<std::string>{"1.2", "1.7"}));
     EXPECT_EQ(save_and_read_formatting(),
               nlohmann::json::parse(std::string(R"([{"type":")") + c.kind + R"(","ranges":[["1.2","1.7"]]}])"));
-    tcl({state.*c.button, "invoke"});
-    EXPECT_TRUE(tk::call_list(interp, {state.textbox, "tag", "ranges", tag}).empty());
+    tcl({state.window.*c.button, "invoke"});
+    EXPECT_TRUE(tk::call_list(interp, {state.window.textbox, "tag", "ranges", tag}).empty());
   }
 }
 
@@ -235,27 +235,27 @@ TEST_F(FormattingTest, WithoutSelectionEveryButtonPrintsNoTextSelectedAndChanges
   start_with_line();
   select("1.0", "1.4");
   editing::bold_text(state);
-  tcl({state.textbox, "tag", "remove", "sel", "1.0", "end"});
+  tcl({state.window.textbox, "tag", "remove", "sel", "1.0", "end"});
   take_lines();
-  std::vector<std::string> tags_before = tk::call_list(interp, {state.textbox, "tag", "names"});
+  std::vector<std::string> tags_before = tk::call_list(interp, {state.window.textbox, "tag", "names"});
   for (const ToolbarCase& c : TOOLBAR_CASES) {
     SCOPED_TRACE(c.kind);
-    tcl({state.*c.button, "invoke"});
+    tcl({state.window.*c.button, "invoke"});
     EXPECT_EQ(take_lines(), std::vector<std::string>{"No text selected"});
   }
-  EXPECT_EQ(tk::call_list(interp, {state.textbox, "tag", "names"}), tags_before);
-  EXPECT_EQ(tk::call_list(interp, {state.textbox, "tag", "ranges", "format_bold_1_0_1_4"}),
+  EXPECT_EQ(tk::call_list(interp, {state.window.textbox, "tag", "names"}), tags_before);
+  EXPECT_EQ(tk::call_list(interp, {state.window.textbox, "tag", "ranges", "format_bold_1_0_1_4"}),
             (std::vector<std::string>{"1.0", "1.4"}));
 }
 
 TEST_F(FormattingTest, ReappliedLoadedTagGetsTheToolbarFontInPlaceOfTheSharedOne) {
   write_file("notes.json", R"({"content": "abcdefghijkl\n", "formatting": [{"type": "bold", "ranges": [["1.0", "1.5"]]}]})");
   start();
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"}), "FONT_BOLD");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"}), "FONT_BOLD");
   select("1.0", "1.5");
   editing::bold_text(state);
   editing::bold_text(state);
-  std::string font = tcl({state.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"});
+  std::string font = tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"});
   EXPECT_NE(font, "FONT_BOLD");
   EXPECT_EQ(tcl({"font", "actual", font}), tcl({"font", "actual", BOLD}));
   std::vector<std::string> description = tk::call_list(interp, {"lrange", font, 0, "end"});
@@ -269,14 +269,14 @@ TEST_F(FormattingTest, ButtonsActOnTheEditorSelectionWhileAnotherViewIsOnShow) {
     SCOPED_TRACE(view);
     app::set_current_view(state, view);
     ASSERT_EQ(state.current_view, view);
-    EXPECT_EQ(tcl({"winfo", "ismapped", state.textbox}), "0");
+    EXPECT_EQ(tcl({"winfo", "ismapped", state.window.textbox}), "0");
     take_lines();
     select("1.1", "1.3");
-    tcl({state.bold_button, "invoke"});
+    tcl({state.window.bold_button, "invoke"});
     EXPECT_TRUE(take_lines().empty());
     EXPECT_EQ(save_and_read_formatting(), nlohmann::json::parse(R"([{"type":"bold","ranges":[["1.1","1.3"]]}])"));
     select("1.1", "1.3");
-    tcl({state.bold_button, "invoke"});
+    tcl({state.window.bold_button, "invoke"});
     EXPECT_EQ(save_and_read_formatting(), nlohmann::json::parse("[]"));
     app::set_current_view(state, "textbox");
   }
@@ -288,8 +288,8 @@ TEST_F(FormattingTest, AFormatButtonArmsTheSaveWithoutWaitingForAKey) {
   select("1.0", "1.5");
   editing::bold_text(state);
   EXPECT_FALSE(state.save_timer.has_value()) << "the toggle itself only changes the editor";
-  tcl({state.bold_button, "invoke"});  // off again
-  tcl({state.bold_button, "invoke"});  // and on: the button arms the save
+  tcl({state.window.bold_button, "invoke"});  // off again
+  tcl({state.window.bold_button, "invoke"});  // and on: the button arms the save
   EXPECT_TRUE(state.save_timer.has_value());
   EXPECT_FALSE(exists("notes.json")) << "the save waits for the debounce delay";
   pump(500);
@@ -313,14 +313,14 @@ TEST_F(FormattingTest, ATkFailureIsPrintedAndKeepsTheTagsAlreadyRemoved) {
   select("1.0", "1.9");
   editing::heading_text(state);
   // Route the editor's command through a wrapper that refuses to add tags.
-  tcl({"rename", state.textbox, "textbox_unwrapped"});
-  tcl({"proc", state.textbox, "args",
+  tcl({"rename", state.window.textbox, "textbox_unwrapped"});
+  tcl({"proc", state.window.textbox, "args",
        "if {[lrange $args 0 1] eq {tag add}} {return -code error {tag add refused}}\n"
        "return [uplevel 1 [list textbox_unwrapped {*}$args]]"});
   editing::heading2_text(state);
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Formatting error: tag add refused"});
-  EXPECT_TRUE(tk::call_list(interp, {state.textbox, "tag", "ranges", "format_heading_1_0_1_9"}).empty());
-  EXPECT_TRUE(tk::call_list(interp, {state.textbox, "tag", "ranges", "format_heading2_1_0_1_9"}).empty());
+  EXPECT_TRUE(tk::call_list(interp, {state.window.textbox, "tag", "ranges", "format_heading_1_0_1_9"}).empty());
+  EXPECT_TRUE(tk::call_list(interp, {state.window.textbox, "tag", "ranges", "format_heading2_1_0_1_9"}).empty());
 }
 
 }  // namespace

@@ -207,13 +207,13 @@ struct UndoTest : GuiTest {
     write_file("notes.json", note.dump());
     start();
     tcl({"update"});
-    tcl({"focus", "-force", state.textbox});
+    tcl({"focus", "-force", state.window.textbox});
     tcl({"update"});
     take_lines();
   }
 
   void press(const char* keysym, int modifiers = 0) {
-    tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
+    tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
     drain();
   }
 
@@ -229,16 +229,16 @@ struct UndoTest : GuiTest {
         advance(action.n);
         break;
       case Act::select:
-        tcl({state.textbox, "tag", "remove", "sel", "1.0", "end"});
-        tcl({state.textbox, "tag", "add", "sel", action.a, action.b});
-        tcl({state.textbox, "mark", "set", "insert", action.b});
+        tcl({state.window.textbox, "tag", "remove", "sel", "1.0", "end"});
+        tcl({state.window.textbox, "tag", "add", "sel", action.a, action.b});
+        tcl({state.window.textbox, "mark", "set", "insert", action.b});
         break;
       case Act::format:
         app::toggle_format(state, action.a);
         break;
       case Act::cursor:
-        tcl({state.textbox, "tag", "remove", "sel", "1.0", "end"});
-        tcl({state.textbox, "mark", "set", "insert", action.a});
+        tcl({state.window.textbox, "tag", "remove", "sel", "1.0", "end"});
+        tcl({state.window.textbox, "mark", "set", "insert", action.a});
         break;
       case Act::paste:
         tcl({"clipboard", "clear"});
@@ -246,13 +246,13 @@ struct UndoTest : GuiTest {
         press("v", CONTROL);
         break;
       case Act::insert:
-        tcl({state.textbox, "insert", action.a, action.b});
+        tcl({state.window.textbox, "insert", action.a, action.b});
         break;
       case Act::remove:
-        tcl({state.textbox, "delete", action.a, action.b});
+        tcl({state.window.textbox, "delete", action.a, action.b});
         break;
       case Act::replace:
-        tcl({state.textbox, "replace", action.a, action.b, "R"});
+        tcl({state.window.textbox, "replace", action.a, action.b, "R"});
         break;
     }
   }
@@ -260,8 +260,8 @@ struct UndoTest : GuiTest {
   /// Puts a procedure in front of the editor's command that refuses calls matching `pattern` (a glob
   /// over the words after the path, e.g. "delete *").
   void refuse(const char* pattern) {
-    tcl({"rename", state.textbox, "pw_test_textbox"});
-    tcl({"proc", state.textbox, "args",
+    tcl({"rename", state.window.textbox, "pw_test_textbox"});
+    tcl({"proc", state.window.textbox, "args",
          std::string("if {[string match {") + pattern + "} $args]} {return -code error refused}\n" +
              "return [uplevel 1 [list pw_test_textbox {*}$args]]"});
   }
@@ -279,7 +279,7 @@ struct UndoTest : GuiTest {
            printed.end();
   }
 
-  std::string cursor_index() { return tcl({state.textbox, "index", "insert"}); }
+  std::string cursor_index() { return tcl({state.window.textbox, "index", "insert"}); }
 };
 
 struct UndoCaseTest : UndoTest, ::testing::WithParamInterface<UndoCase> {};
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UndoCaseTest, ::testing::ValuesIn(UNDO_CASES),
 
 TEST_F(UndoTest, TkOwnUndoIsOffOnTheMainEditor) {
   start_on("", NONE);
-  EXPECT_EQ(tcl({state.textbox, "cget", "-undo"}), "0");
+  EXPECT_EQ(tcl({state.window.textbox, "cget", "-undo"}), "0");
 }
 
 TEST_F(UndoTest, UndoNeverReachesPastALoad) {
@@ -353,11 +353,11 @@ TEST_F(UndoTest, RedoRecreatesAFormatTagThatWentAway) {
   run(select("1.0", "1.4"));
   run(format("bold"));
   std::string tag = "format_bold_1_0_1_4";
-  std::string font = tcl({state.textbox, "tag", "cget", tag, "-font"});
+  std::string font = tcl({state.window.textbox, "tag", "cget", tag, "-font"});
   run(undo_key());
-  tcl({state.textbox, "tag", "delete", tag});
+  tcl({state.window.textbox, "tag", "delete", tag});
   run(redo_key());
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", tag, "-font"}), font);
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", tag, "-font"}), font);
   EXPECT_EQ(saved().at("formatting"), nlohmann::json::parse(R"([{"type":"bold","ranges":[["1.0","1.4"]]}])"));
 }
 
@@ -450,7 +450,7 @@ TEST_F(UndoTest, AFormatStepThatCannotBeReadBackIsNotKeptNorAnythingBefore) {
 
 TEST_F(UndoTest, AnInsertWithTagListsIsRedoneWithThem) {
   start_on("ab", NONE);
-  tcl({state.textbox, "insert", "1.1", "XY", "format_bold_x", "Z", ""});
+  tcl({state.window.textbox, "insert", "1.1", "XY", "format_bold_x", "Z", ""});
   run(undo_key());
   EXPECT_EQ(saved().at("content"), "ab\n");
   run(redo_key());
@@ -462,12 +462,12 @@ TEST_F(UndoTest, AnInsertWithTagListsIsRedoneWithThem) {
 TEST_F(UndoTest, APlainGapInsideOneTagComesBackPlain) {
   start_on("abcdefgh", R"([{"type":"bold","ranges":[["1.0","1.2"]]}])");
   // The same tag on both sides of the gap: text put back there would take it unless told.
-  tcl({state.textbox, "tag", "add", "format_bold_1_0_1_2", "1.3", "1.6"});
+  tcl({state.window.textbox, "tag", "add", "format_bold_1_0_1_2", "1.3", "1.6"});
   run(select("1.2", "1.3"));
   run(key("Delete"));
   run(undo_key());
   EXPECT_EQ(editor_text(), "abcdefgh\n");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_2"}), "1.0 1.2 1.3 1.6");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_2"}), "1.0 1.2 1.3 1.6");
 }
 
 /// A formatted note whose whole text is selected and deleted, then brought back.
@@ -544,10 +544,10 @@ struct SelectAllTest : UndoTest, ::testing::WithParamInterface<SelectAllCase> {
 TEST_P(SelectAllTest, UndoAndRedoPutBackExactlyTheTextAndItsTags) {
   const SelectAllCase& c = GetParam();
   start_on(c.text, c.formatting);
-  for (const auto& [tag, start, end] : c.more_runs) tcl({state.textbox, "tag", "add", tag, start, end});
+  for (const auto& [tag, start, end] : c.more_runs) tcl({state.window.textbox, "tag", "add", tag, start, end});
   EditorContent before = content();
   std::vector<std::string> fonts;
-  for (const auto& tag : before.tags) fonts.push_back(tcl({state.textbox, "tag", "cget", tag.first, "-font"}));
+  for (const auto& tag : before.tags) fonts.push_back(tcl({state.window.textbox, "tag", "cget", tag.first, "-font"}));
 
   delete_all();
   EditorContent emptied = content();
@@ -559,7 +559,7 @@ TEST_P(SelectAllTest, UndoAndRedoPutBackExactlyTheTextAndItsTags) {
   run(undo_key());
   EXPECT_EQ(content(), before);
   for (size_t i = 0; i < fonts.size(); ++i)
-    EXPECT_EQ(tcl({state.textbox, "tag", "cget", before.tags[i].first, "-font"}), fonts[i]) << before.tags[i].first;
+    EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", before.tags[i].first, "-font"}), fonts[i]) << before.tags[i].first;
 
   // What a save writes is the note as it was loaded.
   nlohmann::json note = saved();

@@ -32,7 +32,7 @@ struct MiniWindowTest : GuiTest {
   /// Returns the top-level windows other than the main window.
   std::vector<std::string> mini_windows() {
     std::vector<std::string> found;
-    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window}))
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.top}))
       if (tcl({"winfo", "toplevel", child}) == child) found.push_back(child);
     return found;
   }
@@ -43,7 +43,7 @@ TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
   EXPECT_FALSE(state.mini_window);
   EXPECT_FALSE(state.mini_textbox);
   take_lines();
-  press_control_s(state.textbox);
+  press_control_s(state.window.textbox);
   ASSERT_TRUE(state.mini_window);
   ASSERT_TRUE(state.mini_textbox);
   const std::string window = *state.mini_window;
@@ -51,7 +51,7 @@ TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
   tcl({"update"});
 
   EXPECT_EQ(mini_windows(), (std::vector<std::string>{window}));
-  EXPECT_EQ(tcl({"winfo", "parent", window}), state.window);  // closes with the main window
+  EXPECT_EQ(tcl({"winfo", "parent", window}), state.window.top);  // closes with the main window
   EXPECT_EQ(tcl({"wm", "title", window}), "Mini Wren");
   EXPECT_EQ(tcl({"wm", "geometry", window}).substr(0, 8), "200x200+");
   EXPECT_EQ(tcl({"winfo", "width", window}), "200");
@@ -76,10 +76,10 @@ TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
 
 TEST_F(MiniWindowTest, EachPressOpensANewWindowThatBecomesCurrent) {
   start();
-  press_control_s(state.textbox);
+  press_control_s(state.window.textbox);
   ASSERT_TRUE(state.mini_window);
   std::string first = *state.mini_window;
-  press_control_s(state.textbox);
+  press_control_s(state.window.textbox);
   ASSERT_TRUE(state.mini_window);
   std::string second = *state.mini_window;
   EXPECT_NE(first, second);
@@ -101,7 +101,7 @@ TEST_F(MiniWindowTest, ControlSInsideAMiniWindowOpensNothing) {
     EXPECT_EQ(*state.mini_window, window);
   }
   // The same key in the main window still opens one.
-  press_control_s(state.textbox);
+  press_control_s(state.window.textbox);
   EXPECT_EQ(mini_windows().size(), 2u);
 }
 
@@ -153,7 +153,7 @@ TEST_F(MiniWindowTest, MiniWindowsCloseWithTheMainWindow) {
   mini::open_mini(state);
   mini::open_mini(state);
   pump(150);
-  tcl({"destroy", state.window});
+  tcl({"destroy", state.window.top});
   EXPECT_FALSE(state.mini_window);
   EXPECT_FALSE(state.mini_textbox);
 }

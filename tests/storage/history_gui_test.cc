@@ -73,7 +73,7 @@ struct HistoryGuiTest : GuiTest {
 
   /// Types at the end of the note and lets the save run.
   void type_and_save(const std::string& text) {
-    tcl({state.textbox, "insert", "end -1c", text});
+    tcl({state.window.textbox, "insert", "end -1c", text});
     advance(300);
   }
 

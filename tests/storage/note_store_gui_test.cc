@@ -21,9 +21,9 @@ struct NoteStoreTest : GuiTest {
     GuiTest::SetUp();
     use_fake_time();
   }
-  void release_key() { tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "a"}); }
+  void release_key() { tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "a"}); }
   void type(const std::string& text) {
-    tcl({state.textbox, "insert", "end -1c", text});
+    tcl({state.window.textbox, "insert", "end -1c", text});
     release_key();
   }
   std::vector<std::string> files() const {
@@ -51,7 +51,7 @@ TEST_F(NoteStoreTest, FirstRunStartsEmptySilentlyAndSavesAfterTheFirstKeyRelease
 TEST_F(NoteStoreTest, TenKeyReleasesGiveOneSaveThreeHundredMillisecondsAfterTheLast) {
   start();
   // The text is in before the releases; only the releases may arm the save.
-  tcl({state.textbox, "insert", "1.0", "released"});
+  tcl({state.window.textbox, "insert", "1.0", "released"});
   forget_pending_save();
   for (int i = 0; i < 10; ++i) {
     release_key();
@@ -92,12 +92,12 @@ TEST_F(NoteStoreTest, ChangesEveryHundredMillisecondsAreSavedAtLeastEveryTwoSeco
   });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tcl({state.textbox, "delete", "1.0", "end"});
+    tcl({state.window.textbox, "delete", "1.0", "end"});
     forget_pending_save();
     saves.clear();
     first = fake_timers.now_ms();
     for (int i = 0; i < c.changes; ++i) {
-      tcl({state.textbox, "insert", "end", "x"});
+      tcl({state.window.textbox, "insert", "end", "x"});
       advance(100);
     }
     advance(5000);
@@ -118,8 +118,8 @@ TEST_F(NoteStoreTest, ALoadFollowedByASaveGivesBackTheSameFile) {
   start();
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
   EXPECT_EQ(editor_text(), "Hi there\nsecond line\n");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_bold_1_0_1_2", "-font"}), "FONT_BOLD");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_heading2_2_0_2_6", "-font"}), "FONT_HEADING2");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_2", "-font"}), "FONT_BOLD");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_heading2_2_0_2_6", "-font"}), "FONT_HEADING2");
   storage::save_note(state);
   EXPECT_EQ(read_file("notes.json"), file);
 }
@@ -131,15 +131,15 @@ TEST_F(NoteStoreTest, LoadTimeStylesFollowTheKind) {
       {"type": "heading3", "ranges": [["1.4", "1.5"]]}, {"type": "bold_x", "ranges": [["1.5", "1.6"]]},
       {"ranges": [["1.6", "1.7"]]}]})");
   start();
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_italic_1_0_1_1", "-font"}), "FONT_ITALIC");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_underline_1_1_1_2", "-underline"}), "1");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_overstrike_1_2_1_3", "-overstrike"}), "1");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_heading_1_3_1_4", "-font"}), "FONT_HEADING");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_heading3_1_4_1_5", "-font"}), "FONT_HEADING3");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_italic_1_0_1_1", "-font"}), "FONT_ITALIC");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_underline_1_1_1_2", "-underline"}), "1");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_overstrike_1_2_1_3", "-overstrike"}), "1");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_heading_1_3_1_4", "-font"}), "FONT_HEADING");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_heading3_1_4_1_5", "-font"}), "FONT_HEADING3");
   EXPECT_EQ(tcl({"font", "actual", "FONT_HEADING3", "-size"}), "17");
   // An unknown type gets a bare tag; one named with a kind's prefix is saved as that kind.
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_bold_x_1_5_1_6", "-font"}), "");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_untyped_1_6_1_7"}), "1.6 1.7");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_x_1_5_1_6", "-font"}), "");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_untyped_1_6_1_7"}), "1.6 1.7");
   storage::save_note(state);
   std::string saved = read_file("notes.json");
   EXPECT_NE(saved.find("\"type\": \"bold\",\n      \"ranges\": [\n        [\n          \"1.5\""), std::string::npos);
@@ -153,14 +153,14 @@ TEST_F(NoteStoreTest, EveryCharacterSurvivesSaveAndLoad) {
   for (int c = 1; c < 0x20; ++c) text.push_back(static_cast<char>(c));
   text += "\x7f caf\xC3\xA9 [exec touch canary] $HOME {brace \\ \"quote\"";
   start();
-  tcl({state.textbox, "insert", "1.0", text});
+  tcl({state.window.textbox, "insert", "1.0", text});
   storage::save_note(state);
   std::string saved = read_file("notes.json");
   for (unsigned char c : saved) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
   EXPECT_NE(saved.find("\\ud83d\\ude00"), std::string::npos);
   EXPECT_NE(saved.find("\\u0000"), std::string::npos);
 
-  tcl({state.textbox, "delete", "1.0", "end"});
+  tcl({state.window.textbox, "delete", "1.0", "end"});
   storage::load_note(state);
   std::string expected = text;
   // Tk keeps a lone carriage return as it is; the editor's own newline ends the text.
@@ -213,8 +213,8 @@ TEST_F(NoteStoreTest, BadNoteFilesPrintTheirLineAndRunNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_file("other.json", c.bytes);
-    tcl({state.textbox, "delete", "1.0", "end"});
-    tcl({state.textbox, "insert", "1.0", "kept"});
+    tcl({state.window.textbox, "delete", "1.0", "end"});
+    tcl({state.window.textbox, "insert", "1.0", "kept"});
     take_lines();
     storage::load_note(state, other);
     EXPECT_EQ(take_lines(), std::vector<std::string>{c.line});
@@ -231,22 +231,22 @@ TEST_F(NoteStoreTest, AFaultyEntryKeepsTheRangesBeforeIt) {
   std::vector<std::string> printed = take_lines();
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0], "Error loading note: a range is not a pair of positions (entry 2, range 2)");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_1"}), "1.0 1.1");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_italic_1_3_1_4"}), "1.3 1.4");
-  EXPECT_EQ(tcl({state.textbox, "tag", "names", "1.5"}), "");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_1"}), "1.0 1.1");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_italic_1_3_1_4"}), "1.3 1.4");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "names", "1.5"}), "");
 }
 
 TEST_F(NoteStoreTest, ALoadStripsOldFormatTagsAndReusesExistingTagNames) {
   start();
-  tcl({state.textbox, "insert", "1.0", "abc"});
-  tcl({state.textbox, "tag", "configure", "format_bold_1_0_1_1", "-font", "Courier 30"});
-  tcl({state.textbox, "tag", "add", "format_bold_1_0_1_1", "1.0", "1.3"});
-  tcl({state.textbox, "tag", "add", "format_italic_1_0_2_0", "1.0", "end"});  // the closing newline too
+  tcl({state.window.textbox, "insert", "1.0", "abc"});
+  tcl({state.window.textbox, "tag", "configure", "format_bold_1_0_1_1", "-font", "Courier 30"});
+  tcl({state.window.textbox, "tag", "add", "format_bold_1_0_1_1", "1.0", "1.3"});
+  tcl({state.window.textbox, "tag", "add", "format_italic_1_0_2_0", "1.0", "end"});  // the closing newline too
   write_file("other.json", R"({"content": "xyz\n", "formatting": [{"type": "bold", "ranges": [["1.0", "1.1"]]}]})");
   storage::load_note(state, path("other.json"));
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_1"}), "1.0 1.1");
-  EXPECT_EQ(tcl({state.textbox, "tag", "cget", "format_bold_1_0_1_1", "-font"}), "Courier 30");
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_italic_1_0_2_0"}), "");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_1"}), "1.0 1.1");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_1", "-font"}), "Courier 30");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_italic_1_0_2_0"}), "");
 }
 
 TEST_F(NoteStoreTest, AnUnreadableNoteFileIsKeptBeforeTheFirstSaveOverwritesIt) {
@@ -334,7 +334,7 @@ TEST_F(NoteStoreTest, ATenMebibyteNoteLoadsAndSaves) {
   }() + "\", \"formatting\": [{\"type\": \"bold\", \"ranges\": [[\"5000.0\", \"5000.10\"]]}]}");
   start();
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
-  EXPECT_EQ(tcl({state.textbox, "index", "end"}), "10241.0");
+  EXPECT_EQ(tcl({state.window.textbox, "index", "end"}), "10241.0");
   storage::save_note(state);
   std::string saved = read_file("notes.json");
   EXPECT_GT(saved.size(), 10u * 1024 * 1024);

@@ -63,7 +63,7 @@ struct NotesListTest : GuiTest {
 
   /// Returns the widgets inside the list, top to bottom.
   std::vector<std::string> content() {
-    return tk::call_list(interp, {"winfo", "children", state.notes_list_main_frame.inner});
+    return tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner});
   }
 
   /// Returns the list's buttons, top to bottom.
@@ -99,13 +99,13 @@ struct NotesListTest : GuiTest {
   /// Returns true if the mouse wheel over `widget` scrolls the list.
   bool scrolls_with_wheel(const std::string& widget) {
     std::vector<std::string> tags = tk::call_list(interp, {"bindtags", widget});
-    return std::find(tags.begin(), tags.end(), state.notes_list_main_frame.wheel_tag) != tags.end();
+    return std::find(tags.begin(), tags.end(), state.window.notes_list_main_frame.wheel_tag) != tags.end();
   }
 
   /// Returns true if exactly the toolbar and the editor are on show.
   bool editor_on_show() {
-    return tk::call_list(interp, {"pack", "slaves", state.window}) ==
-           std::vector<std::string>{state.toolbar, state.editor_view};
+    return tk::call_list(interp, {"pack", "slaves", state.window.top}) ==
+           std::vector<std::string>{state.window.toolbar, state.window.editor_view};
   }
 };
 
@@ -228,7 +228,7 @@ TEST_F(NotesListTest, WhichEntriesAreListedAndTheirLabels) {
     EXPECT_EQ(tcl({button, "cget", "-anchor"}), "w");
     EXPECT_EQ(tcl({button, "cget", "-activebackground"}), "#48b5ff");
     EXPECT_EQ(tcl({button, "cget", "-foreground"}), widgets::DEFAULT_TEXT_COLOR);
-    EXPECT_EQ(tcl({button, "cget", "-background"}), tcl({state.notes_list_main_frame.inner, "cget", "-background"}));
+    EXPECT_EQ(tcl({button, "cget", "-background"}), tcl({state.window.notes_list_main_frame.inner, "cget", "-background"}));
     std::map<std::string, std::string> info = pack_info(button);
     EXPECT_EQ(info["-fill"], "x");
     EXPECT_EQ(info["-pady"], "2");
@@ -258,7 +258,7 @@ TEST_F(NotesListTest, ChoosingANoteLoadsItAndReturnsToTheEditor) {
     EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + path(name),
                                                       "Current view set to: textbox"}));
     EXPECT_EQ(editor_text(), std::string("from ") + name[0] + "\n");
-    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_4"}), "1.0 1.4");
+    EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_4"}), "1.0 1.4");
     EXPECT_EQ(state.current_view, "textbox");
     EXPECT_TRUE(editor_on_show());
   }
@@ -269,7 +269,7 @@ TEST_F(NotesListTest, ChoosingANoteLoadsItAndReturnsToTheEditor) {
 TEST_F(NotesListTest, ChoosingSettingsEmptiesTheEditor) {
   start_with_only_my_files();
   write_file("settings.json", "{\"theme\": \"dark\"}");
-  tcl({state.textbox, "insert", "1.0", "typed before"});
+  tcl({state.window.textbox, "insert", "1.0", "typed before"});
   app::toggle_notes_list(state);
   take_lines();
   tcl({button_labelled("settings"), "invoke"});
@@ -288,7 +288,7 @@ TEST_F(NotesListTest, ChoosingSettingsEmptiesTheEditor) {
 TEST_F(NotesListTest, ChoosingADirectoryReportsTheFailureAndShowsTheEditor) {
   start_with_only_my_files();
   fs::create_directory(path("x.json"));
-  tcl({state.textbox, "insert", "1.0", "kept"});
+  tcl({state.window.textbox, "insert", "1.0", "kept"});
   app::toggle_notes_list(state);
   take_lines();
   tcl({button_labelled("x"), "invoke"});
@@ -328,7 +328,7 @@ TEST_F(NotesListTest, TheWheelOverAnEntryScrollsALongList) {
   for (int i = 0; i < 60; ++i) write_file("note" + std::to_string(i) + ".json", "{}");
   app::toggle_notes_list(state);
   tcl({"update"});
-  const widgets::ScrollFrame& frame = state.notes_list_main_frame;
+  const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   ASSERT_EQ(tk::call_list(interp, {frame.canvas, "yview"}).front(), "0.0");
   std::string entry = buttons().at(3);
   tcl({"event", "generate", entry, "<Button-5>"});

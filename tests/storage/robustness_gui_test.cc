@@ -47,8 +47,8 @@ struct RobustnessTest : GuiTest {
 
   /// Adds text at the end of the editor and releases a key, as typing does.
   void type(const std::string& text) {
-    tcl({state.textbox, "insert", "end -1c", text});
-    tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "a"});
+    tcl({state.window.textbox, "insert", "end -1c", text});
+    tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "a"});
   }
 
   /// Types, lets the save timer run out, and returns the console lines.
@@ -62,7 +62,7 @@ struct RobustnessTest : GuiTest {
 
   /// Adds text at the end of the editor and saves at once; returns the console lines.
   std::vector<std::string> type_and_save(const std::string& text) {
-    tcl({state.textbox, "insert", "end -1c", text});
+    tcl({state.window.textbox, "insert", "end -1c", text});
     storage::save_note(state);
     return take_lines();
   }
@@ -79,7 +79,7 @@ struct RobustnessTest : GuiTest {
   std::string expected_file() { return note_bytes(editor_text()); }
 
   /// Clicks the theme button of the given position in the theme table.
-  void choose_theme(size_t index) { tcl({state.theme_button_widgets.at(index), "invoke"}); }
+  void choose_theme(size_t index) { tcl({state.window.theme_button_widgets.at(index), "invoke"}); }
 };
 
 // ---------------------------------------------------------------- faults
@@ -100,7 +100,7 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousFilesAndTheNextSaveWritesEverything) 
   // A note larger than the whole file system: the write fails part-way.
   std::string big;
   while (big.size() < 1536 * 1024) big += "a line of a note that no longer fits on the disk\n";
-  tcl({state.textbox, "insert", "end -1c", big});
+  tcl({state.window.textbox, "insert", "end -1c", big});
   EXPECT_EQ(type_and_wait("!"), std::vector<std::string>{SAVE_ERROR + no_space + path("notes.json") + "'"});
   EXPECT_EQ(read_file("notes.json"), before);
   EXPECT_EQ(files(), (std::vector<std::string>{"history", "notes.json", "settings.json"}));
@@ -176,7 +176,7 @@ TEST_F(FaultTest, ANoteFileThatIsADirectoryIsLeftAloneUntilItGoes) {
   write_file("notes.json/inside.txt", "not ours");
   start();
   take_lines();
-  tcl({state.textbox, "insert", "1.0", "typed while blocked"});
+  tcl({state.window.textbox, "insert", "1.0", "typed while blocked"});
   const std::string blocked = SAVE_ERROR + std::strerror(EISDIR) + ": '" + path("notes.json") + "'";
   for (const char* key : {"1", "2", "3"}) EXPECT_EQ(type_and_wait(key), std::vector<std::string>{blocked}) << key;
   EXPECT_TRUE(fs::is_directory(path("notes.json")));
@@ -226,7 +226,7 @@ struct HostileInputTest : RobustnessTest {
 
   /// Returns the list's button that shows `label`, or "".
   std::string list_button(const std::string& label) {
-    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.notes_list_main_frame.inner}))
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
       if (tcl({"winfo", "class", child}) == "Button" && tcl({child, "cget", "-text"}) == label) return child;
     return "";
   }
@@ -285,7 +285,7 @@ TEST_F(HostileInputTest, ContentTypesThemeAndFileNamesAreOnlyData) {
   EXPECT_EQ(read_file("settings.json"), core::write_settings_json("Pennywren"));
   EXPECT_EQ(editor_text(), content + "\n");
   for (const core::FormatEntry& entry : note.formatting)
-    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", core::format_tag_name(entry.type, "1.0", "1.3")}), "1.0 1.3")
+    EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", core::format_tag_name(entry.type, "1.0", "1.3")}), "1.0 1.3")
         << entry.type;
 
   // A save keeps only the tag named with a kind's prefix.
@@ -348,7 +348,7 @@ TEST_F(HostileInputTest, PositionsReachTheEditorAsIndexesAndNothingElse) {
     else
       EXPECT_EQ(printed[0].rfind(LOAD_ERROR, 0), 0u) << printed[0];
     // The range before the faulty one is in place either way, and the editor still saves.
-    EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1_0_1_2"}), "1.0 1.2");
+    EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_2"}), "1.0 1.2");
     EXPECT_EQ(type_and_save("!"), std::vector<std::string>{SAVED + path("notes.json")});
   }
   expect_nothing_ran();
@@ -437,8 +437,8 @@ TEST_F(HugeNoteTest, OddValuesLoadOrFailWithTheirLineAndTheEditorStaysUsable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file("odd.json", c.bytes);
-    tcl({state.textbox, "delete", "1.0", "end"});
-    tcl({state.textbox, "insert", "1.0", "kept"});
+    tcl({state.window.textbox, "delete", "1.0", "end"});
+    tcl({state.window.textbox, "insert", "1.0", "kept"});
     take_lines();
     storage::load_note(state, path("odd.json"));
     std::vector<std::string> printed = take_lines();

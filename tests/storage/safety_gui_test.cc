@@ -62,17 +62,17 @@ struct SafetyTest : GuiTest {
     return names;
   }
 
-  std::string banner() { return widgets::banner_text(interp, state.save_banner); }
+  std::string banner() { return widgets::banner_text(interp, state.window.save_banner); }
 };
 
 TEST_F(SafetyTest, AnOutsideWriteWhileIdleIsReloadedKeepingTheCursor) {
   start_with_note("first line\nsecond line\n");
-  tcl({state.textbox, "mark", "set", "insert", "2.3"});
+  tcl({state.window.textbox, "mark", "set", "insert", "2.3"});
   write_as_another_program(path("notes.json"), note_bytes("FIRST\nsecond line, longer now\nthird\n"));
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "FIRST\nsecond line, longer now\nthird\n");
-  EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "2.3");
+  EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
   EXPECT_FALSE(state.save_timer.has_value()) << "a reload is not an edit";
 }
 
@@ -84,7 +84,7 @@ TEST_F(SafetyTest, ABurstOfOutsideWritesGivesOneReloadAndOurOwnSavesNone) {
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "version 9\n");
   // The program's own save is not taken for another program's.
-  tcl({state.textbox, "insert", "end -1c", "!"});
+  tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   pump(600);
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
@@ -92,7 +92,7 @@ TEST_F(SafetyTest, ABurstOfOutsideWritesGivesOneReloadAndOurOwnSavesNone) {
 
 TEST_F(SafetyTest, AnOutsideWriteWhileASaveIsPendingKeepsBothVersions) {
   start_with_note("ours\n");
-  tcl({state.textbox, "insert", "end -1c", " and more"});  // arms the save
+  tcl({state.window.textbox, "insert", "end -1c", " and more"});  // arms the save
   write_as_another_program(path("notes.json"), note_bytes("theirs\n"));
   ASSERT_TRUE(pump_until([&] { return lines.size() >= 2; }));
   std::vector<std::string> printed = take_lines();
@@ -110,7 +110,7 @@ TEST_F(SafetyTest, AVanishedNoteIsNotReloadedAndTheNextSaveWritesItAgain) {
   pump(500);
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
   EXPECT_EQ(editor_text(), "kept\n");
-  tcl({state.textbox, "insert", "end -1c", "!"});
+  tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "kept!\n");
 }
@@ -122,10 +122,10 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   storage::enable_background_saves(state);
   std::string before = read_file("notes.json");
   std::uint64_t reads = state.editor_reads;
-  tcl({"focus", "-force", state.textbox});
+  tcl({"focus", "-force", state.window.textbox});
   for (int i = 0; i < 10; ++i) {
-    tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "Down"});
-    tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "Down"});
+    tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Down"});
+    tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "Down"});
   }
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   storage::wait_for_saves(state);
@@ -135,8 +135,8 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   EXPECT_FALSE(storage::holds_unsaved_work(state));
 
   // A key that does change the note is saved from the editor.
-  tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "x"});
-  tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "x"});
+  tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "x"});
+  tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "x"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   storage::wait_for_saves(state);
   EXPECT_EQ(state.editor_reads, reads + 1);
@@ -145,9 +145,9 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
 TEST_F(SafetyTest, AnArrowKeyDuringAnOutsideWriteEndsInAReload) {
   start_with_note("ours\nsecond\n");
   storage::enable_background_saves(state);
-  tcl({"focus", "-force", state.textbox});
-  tcl({"event", "generate", state.textbox, "<KeyPress>", "-keysym", "Down"});
-  tcl({"event", "generate", state.textbox, "<KeyRelease>", "-keysym", "Down"});
+  tcl({"focus", "-force", state.window.textbox});
+  tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Down"});
+  tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "Down"});
   write_as_another_program(path("notes.json"), note_bytes("theirs\n"));
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   pump(700);  // past the armed save and the watch's settling
@@ -178,12 +178,12 @@ TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
   start_with_note("text\n");
   fs::remove(path("notes.json"));
   fs::create_directory(path("notes.json"));  // a folder in the note's place
-  tcl({state.textbox, "insert", "end -1c", "!"});
+  tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   EXPECT_TRUE(take_lines()[0].starts_with("Error saving note: "));
   EXPECT_EQ(banner(), "Not saved: a folder stands where the note file should be. Your text is still here.");
   EXPECT_EQ(tcl({"pack", "slaves", "."}),
-            tcl({"list", state.toolbar, state.save_banner, state.editor_view}))
+            tcl({"list", state.window.toolbar, state.window.save_banner, state.window.editor_view}))
       << "the banner sits below the view, which shrinks";
   EXPECT_TRUE(state.unsaved_changes) << "the work is still owed to the file";
 
@@ -196,7 +196,7 @@ TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
 TEST_F(SafetyTest, ThePlainReasonOfAFullDiskOrAReadOnlyNote) {
   start_with_note("text\n");
   chmod(path("notes.json").c_str(), 0444);
-  tcl({state.textbox, "insert", "end -1c", "!"});
+  tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving note: the file is read-only: '" + path("notes.json") + "'"});
   EXPECT_EQ(banner(), "Not saved: the note file is marked read-only. Your text is still here.");
@@ -207,8 +207,8 @@ TEST_F(SafetyTest, TheWriterKeepsOrderAndTheNewestContent) {
   start_with_note("");
   storage::enable_background_saves(state);
   for (int i = 0; i < 1000; ++i) {
-    tcl({state.textbox, "delete", "1.0", "end"});
-    tcl({state.textbox, "insert", "1.0", "save " + std::to_string(i)});
+    tcl({state.window.textbox, "delete", "1.0", "end"});
+    tcl({state.window.textbox, "insert", "1.0", "save " + std::to_string(i)});
     storage::save_note(state);
   }
   storage::wait_for_saves(state);
@@ -236,7 +236,7 @@ TEST_F(SafetyTest, AFileNameThatIsNotUtf8IsListedReadablyAndLoads) {
   take_lines();
   app::set_current_view(state, "notes_list");
   std::string button;
-  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.notes_list_main_frame.inner}))
+  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
     if (tcl({"winfo", "class", child}) == "Button" && tcl({child, "cget", "-text"}) == "caf\xEF\xBF\xBD") button = child;
   ASSERT_FALSE(button.empty()) << "listed with a replacement character";
   take_lines();

@@ -46,7 +46,7 @@ struct UnsavedTextTest : GuiTest {
 
   /// Types at the end of the note as the keyboard does: the change, then the key's release.
   void type(const std::string& text) {
-    tcl({state.textbox, "insert", "end -1c", text});
+    tcl({state.window.textbox, "insert", "end -1c", text});
     storage::save_note_debounced(state);
   }
 
@@ -74,7 +74,7 @@ struct UnsavedTextTest : GuiTest {
   }
 
   std::string content_of(const std::string& name) const { return core::read_note_json(read_file(name)).content; }
-  std::string banner() { return widgets::banner_text(interp, state.save_banner); }
+  std::string banner() { return widgets::banner_text(interp, state.window.save_banner); }
 };
 
 TEST_F(UnsavedTextTest, ANoteChosenWhileASaveIsPendingSavesTheTypedWordsFirst) {

@@ -36,14 +36,14 @@ struct ContrastTest : GuiTest {
   /// Returns the notes list's entry buttons.
   std::vector<std::string> entries() {
     std::vector<std::string> found;
-    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.notes_list_main_frame.inner}))
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
       if (tcl({"winfo", "class", child}) == "Button") found.push_back(child);
     return found;
   }
 
   /// Checks the heading and every entry of the list against the background they are drawn on.
   void expect_list_readable(const themes::Theme& theme) {
-    std::string heading = state.notes_list_main_frame.inner + ".heading";
+    std::string heading = state.window.notes_list_main_frame.inner + ".heading";
     EXPECT_EQ(tcl({heading, "cget", "-background"}), theme.palette.notes_list_bg);
     expect_readable(heading, "-foreground", "-background", widgets::MIN_TEXT_CONTRAST);
     std::vector<std::string> buttons = entries();
@@ -83,12 +83,12 @@ TEST_F(ContrastTest, AnEmptyListKeepsItsGrayLine) {
   std::remove(path("settings.json").c_str());
   std::remove(path("notes.json").c_str());
   app::set_current_view(state, "notes_list");
-  std::string empty = state.notes_list_main_frame.inner + ".empty";
+  std::string empty = state.window.notes_list_main_frame.inner + ".empty";
   for (const themes::Theme& theme : themes::THEMES) {
     SCOPED_TRACE(std::string(theme.label));
     tcl({std::string(theme.switch_name)});
     EXPECT_EQ(tcl({empty, "cget", "-foreground"}), "gray");
-    expect_readable(state.notes_list_main_frame.inner + ".heading", "-foreground", "-background",
+    expect_readable(state.window.notes_list_main_frame.inner + ".heading", "-foreground", "-background",
                     widgets::MIN_TEXT_CONTRAST);
   }
 }
@@ -101,11 +101,11 @@ TEST_F(ContrastTest, ColoursTheThemeGivesAreKept) {
     SCOPED_TRACE(std::string(theme.label));
     const themes::Palette& p = theme.palette;
     tcl({std::string(theme.switch_name)});
-    EXPECT_EQ(tcl({state.theme_label, "cget", "-foreground"}), p.theme_label_fg);
-    EXPECT_EQ(tcl({state.website_button, "cget", "-foreground"}), p.info_fg);
-    for (const std::string& button : state.theme_button_widgets)
+    EXPECT_EQ(tcl({state.window.theme_label, "cget", "-foreground"}), p.theme_label_fg);
+    EXPECT_EQ(tcl({state.window.website_button, "cget", "-foreground"}), p.info_fg);
+    for (const std::string& button : state.window.theme_button_widgets)
       EXPECT_EQ(tcl({button, "cget", "-foreground"}), "white") << button;
-    for (const std::string* button : app::toolbar_buttons_in_theme_order(state))
+    for (const std::string* button : app::toolbar_buttons_in_theme_order(state.window))
       EXPECT_EQ(tcl({*button, "cget", "-foreground"}), p.button_fg) << *button;
   }
 }
@@ -123,10 +123,10 @@ TEST_F(ContrastTest, ScrollBarsFollowTheirEditorsOnEveryTheme) {
     SCOPED_TRACE(std::string(theme.label));
     const themes::Palette& p = theme.palette;
     tcl({std::string(theme.switch_name)});
-    EXPECT_EQ(tcl({state.editor_scrollbar, "cget", "-troughcolor"}), p.editor_bg);
-    expect_readable(state.editor_scrollbar, "-background", "-troughcolor", widgets::MIN_CONTROL_CONTRAST);
-    expect_readable(state.editor_scrollbar, "-activebackground", "-troughcolor", widgets::MIN_CONTROL_CONTRAST);
-    EXPECT_EQ(tcl({state.editor_view, "cget", "-background"}), p.editor_bg);
+    EXPECT_EQ(tcl({state.window.editor_scrollbar, "cget", "-troughcolor"}), p.editor_bg);
+    expect_readable(state.window.editor_scrollbar, "-background", "-troughcolor", widgets::MIN_CONTROL_CONTRAST);
+    expect_readable(state.window.editor_scrollbar, "-activebackground", "-troughcolor", widgets::MIN_CONTROL_CONTRAST);
+    EXPECT_EQ(tcl({state.window.editor_view, "cget", "-background"}), p.editor_bg);
     EXPECT_EQ(tcl({mini_bar, "cget", "-troughcolor"}), p.mini_editor_bg);
     expect_readable(mini_bar, "-background", "-troughcolor", widgets::MIN_CONTROL_CONTRAST);
   }

@@ -70,7 +70,7 @@ TEST_F(OpenSiteTest, TheLinkOpensTheThemesPageOverHttpsAndLeavesNoZombie) {
   std::string record = fs::path(dir).parent_path() / "browser-args";
   install_stand_in("xdg-open", record);
   start();
-  tcl({state.website_button, "invoke"});
+  tcl({state.window.website_button, "invoke"});
   pump_until_reaped();
   EXPECT_EQ(slurp(record), themes::themes_page_url() + "\n");
   EXPECT_EQ(themes::themes_page_url().rfind("https://", 0), 0u);
@@ -92,7 +92,7 @@ TEST_F(OpenSiteTest, TheAddressIsOneArgumentWhateverItHolds) {
 
 TEST_F(OpenSiteTest, NoBrowserCommandPrintsNothing) {
   start();
-  tcl({state.website_button, "invoke"});  // PATH holds no xdg-open
+  tcl({state.window.website_button, "invoke"});  // PATH holds no xdg-open
   pump_until_reaped();
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
   EXPECT_FALSE(has_children());

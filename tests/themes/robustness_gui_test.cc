@@ -32,15 +32,15 @@ struct SettingsFaultTest : GuiTest {
 
   /// Clicks the button of `theme` and returns the console lines.
   std::vector<std::string> choose(const themes::Theme& theme) {
-    for (const std::string& button : state.theme_button_widgets)
+    for (const std::string& button : state.window.theme_button_widgets)
       if (tcl({button, "cget", "-text"}) == theme.label) tcl({button, "invoke"});
     return take_lines();
   }
 
   /// Returns true if the editor shows the colours of `theme`.
   bool shows(const themes::Theme& theme) {
-    return tcl({state.toolbar, "cget", "-background"}) == theme.palette.toolbar_bg &&
-           tcl({state.textbox, "cget", "-foreground"}) == theme.palette.editor_fg;
+    return tcl({state.window.toolbar, "cget", "-background"}) == theme.palette.toolbar_bg &&
+           tcl({state.window.textbox, "cget", "-foreground"}) == theme.palette.editor_fg;
   }
 
   /// Checks that every theme still switches while the settings file cannot be written.
@@ -58,7 +58,7 @@ struct SettingsFaultTest : GuiTest {
       }
     }
     // Notes still save meanwhile.
-    tcl({state.textbox, "insert", "1.0", "still typing"});
+    tcl({state.window.textbox, "insert", "1.0", "still typing"});
     storage::save_note(state);
     EXPECT_EQ(take_lines(), std::vector<std::string>{"Notes with formatting saved to: " + path("notes.json")});
     for (const auto& entry : fs::directory_iterator(dir))

@@ -45,14 +45,14 @@ struct StoredThemeTest : GuiTest {
     const themes::Theme* theme = themes::find_theme(stored_name);
     ASSERT_NE(theme, nullptr) << stored_name;
     // The first two colours alone tell all ten themes apart.
-    EXPECT_EQ(tcl({state.toolbar, "cget", "-background"}), theme->palette.toolbar_bg) << stored_name;
-    EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), theme->palette.editor_fg) << stored_name;
-    EXPECT_EQ(tcl({state.settings_frame, "cget", "-background"}), theme->palette.settings_bg) << stored_name;
+    EXPECT_EQ(tcl({state.window.toolbar, "cget", "-background"}), theme->palette.toolbar_bg) << stored_name;
+    EXPECT_EQ(tcl({state.window.textbox, "cget", "-foreground"}), theme->palette.editor_fg) << stored_name;
+    EXPECT_EQ(tcl({state.window.settings_frame, "cget", "-background"}), theme->palette.settings_bg) << stored_name;
   }
 
   /// Clicks the theme button showing `label`.
   void choose(const std::string& label) {
-    for (const std::string& button : state.theme_button_widgets)
+    for (const std::string& button : state.window.theme_button_widgets)
       if (tcl({button, "cget", "-text"}) == label) {
         tcl({button, "invoke"});
         return;
@@ -160,11 +160,11 @@ TEST_F(StoredThemeTest, TheLinkHoverOfRedVelvetOutlivesDarkModeButNotARestart) {
   start();
   choose("Red Velvet");
   choose("Dark Mode");
-  EXPECT_EQ(tcl({state.website_button, "cget", "-activebackground"}), "#85193C");
-  EXPECT_EQ(tcl({state.website_button, "cget", "-foreground"}), "white");
+  EXPECT_EQ(tcl({state.window.website_button, "cget", "-activebackground"}), "#85193C");
+  EXPECT_EQ(tcl({state.window.website_button, "cget", "-foreground"}), "white");
   restart();
   expect_applied("dark");
-  EXPECT_EQ(tcl({state.website_button, "cget", "-activebackground"}), "#48b5ff");
+  EXPECT_EQ(tcl({state.window.website_button, "cget", "-activebackground"}), "#48b5ff");
 }
 
 TEST_F(StoredThemeTest, AnUnwritableSettingsFileIsReportedOnEverySaveWhileTheColoursStay) {

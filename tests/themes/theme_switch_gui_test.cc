@@ -29,7 +29,7 @@ struct ThemeSwitchTest : GuiTest {
 
   /// Returns the theme button showing `label`.
   std::string button_for(const std::string& label) {
-    for (const std::string& button : state.theme_button_widgets)
+    for (const std::string& button : state.window.theme_button_widgets)
       if (tcl({button, "cget", "-text"}) == label) return button;
     ADD_FAILURE() << "no theme button " << label;
     return "";
@@ -43,28 +43,28 @@ struct ThemeSwitchTest : GuiTest {
     const themes::Palette& p = theme.palette;
     const auto c = [](std::string_view colour) { return std::string(colour); };
     std::vector<Role> out = {
-        {"toolbar background", state.toolbar, "-background", c(p.toolbar_bg)},
-        {"main window background", state.window, "-background", c(p.window_bg)},
-        {"editor background", state.textbox, "-background", c(p.editor_bg)},
-        {"editor text", state.textbox, "-foreground", c(p.editor_fg)},
-        {"editor cursor", state.textbox, "-insertbackground", c(p.editor_fg)},
-        {"Themes label text", state.theme_label, "-foreground", c(p.theme_label_fg)},
-        {"Themes Information text", state.website_button, "-foreground", c(p.info_fg)},
-        {"Themes Information hover", state.website_button, "-activebackground", info_hover},
-        {"settings view background", state.settings_frame, "-background", c(p.settings_bg)},
-        {"notes list view background", state.notes_list_main_frame.outer, "-background", c(p.notes_list_bg)},
+        {"toolbar background", state.window.toolbar, "-background", c(p.toolbar_bg)},
+        {"main window background", state.window.top, "-background", c(p.window_bg)},
+        {"editor background", state.window.textbox, "-background", c(p.editor_bg)},
+        {"editor text", state.window.textbox, "-foreground", c(p.editor_fg)},
+        {"editor cursor", state.window.textbox, "-insertbackground", c(p.editor_fg)},
+        {"Themes label text", state.window.theme_label, "-foreground", c(p.theme_label_fg)},
+        {"Themes Information text", state.window.website_button, "-foreground", c(p.info_fg)},
+        {"Themes Information hover", state.window.website_button, "-activebackground", info_hover},
+        {"settings view background", state.window.settings_frame, "-background", c(p.settings_bg)},
+        {"notes list view background", state.window.notes_list_main_frame.outer, "-background", c(p.notes_list_bg)},
         // Transparent widgets show the background behind them.
-        {"Themes label background", state.theme_label, "-background", c(p.settings_bg)},
-        {"Themes Information background", state.website_button, "-background", c(p.settings_bg)},
+        {"Themes label background", state.window.theme_label, "-background", c(p.settings_bg)},
+        {"Themes Information background", state.window.website_button, "-background", c(p.settings_bg)},
     };
-    for (const std::string* button : app::toolbar_buttons_in_theme_order(state)) {
+    for (const std::string* button : app::toolbar_buttons_in_theme_order(state.window)) {
       out.push_back({*button + " text", *button, "-foreground", c(p.button_fg)});
       out.push_back({*button + " text while hovered", *button, "-activeforeground", c(p.button_fg)});
       out.push_back({*button + " hover", *button, "-activebackground", c(p.button_hover)});
       out.push_back({*button + " background", *button, "-background", c(p.toolbar_bg)});
     }
     // The theme buttons keep their own text and hover; their background is the settings view's.
-    for (const std::string& button : state.theme_button_widgets) {
+    for (const std::string& button : state.window.theme_button_widgets) {
       out.push_back({button + " text", button, "-foreground", "white"});
       out.push_back({button + " hover", button, "-activebackground", "#48b5ff"});
       out.push_back({button + " background", button, "-background", c(p.settings_bg)});
@@ -86,34 +86,34 @@ struct ThemeSwitchTest : GuiTest {
 
 TEST_F(ThemeSwitchTest, SettingsViewHoldsTheLabelTheTenButtonsAndTheLink) {
   start();
-  std::vector<std::string> expected_slaves = {state.theme_label};
-  ASSERT_EQ(state.theme_button_widgets.size(), THEMES.size());
+  std::vector<std::string> expected_slaves = {state.window.theme_label};
+  ASSERT_EQ(state.window.theme_button_widgets.size(), THEMES.size());
   for (size_t i = 0; i < THEMES.size(); ++i) {
-    const std::string& button = state.theme_button_widgets[i];
+    const std::string& button = state.window.theme_button_widgets[i];
     expected_slaves.push_back(button);
     EXPECT_EQ(tcl({button, "cget", "-text"}), THEMES[i].label);
     EXPECT_EQ(tcl({button, "cget", "-command"}), THEMES[i].switch_name);
     EXPECT_NE(tcl({"info", "commands", THEMES[i].switch_name}), "");
     EXPECT_GE(std::stoi(tcl({button, "cget", "-width"})), 30);
-    EXPECT_EQ(tcl({"pack", "info", button}), "-in " + state.settings_frame +
+    EXPECT_EQ(tcl({"pack", "info", button}), "-in " + state.window.settings_frame +
                                                  " -anchor center -expand 0 -fill none -ipadx 0 -ipady 0"
                                                  " -padx 0 -pady 0 -side top");
   }
-  expected_slaves.push_back(state.website_button);
-  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.settings_frame}), expected_slaves);
-  EXPECT_EQ(tcl({"winfo", "ismapped", state.settings_frame}), "0");
+  expected_slaves.push_back(state.window.website_button);
+  EXPECT_EQ(tk::call_list(interp, {"pack", "slaves", state.window.settings_frame}), expected_slaves);
+  EXPECT_EQ(tcl({"winfo", "ismapped", state.window.settings_frame}), "0");
 
-  EXPECT_EQ(tcl({state.theme_label, "cget", "-text"}), "Themes");
-  EXPECT_EQ(tcl({"pack", "info", state.theme_label}),
-            "-in " + state.settings_frame +
+  EXPECT_EQ(tcl({state.window.theme_label, "cget", "-text"}), "Themes");
+  EXPECT_EQ(tcl({"pack", "info", state.window.theme_label}),
+            "-in " + state.window.settings_frame +
                 " -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 0 -pady 0 -side top");
 
-  EXPECT_EQ(tcl({state.website_button, "cget", "-text"}), "Themes Information");
-  EXPECT_EQ(tcl({state.website_button, "cget", "-font"}), state.button_underlined_font);
-  EXPECT_EQ(tcl({state.website_button, "cget", "-command"}), "open_site");
-  EXPECT_GE(std::stoi(tcl({state.website_button, "cget", "-width"})), 30);
-  EXPECT_EQ(tcl({"pack", "info", state.website_button}),
-            "-in " + state.settings_frame +
+  EXPECT_EQ(tcl({state.window.website_button, "cget", "-text"}), "Themes Information");
+  EXPECT_EQ(tcl({state.window.website_button, "cget", "-font"}), state.window.button_underlined_font);
+  EXPECT_EQ(tcl({state.window.website_button, "cget", "-command"}), "open_site");
+  EXPECT_GE(std::stoi(tcl({state.window.website_button, "cget", "-width"})), 30);
+  EXPECT_EQ(tcl({"pack", "info", state.window.website_button}),
+            "-in " + state.window.settings_frame +
                 " -anchor center -expand 0 -fill none -ipadx 0 -ipady 0 -padx 5 -pady 0 -side top");
 }
 
@@ -145,8 +145,8 @@ TEST_F(ThemeSwitchTest, EachSwitchAppliesItsOwnTheme) {
   for (const Theme& theme : THEMES) {
     tcl({"color_change_Pennywren"});  // a known start, whatever the switch does
     tcl({theme.switch_name});
-    EXPECT_EQ(tcl({state.toolbar, "cget", "-background"}), theme.palette.toolbar_bg) << theme.switch_name;
-    EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), theme.palette.editor_fg) << theme.switch_name;
+    EXPECT_EQ(tcl({state.window.toolbar, "cget", "-background"}), theme.palette.toolbar_bg) << theme.switch_name;
+    EXPECT_EQ(tcl({state.window.textbox, "cget", "-foreground"}), theme.palette.editor_fg) << theme.switch_name;
     EXPECT_EQ(read_file("settings.json"), R"({"theme": ")" + std::string(theme.stored_name) + "\"}");
   }
   EXPECT_EQ(tcl({"info", "commands", "color_change_Dark"}), "");
@@ -165,14 +165,14 @@ TEST_F(ThemeSwitchTest, DefiningColoursShowWhereTheyBelong) {
     const char* option;
     const char* colour;
   } anchors[] = {
-      {"Red Velvet", "toolbar button hover", state.bold_button, "-activebackground", "#85193C"},
-      {"Terminal Amber", "editor text", state.textbox, "-foreground", "#FFB000"},
-      {"Terminal Amber", "editor background", state.textbox, "-background", "#282828"},
-      {"Light Mode", "settings view background", state.settings_frame, "-background", "#e3e3e3"},
+      {"Red Velvet", "toolbar button hover", state.window.bold_button, "-activebackground", "#85193C"},
+      {"Terminal Amber", "editor text", state.window.textbox, "-foreground", "#FFB000"},
+      {"Terminal Amber", "editor background", state.window.textbox, "-background", "#282828"},
+      {"Light Mode", "settings view background", state.window.settings_frame, "-background", "#e3e3e3"},
       {"Pretty Pink", "mini editor text", *state.mini_textbox, "-foreground", "white"},
-      {"Pretty Pink", "editor text", state.textbox, "-foreground", "black"},
+      {"Pretty Pink", "editor text", state.window.textbox, "-foreground", "black"},
       {"Earthy Green", "mini window background", *state.mini_window, "-background", "#E7EFC7"},
-      {"Watermelon Vibes", "toolbar background", state.toolbar, "-background", "#4edb1f"},
+      {"Watermelon Vibes", "toolbar background", state.window.toolbar, "-background", "#4edb1f"},
   };
   for (const Anchor& anchor : anchors) {
     choose(anchor.theme);
@@ -183,9 +183,9 @@ TEST_F(ThemeSwitchTest, DefiningColoursShowWhereTheyBelong) {
 TEST_F(ThemeSwitchTest, TerminalAmberShowsAmberOnGreyInTheEditorAndEveryToolbarButton) {
   start();
   choose("Terminal Amber");
-  EXPECT_EQ(tcl({state.textbox, "cget", "-foreground"}), "#FFB000");
-  EXPECT_EQ(tcl({state.textbox, "cget", "-background"}), "#282828");
-  for (const std::string* button : app::toolbar_buttons_in_theme_order(state)) {
+  EXPECT_EQ(tcl({state.window.textbox, "cget", "-foreground"}), "#FFB000");
+  EXPECT_EQ(tcl({state.window.textbox, "cget", "-background"}), "#282828");
+  for (const std::string* button : app::toolbar_buttons_in_theme_order(state.window)) {
     EXPECT_EQ(tcl({*button, "cget", "-foreground"}), "#FFB000") << *button;
     EXPECT_EQ(tcl({*button, "cget", "-background"}), "#282828") << *button;
   }
@@ -215,29 +215,29 @@ TEST_F(ThemeSwitchTest, AfterTheMiniWindowClosedASwitchStillRecoloursAndStores) 
   tcl({"destroy", *state.mini_window});
   take_lines();
   choose("Light Mode");
-  EXPECT_EQ(tcl({state.textbox, "cget", "-background"}), "white");
-  EXPECT_EQ(tcl({state.settings_frame, "cget", "-background"}), "#e3e3e3");
+  EXPECT_EQ(tcl({state.window.textbox, "cget", "-background"}), "white");
+  EXPECT_EQ(tcl({state.window.settings_frame, "cget", "-background"}), "#e3e3e3");
   EXPECT_EQ(read_file("settings.json"), R"({"theme": "light"})");
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
 }
 
 TEST_F(ThemeSwitchTest, ASwitchLeavesTheEditorsTextTagsSelectionAndCursorAlone) {
   start();
-  tcl({state.textbox, "insert", "1.0", "first line\nsecond line\n"});
-  tcl({state.textbox, "tag", "add", "format_bold_1.0_1.5", "1.0", "1.5"});
-  tcl({state.textbox, "tag", "add", "sel", "2.0", "2.6"});
-  tcl({state.textbox, "mark", "set", "insert", "2.3"});
+  tcl({state.window.textbox, "insert", "1.0", "first line\nsecond line\n"});
+  tcl({state.window.textbox, "tag", "add", "format_bold_1.0_1.5", "1.0", "1.5"});
+  tcl({state.window.textbox, "tag", "add", "sel", "2.0", "2.6"});
+  tcl({state.window.textbox, "mark", "set", "insert", "2.3"});
   std::string text = editor_text();
-  std::string tags = tcl({state.textbox, "tag", "names"});
-  std::string bold = tcl({state.textbox, "tag", "ranges", "format_bold_1.0_1.5"});
-  std::string sel = tcl({state.textbox, "tag", "ranges", "sel"});
+  std::string tags = tcl({state.window.textbox, "tag", "names"});
+  std::string bold = tcl({state.window.textbox, "tag", "ranges", "format_bold_1.0_1.5"});
+  std::string sel = tcl({state.window.textbox, "tag", "ranges", "sel"});
 
   choose("Watermelon Vibes");
   EXPECT_EQ(editor_text(), text);
-  EXPECT_EQ(tcl({state.textbox, "tag", "names"}), tags);
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "format_bold_1.0_1.5"}), bold);
-  EXPECT_EQ(tcl({state.textbox, "tag", "ranges", "sel"}), sel);
-  EXPECT_EQ(tcl({state.textbox, "index", "insert"}), "2.3");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "names"}), tags);
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1.0_1.5"}), bold);
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "sel"}), sel);
+  EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "tk/event_loop.h"
 #include "tk/timer.h"
 #include "widgets/editor.h"
-#include "widgets/scroll_frame.h"
+#include "state/main_window.h"
 
 struct Tcl_Interp;
 
@@ -34,32 +34,11 @@ struct AppState {
   core::Disk* disk = nullptr;
   tk::Timers* timers = &tk::tk_timers();  // a test's fake clock replaces Tk's timers
 
-  // Long-lived widgets (Tk path names).
-  std::string window = ".";
-  std::string toolbar = ".toolbar";
-  std::string editor_view = ".editor_view";  // the editor's view: the editor, its scroll bar and the find bar
-  std::string textbox = ".textbox";          // packed inside editor_view
-  std::string editor_scrollbar = ".editor_scrollbar";
-  std::string find_bar = ".find_bar";
-  widgets::Editor editor;  // the main editor (`textbox`), as every operation reads and changes it
-  std::string settings_frame = ".settings_frame";
-  std::string theme_label = ".settings_frame.theme_label";
-  std::vector<std::string> theme_button_widgets;  // in theme table order
-  std::string website_button = ".settings_frame.website_button";
-  widgets::ScrollFrame notes_list_main_frame;
+  MainWindow window;        // the main window's widget paths
+  widgets::Editor editor;   // the main editor (`window.textbox`), as every operation reads and changes it
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
-  std::map<std::string, std::string> notes_list_raw_paths;     // outer frame is the view; content goes into .inner
-
-  std::string menu_button = ".toolbar.menu_button";
-  std::string settings_menu_button = ".toolbar.settings_menu_button";
-  std::string bold_button = ".toolbar.bold_button";
-  std::string italic_button = ".toolbar.italic_button";
-  std::string underline_button = ".toolbar.underline_button";
-  std::string heading_button = ".toolbar.heading_button";
-  std::string heading2_button = ".toolbar.heading2_button";
-  std::string heading3_button = ".toolbar.heading3_button";
-  std::string strickethrough_button = ".toolbar.strickethrough_button";
+  std::map<std::string, std::string> notes_list_raw_paths;
 
   // The current mini window and its editor; absent until one is opened.
   std::optional<std::string> mini_window;
@@ -103,7 +82,6 @@ struct AppState {
   // once the note changes after `changes_at_deletion`.
   bool note_deleted_outside = false;
   std::uint64_t changes_at_deletion = 0;
-  std::string save_banner = ".save_banner";   // "Not saved: ..." while the latest save has failed
   std::set<std::string> snapshot_errors_shown;  // each cause of a failed snapshot is printed once
   std::set<std::string> prune_errors_shown;     // and each cause of a failed pruning of the history
 
@@ -121,15 +99,6 @@ struct AppState {
   // The program's exit status: 1 once closing could keep the unsaved note nowhere.
   int exit_status = 0;
 
-  // Fonts.
-  std::string button_underlined_font = "button_underlined_font";
 };
-
-/// Returns the nine toolbar buttons in theme order: B, I, U, H, H2, H3, S, Menu, gear.
-inline std::array<const std::string*, 9> toolbar_buttons_in_theme_order(const AppState& state) {
-  return {&state.bold_button,     &state.italic_button,   &state.underline_button,
-          &state.heading_button,  &state.heading2_button, &state.heading3_button,
-          &state.strickethrough_button, &state.menu_button, &state.settings_menu_button};
-}
 
 }  // namespace app
