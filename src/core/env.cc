@@ -1,0 +1,25 @@
+#include "core/env.h"
+
+#include <ctime>
+#include <system_error>
+
+namespace core {
+
+std::int64_t SystemEnv::now_s() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+bool SystemEnv::start_thread(std::function<void()> work, std::thread* thread, std::string* err) {
+  try {
+    *thread = std::thread(std::move(work));
+    return true;
+  } catch (const std::system_error& e) {
+    *err = e.what();
+    return false;
+  }
+}
+
+Env& real_env() {
+  static SystemEnv env(real_disk());
+  return env;
+}
+
+}  // namespace core
