@@ -6,76 +6,35 @@
 
 #include "editing/find.h"
 #include "editing/undo.h"
+#include "state/commands.h"
 #include "storage/note_store.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/contrast.h"
-#include "widgets/text_box.h"
 
 namespace app {
 
 namespace {
 
-// Another window adds this command; the menu runs it by name and is disabled while it is missing.
-constexpr const char* EARLIER_VERSIONS_COMMAND = "open_earlier_versions";
-
-/// One menu entry: its label, the key shown beside it and the Tcl command it runs; no label is a separator.
-struct MenuEntry {
-  const char* label;
-  const char* accelerator;
-  const char* command;
-};
-
-const MenuEntry MENU_ENTRIES[] = {
-    {"Undo", "Ctrl+Z", "undo_note"},
-    {"Redo", "Ctrl+Shift+Z", "redo_note"},
-    {nullptr, nullptr, nullptr},
-    {"Cut", "Ctrl+X", "edit_cut"},
-    {"Copy", "Ctrl+C", "edit_copy"},
-    {"Paste", "Ctrl+V", "edit_paste"},
-    {"Select All", "Ctrl+A", "edit_select_all"},
-    {nullptr, nullptr, nullptr},
-    {"Find\u2026", "Ctrl+F", "find_open"},
-    {"Earlier versions\u2026", "Ctrl+H", EARLIER_VERSIONS_COMMAND},
-};
-
 // How far the disabled entries' text goes from the text colour towards the background.
 constexpr double DISABLED_TEXT_FADE = 0.55;
 
-/// One key of the main editor and the fixed script it runs; `break` keeps Tk's own handling out.
-struct KeyBinding {
-  char letter;
-  bool shift;
-  const char* script;
-};
-
-const KeyBinding LETTER_KEYS[] = {
-    {'z', false, "undo_note; break"},
-    {'z', true, "redo_note; break"},
-    {'y', false, "redo_note; break"},  // also Tk's own paste key on X11, which this replaces
-    {'f', false, "find_open; break"},
-};
-
-const std::pair<const char*, const char*> OTHER_KEYS[] = {
-    {"<F3>", "find_next; break"},
-    {"<Shift-F3>", "find_previous; break"},
-    {"<Escape>", "find_close"},
-    {"<Button-3>", "context_menu_at %X %Y; break"},
-    {"<Key-Menu>", "context_menu_at_cursor; break"},
-    {"<Shift-F10>", "context_menu_at_cursor; break"},
-};
-
-/// Creates the menu the first time it is needed: until then the program has no window for it.
+/// Creates the menu the first time it is needed: until then the program has no window for it. Its
+/// entries are the actions with a menu label, in the table's order, a separator between groups.
 void ensure_menu(AppState& state) {
   Tcl_Interp* interp = state.interp;
   if (tk::call(interp, {"winfo", "exists", CONTEXT_MENU}) == "1") return;
   tk::call(interp, {"menu", CONTEXT_MENU, "-tearoff", 0});
-  for (const MenuEntry& entry : MENU_ENTRIES) {
-    if (entry.label == nullptr)
-      tk::call(interp, {CONTEXT_MENU, "add", "separator"});
-    else
-      tk::call(interp, {CONTEXT_MENU, "add", "command", "-label", entry.label, "-accelerator", entry.accelerator,
-                        "-command", entry.command});
+  int group = 0;
+  for (const Action& action : actions()) {
+    if (action.menu_label == nullptr) continue;
+    if (group != 0 && action.menu_group != group) tk::call(interp, {CONTEXT_MENU, "add", "separator"});
+    group = action.menu_group;
+    // A command that acts on the text box its key went to acts on the main editor here.
+    tk::Obj command = action.args == KeyArgs::widget ? tk::make_list({action.command, state.window.textbox})
+                                                     : tk::make_string(action.command);
+    tk::call(interp, {CONTEXT_MENU, "add", "command", "-label", action.menu_label, "-accelerator", action.accelerator,
+                      "-command", command});
   }
 }
 
@@ -129,7 +88,7 @@ void update_context_menu(AppState& state) {
   enable(state, MENU_CUT, selected);
   enable(state, MENU_COPY, selected);
   enable(state, MENU_PASTE, clipboard_has_text(state));
-  enable(state, MENU_EARLIER_VERSIONS, tk::command_exists(state.interp, EARLIER_VERSIONS_COMMAND));
+  enable(state, MENU_EARLIER_VERSIONS, tk::command_exists(state.interp, OPEN_EARLIER_VERSIONS_COMMAND));
   color_menu(state);
 }
 
@@ -155,30 +114,17 @@ void register_edit_commands(AppState& state) {
   Tcl_Interp* interp = state.interp;
   // The history in editing/undo replaces Tk's own, which knows nothing of formatting.
   tk::call(interp, {state.window.textbox, "configure", "-undo", 0});
-  tk::create_command(interp, "undo_note", [&state](const auto&) { undo_note(state); });
-  tk::create_command(interp, "redo_note", [&state](const auto&) { redo_note(state); });
-  tk::create_command(interp, "edit_cut", [&state](const auto&) { tk::call(state.interp, {"tk_textCut", state.window.textbox}); });
-  tk::create_command(interp, "edit_copy", [&state](const auto&) { tk::call(state.interp, {"tk_textCopy", state.window.textbox}); });
-  tk::create_command(interp, "edit_paste",
+  tk::create_command(interp, UNDO_COMMAND, [&state](const auto&) { undo_note(state); });
+  tk::create_command(interp, REDO_COMMAND, [&state](const auto&) { redo_note(state); });
+  tk::create_command(interp, CUT_COMMAND, [&state](const auto&) { tk::call(state.interp, {"tk_textCut", state.window.textbox}); });
+  tk::create_command(interp, COPY_COMMAND, [&state](const auto&) { tk::call(state.interp, {"tk_textCopy", state.window.textbox}); });
+  tk::create_command(interp, PASTE_COMMAND,
                      [&state](const auto&) { tk::call(state.interp, {"tk_textPaste", state.window.textbox}); });
-  tk::create_command(interp, "edit_select_all", [&state](const auto&) {
-    tk::call(state.interp, {state.window.textbox, "tag", "add", "sel", "1.0", "end - 1 chars"});
-  });
-  tk::create_command(interp, "context_menu_at", [&state](const std::vector<std::string>& args) {
+  tk::create_command(interp, CONTEXT_MENU_AT_COMMAND, [&state](const std::vector<std::string>& args) {
     if (args.size() == 2) post_context_menu(state, std::stoi(args[0]), std::stoi(args[1]));
   });
-  tk::create_command(interp, "context_menu_at_cursor", [&state](const auto&) { post_context_menu_at_cursor(state); });
+  tk::create_command(interp, CONTEXT_MENU_AT_CURSOR_COMMAND, [&state](const auto&) { post_context_menu_at_cursor(state); });
   editing::register_find_commands(state);
-
-  for (const char* modifier : {"Control", "Command"}) {
-    for (const KeyBinding& key : LETTER_KEYS)
-      for (const std::string& pattern : widgets::letter_key_patterns(modifier, key.letter, key.shift))
-        tk::call(interp, {"bind", state.window.textbox, pattern, key.script});
-    // Shift with a lower-case z, as some keyboards and generated events report it.
-    tk::call(interp, {"bind", state.window.textbox, "<" + std::string(modifier) + "-Shift-z>", "redo_note; break"});
-    tk::call(interp, {"bind", state.window.textbox, "<" + std::string(modifier) + "-Z>", "redo_note; break"});
-  }
-  for (const auto& [pattern, script] : OTHER_KEYS) tk::call(interp, {"bind", state.window.textbox, pattern, script});
 }
 
 }  // namespace app

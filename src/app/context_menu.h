@@ -1,6 +1,7 @@
 // The main editor's edit commands: undo and redo (saved like any edit), the
-// find bar's keys, and the context menu that gathers them with cut, copy,
-// paste and select all.
+// find bar's commands, and the context menu that gathers them with cut, copy,
+// paste and select all. Their labels and keys are rows of the table of actions
+// (state/commands.h).
 #pragma once
 
 #include "state/app_state.h"
@@ -10,7 +11,8 @@ namespace app {
 /// The context menu's path.
 inline constexpr const char* CONTEXT_MENU = ".editor_menu";
 
-// The context menu's entries by index; separators sit at 2 (after Redo) and 7 (after Select All).
+// The context menu's entries by index, as the table of actions orders them; separators sit at 2
+// (after Redo) and 7 (after Select All).
 /// "Undo", Ctrl+Z.
 inline constexpr int MENU_UNDO = 0;
 /// "Redo", Ctrl+Shift+Z.
@@ -28,9 +30,9 @@ inline constexpr int MENU_FIND = 8;
 /// "Earlier versions…", Ctrl+H.
 inline constexpr int MENU_EARLIER_VERSIONS = 9;
 
-/// Turns Tk's own undo off on the main editor and registers undo_note, redo_note, the find bar's
-/// commands and the context menu; binds Control/Command+Z, +Shift+Z, +Y, +F, F3, Shift+F3, the
-/// right button, the Menu key and Shift+F10 in the main editor. Once, after the editor exists.
+/// Turns Tk's own undo off on the main editor and registers the commands of undo, redo, cut, copy,
+/// paste, the find bar and the context menu, under the table's names; the binder binds their keys.
+/// Once, after the editor exists.
 void register_edit_commands(AppState& state);
 
 /// Undoes the last change to the note and arms its save; false if there was nothing to undo.

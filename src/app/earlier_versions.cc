@@ -449,11 +449,6 @@ void register_earlier_versions(AppState& state, WallClock now) {
     if (window_open(s->app.interp)) restore_chosen(*s);
   });
   tk::create_command(interp, FILL_COMMAND, [s](const auto&) { fill_visible(*s); });
-  // Control+H is BackSpace in the text widget's own bindings: the break keeps it from deleting.
-  std::string script = std::string(OPEN_EARLIER_VERSIONS_COMMAND) + "; break";
-  // With Caps Lock on the key arrives as H; Shift+H without it stays free.
-  for (const char* pattern : {"<Control-h>", "<Command-h>", "<Lock-Control-H>", "<Lock-Command-H>"})
-    tk::call(interp, {"bind", state.window.textbox, pattern, script});
 }
 
 }  // namespace app

@@ -7,11 +7,13 @@
 #include <functional>
 
 #include "state/app_state.h"
+#include "state/commands.h"
 
 namespace app {
 
-/// The Tcl command that opens the window, or raises it when it is open (Control+H, the context menu).
-inline constexpr const char* OPEN_EARLIER_VERSIONS_COMMAND = "open_earlier_versions";
+// OPEN_EARLIER_VERSIONS_COMMAND (state/commands.h) opens the window, or raises it when it is open
+// (Control+H, the context menu).
+
 /// The window's path.
 inline constexpr const char* EARLIER_VERSIONS_WINDOW = ".earlier_versions";
 /// The listbox with one row per snapshot, newest first.
@@ -29,8 +31,8 @@ using WallClock = std::function<std::int64_t()>;
 /// Returns the system's wall clock in seconds.
 std::int64_t wall_clock_s();
 
-/// Registers OPEN_EARLIER_VERSIONS_COMMAND and the window's own commands, and binds Control+H and
-/// Command+H in the editor to it; registering again replaces them (a test's fixed clock).
+/// Registers OPEN_EARLIER_VERSIONS_COMMAND and the window's own commands; registering again replaces
+/// them (a test's fixed clock). The binder binds the action's keys.
 void register_earlier_versions(AppState& state, WallClock now = wall_clock_s);
 
 }  // namespace app

@@ -5,9 +5,9 @@
 
 #include "app/context_menu.h"
 #include "app/earlier_versions.h"
-#include "app/editing_keys.h"
 #include "app/geometry.h"
 #include "app/hidden_views.h"
+#include "app/key_bindings.h"
 #include "app/lifecycle.h"
 #include "app/toolbar.h"
 #include "app/views.h"
@@ -20,6 +20,7 @@
 #include "editing/find.h"
 #include "editing/undo.h"
 #include "mini/mini_window.h"
+#include "state/commands.h"
 #include "storage/note_store.h"
 #include "themes/stored_theme.h"
 #include "themes/theme_table.h"
@@ -83,20 +84,22 @@ void create_load_fonts(AppState& state) {
   }
 }
 
+/// Makes the objects that own the editor's undo history and its find bar; the commands and the
+/// change hooks below reach them through the state.
+void make_editor_owners(AppState& state) {
+  state.undo = make_owned<editing::UndoHistory>(state);
+  state.find = make_owned<editing::FindBar>(state);
+}
+
+/// Registers the commands of the table's actions, then binds every key of the table.
 void register_key_bindings(AppState& state) {
   Tcl_Interp* interp = state.interp;
-  std::string save = tk::create_command(interp, "save_note_debounced",
-                                        [&state](const auto&) { storage::save_note_debounced(state); });
-  std::string delete_line = tk::create_command(interp, "delete_line", [&state](const auto&) { editing::delete_line(state); });
-  std::string open_mini = tk::create_command(interp, "open_mini", [&state](const auto&) { mini::open_mini(state); });
-  tk::call(interp, {"bind", state.window.textbox, "<KeyRelease>", save});
-  tk::call(interp, {"bind", state.window.textbox, "<Control-BackSpace>", delete_line});
-  tk::call(interp, {"bind", state.window.textbox, "<Command-BackSpace>", delete_line});
-  tk::call(interp, {"bind", state.window.top, "<Control-s>", open_mini});
-  tk::call(interp, {"bind", state.window.top, "<Command-s>", open_mini});
-  register_editing_keys(state);
+  tk::create_command(interp, SAVE_SOON_COMMAND, [&state](const auto&) { storage::save_note_debounced(state); });
+  tk::create_command(interp, DELETE_LINE_COMMAND, [&state](const auto&) { editing::delete_line(state); });
+  tk::create_command(interp, OPEN_MINI_COMMAND, [&state](const auto&) { mini::open_mini(state); });
   register_earlier_versions(state);
   register_edit_commands(state);
+  bind_keys(state);
 }
 
 /// Every change to the editor's text, whatever makes it (typing, a paste with the middle button, a
@@ -162,6 +165,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core
   tk::report_background_errors(interp, [](std::string_view message) { core::print(core::INTERNAL_ERROR, message); });
   create_toolbar_and_editor(state, colors);
   create_load_fonts(state);
+  make_editor_owners(state);
   create_toolbar_buttons(state, colors);
   register_key_bindings(state);
   register_view_commands(state);

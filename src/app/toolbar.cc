@@ -3,6 +3,7 @@
 #include "app/views.h"
 #include "core/format_kinds.h"
 #include "editing/formatting.h"
+#include "state/commands.h"
 #include "storage/note_store.h"
 #include "tk/call.h"
 #include "tk/callback.h"
@@ -12,8 +13,9 @@ namespace app {
 
 namespace {
 
-/// One toolbar button: its widget, label, the Tcl command it runs and what that command does,
-/// and the edge it is packed against. A format button names its kind; the others their view toggle.
+/// One toolbar button: its widget, label, the Tcl command it runs (its action's in the table of
+/// actions) and what that command does, and the edge it is packed against. A format button names its
+/// kind; the others their view toggle.
 struct ToolbarButton {
   std::string MainWindow::*widget;
   const char* label;
@@ -26,15 +28,15 @@ struct ToolbarButton {
 // Pack order: the formatting buttons against the right edge, each left of
 // the one before, then Menu and the gear against the left edge.
 const ToolbarButton TOOLBAR_BUTTONS[] = {
-    {&MainWindow::strickethrough_button, "S", "strickethrough_text", "overstrike", nullptr, "right"},
-    {&MainWindow::heading3_button, "H3", "heading3_text", "heading3", nullptr, "right"},
-    {&MainWindow::heading2_button, "H2", "heading2_text", "heading2", nullptr, "right"},
-    {&MainWindow::heading_button, "H", "heading_text", "heading", nullptr, "right"},
-    {&MainWindow::underline_button, "U", "underline_text", "underline", nullptr, "right"},
-    {&MainWindow::italic_button, "I", "italicize_text", "italic", nullptr, "right"},
-    {&MainWindow::bold_button, "B", "bold_text", "bold", nullptr, "right"},
-    {&MainWindow::menu_button, "Menu", "toggle_notes_list", "", toggle_notes_list, "left"},
-    {&MainWindow::settings_menu_button, "\u2699\ufe0f", "toggle_settings", "", toggle_settings, "left"},
+    {&MainWindow::strickethrough_button, "S", STRIKETHROUGH_COMMAND, "overstrike", nullptr, "right"},
+    {&MainWindow::heading3_button, "H3", HEADING3_COMMAND, "heading3", nullptr, "right"},
+    {&MainWindow::heading2_button, "H2", HEADING2_COMMAND, "heading2", nullptr, "right"},
+    {&MainWindow::heading_button, "H", HEADING_COMMAND, "heading", nullptr, "right"},
+    {&MainWindow::underline_button, "U", UNDERLINE_COMMAND, "underline", nullptr, "right"},
+    {&MainWindow::italic_button, "I", ITALIC_COMMAND, "italic", nullptr, "right"},
+    {&MainWindow::bold_button, "B", BOLD_COMMAND, "bold", nullptr, "right"},
+    {&MainWindow::menu_button, "Menu", NOTES_LIST_COMMAND, "", toggle_notes_list, "left"},
+    {&MainWindow::settings_menu_button, "\u2699\ufe0f", SETTINGS_COMMAND, "", toggle_settings, "left"},
 };
 
 // Horizontal padding on each side of a toolbar button, in pixels.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "core/case_fold.h"
+#include "state/commands.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "tk/event_loop.h"
@@ -45,7 +45,9 @@ struct Block {
   int last;
 };
 
-/// The find bar's state for one program state.
+}  // namespace
+
+/// The find bar's state, held by FindBar.
 struct FindSession {
   bool created = false;
   bool shown = false;
@@ -61,35 +63,7 @@ struct FindSession {
   std::optional<tk::TimerId> refresh_timer;
 };
 
-/// Sessions by state; each is forgotten when its interpreter is deleted.
-std::map<const app::AppState*, std::shared_ptr<FindSession>>& sessions() {
-  static std::map<const app::AppState*, std::shared_ptr<FindSession>> all;
-  return all;
-}
-
-/// Forgets a state's session, and its pending timer, when the command holding it is freed.
-struct ForgetSession {
-  app::AppState* state;
-  explicit ForgetSession(app::AppState* s) : state(s) {}
-  ForgetSession(const ForgetSession&) = delete;
-  ForgetSession& operator=(const ForgetSession&) = delete;
-  ~ForgetSession() {
-    auto found = sessions().find(state);
-    if (found == sessions().end()) return;
-    if (found->second->refresh_timer) state->timers->cancel(*found->second->refresh_timer);
-    sessions().erase(found);
-  }
-};
-
-std::shared_ptr<FindSession> session_of(app::AppState& state) {
-  auto found = sessions().find(&state);
-  if (found != sessions().end()) return found->second;
-  auto session = std::make_shared<FindSession>();
-  sessions().emplace(&state, session);
-  auto forget = std::make_shared<ForgetSession>(&state);
-  tk::create_command(state.interp, "pw_find_session", [forget](const std::vector<std::string>&) {});
-  return session;
-}
+namespace {
 
 std::string entry_of(const app::AppState& state) { return state.window.find_bar + ".entry"; }
 std::string caption_of(const app::AppState& state) { return state.window.find_bar + ".caption"; }
@@ -282,8 +256,7 @@ bool current_selected(app::AppState& state, const FindSession& session) {
   return selection && parse_pos(selection->first) == match.start && parse_pos(selection->second) == match.end;
 }
 
-void step(app::AppState& state, bool forward) {
-  std::shared_ptr<FindSession> session = session_of(state);
+void step(app::AppState& state, const std::shared_ptr<FindSession>& session, bool forward) {
   FindSession& s = *session;
   if (!s.shown) {
     open_find(state);
@@ -309,8 +282,7 @@ void step(app::AppState& state, bool forward) {
   show_count(state, s);
 }
 
-void queue_search(app::AppState& state) {
-  std::shared_ptr<FindSession> session = session_of(state);
+void queue_search(app::AppState& state, const std::shared_ptr<FindSession>& session) {
   if (session->search_queued) return;
   session->search_queued = true;
   std::weak_ptr<FindSession> weak = session;
@@ -336,20 +308,13 @@ void color_bar(app::AppState& state) {
 
 }  // namespace
 
-std::string find_entry_path(const app::AppState& state) { return entry_of(state); }
+FindBar::FindBar(app::AppState& state) : state_(state), session_(std::make_shared<FindSession>()) {}
 
-std::string find_label_path(const app::AppState& state) { return label_of(state); }
+FindBar::~FindBar() = default;
 
-void register_find_commands(app::AppState& state) {
-  Tcl_Interp* interp = state.interp;
-  tk::create_command(interp, "find_open", [&state](const std::vector<std::string>&) { open_find(state); });
-  tk::create_command(interp, "find_next", [&state](const std::vector<std::string>&) { find_next(state); });
-  tk::create_command(interp, "find_previous", [&state](const std::vector<std::string>&) { find_previous(state); });
-  tk::create_command(interp, "find_close", [&state](const std::vector<std::string>&) { close_find(state); });
-}
-
-void create_find_bar(app::AppState& state) {
-  std::shared_ptr<FindSession> session = session_of(state);
+void FindBar::create() {
+  app::AppState& state = state_;
+  std::shared_ptr<FindSession> session = session_;
   if (session->created) return;
   session->created = true;
   Tcl_Interp* interp = state.interp;
@@ -365,17 +330,15 @@ void create_find_bar(app::AppState& state) {
   tk::call(interp, {"pack", label_of(state), "-side", "right"});
   tk::call(interp, {"pack", entry_of(state), "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
 
-  tk::create_command(interp, NEEDLE_CHANGED_COMMAND, [&state](const std::vector<std::string>&) { queue_search(state); });
+  std::weak_ptr<FindSession> weak = session;
+  tk::create_command(interp, NEEDLE_CHANGED_COMMAND, [&state, weak](const std::vector<std::string>&) {
+    if (std::shared_ptr<FindSession> alive = weak.lock()) queue_search(state, alive);
+  });
   tk::call(interp, {"trace", "add", "variable", NEEDLE_VARIABLE, "write", NEEDLE_CHANGED_COMMAND});
 
-  std::string entry = entry_of(state);
-  for (const char* key : {"<Return>", "<KP_Enter>", "<F3>"}) tk::call(interp, {"bind", entry, key, "find_next; break"});
-  for (const char* key : {"<Shift-Return>", "<Shift-KP_Enter>", "<Shift-F3>"})
-    tk::call(interp, {"bind", entry, key, "find_previous; break"});
-  tk::call(interp, {"bind", entry, "<Escape>", "find_close; break"});
-  for (const char* modifier : {"Control", "Command"})
-    for (const std::string& pattern : widgets::letter_key_patterns(modifier, 'f', false))
-      tk::call(interp, {"bind", entry, pattern, "find_open; break"});
+  // The entry's keys (Return, Shift+Return, F3, Shift+F3, Escape, Control+F) are rows of the table of
+  // actions, bound once on this tag.
+  widgets::add_bind_tag(interp, entry_of(state), app::FIND_KEYS_TAG);
 
   tk::call(interp, {state.window.textbox, "tag", "configure", FIND_MATCH_TAG, "-background", MATCH_BACKGROUND,
                     "-foreground", MATCH_FOREGROUND});
@@ -383,9 +346,10 @@ void create_find_bar(app::AppState& state) {
   tk::call(interp, {state.window.textbox, "tag", "lower", FIND_MATCH_TAG, "sel"});
 }
 
-void open_find(app::AppState& state) {
-  create_find_bar(state);
-  std::shared_ptr<FindSession> session = session_of(state);
+void FindBar::open() {
+  app::AppState& state = state_;
+  create();
+  std::shared_ptr<FindSession> session = session_;
   Tcl_Interp* interp = state.interp;
   color_bar(state);
   if (!session->shown) {
@@ -406,8 +370,9 @@ void open_find(app::AppState& state) {
   run_search(state, session, true);
 }
 
-void close_find(app::AppState& state) {
-  std::shared_ptr<FindSession> session = session_of(state);
+void FindBar::close() {
+  app::AppState& state = state_;
+  std::shared_ptr<FindSession> session = session_;
   if (!session->shown) return;
   session->shown = false;
   session->search_queued = false;
@@ -418,14 +383,15 @@ void close_find(app::AppState& state) {
   tk::call(state.interp, {"focus", state.window.textbox});
 }
 
-bool find_bar_open(app::AppState& state) { return session_of(state)->shown; }
+bool FindBar::is_open() const { return session_->shown; }
 
-void find_next(app::AppState& state) { step(state, true); }
+void FindBar::next() { step(state_, session_, true); }
 
-void find_previous(app::AppState& state) { step(state, false); }
+void FindBar::previous() { step(state_, session_, false); }
 
-void find_text_changed(app::AppState& state) {
-  std::shared_ptr<FindSession> session = session_of(state);
+void FindBar::text_changed() {
+  app::AppState& state = state_;
+  std::shared_ptr<FindSession> session = session_;
   session->folded_valid = false;
   if (!session->shown) return;
   // Highlight work still waiting refers to the old text.
@@ -440,5 +406,32 @@ void find_text_changed(app::AppState& state) {
     if (alive->shown) run_search(state, alive, false);
   });
 }
+
+std::string find_entry_path(const app::AppState& state) { return entry_of(state); }
+
+std::string find_label_path(const app::AppState& state) { return label_of(state); }
+
+void register_find_commands(app::AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  tk::create_command(interp, app::FIND_OPEN_COMMAND, [&state](const std::vector<std::string>&) { open_find(state); });
+  tk::create_command(interp, app::FIND_NEXT_COMMAND, [&state](const std::vector<std::string>&) { find_next(state); });
+  tk::create_command(interp, app::FIND_PREVIOUS_COMMAND,
+                     [&state](const std::vector<std::string>&) { find_previous(state); });
+  tk::create_command(interp, app::FIND_CLOSE_COMMAND, [&state](const std::vector<std::string>&) { close_find(state); });
+}
+
+void create_find_bar(app::AppState& state) { state.find->create(); }
+
+void open_find(app::AppState& state) { state.find->open(); }
+
+void close_find(app::AppState& state) { state.find->close(); }
+
+bool find_bar_open(app::AppState& state) { return state.find->is_open(); }
+
+void find_next(app::AppState& state) { state.find->next(); }
+
+void find_previous(app::AppState& state) { state.find->previous(); }
+
+void find_text_changed(app::AppState& state) { state.find->text_changed(); }
 
 }  // namespace editing

@@ -5,7 +5,6 @@
 #include <compare>
 #include <deque>
 #include <exception>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,7 +13,6 @@
 #include "core/format_kinds.h"
 #include "editing/text_position.h"
 #include "tk/call.h"
-#include "tk/callback.h"
 
 namespace editing {
 
@@ -75,7 +73,9 @@ struct Step {
   std::size_t bytes = 0;
 };
 
-/// The main editor's history.
+}  // namespace
+
+/// The main editor's history: what UndoHistory holds.
 struct History {
   UndoLimits limits;
   std::deque<Step> undone;  // oldest first; the next undo takes the back
@@ -92,6 +92,8 @@ struct History {
   std::vector<TagChange> touched;  // the open format step's tags, ranges before
 };
 
+namespace {
+
 // Rough cost of the bookkeeping around stored text, so that many tiny steps count too.
 constexpr std::size_t OP_OVERHEAD = sizeof(TextOp) + sizeof(Piece);
 constexpr std::size_t SPAN_OVERHEAD = sizeof(widgets::TextSpan) + 16;
@@ -107,33 +109,6 @@ std::size_t bytes_of(const Step& step) {
     total += sizeof(TagChange) + change.tag.size() + change.look.font.size() +
              SPAN_OVERHEAD * (change.before.size() + change.after.size());
   return total;
-}
-
-/// Histories by state; each is forgotten when its interpreter is deleted.
-std::map<const app::AppState*, std::shared_ptr<History>>& histories() {
-  static std::map<const app::AppState*, std::shared_ptr<History>> all;
-  return all;
-}
-
-/// Forgets a state's history when the last copy of it goes, with the command that holds it.
-struct ForgetHistory {
-  const app::AppState* key;
-  explicit ForgetHistory(const app::AppState* state) : key(state) {}
-  ForgetHistory(const ForgetHistory&) = delete;
-  ForgetHistory& operator=(const ForgetHistory&) = delete;
-  ~ForgetHistory() { histories().erase(key); }
-};
-
-History& history_of(app::AppState& state) {
-  auto found = histories().find(&state);
-  if (found != histories().end()) return *found->second;
-  auto history = std::make_shared<History>();
-  history->loads = state.loads;
-  histories().emplace(&state, history);
-  // A command's handler is freed with the interpreter, and the history with it.
-  auto forget = std::make_shared<ForgetHistory>(&state);
-  tk::create_command(state.interp, "pw_undo_history", [forget](const std::vector<std::string>&) {});
-  return *history;
 }
 
 void clear(History& history) {
@@ -516,8 +491,7 @@ void replay(app::AppState& state, History& history, const Step& step, bool backw
 }
 
 /// Moves the newest step of `from` to `to`, playing it; false if `from` is empty.
-bool move_step(app::AppState& state, bool backwards) {
-  History& history = history_of(state);
+bool move_step(app::AppState& state, History& history, bool backwards) {
   follow_loads(state, history);
   std::deque<Step>& from = backwards ? history.undone : history.redone;
   std::deque<Step>& to = backwards ? history.redone : history.undone;
@@ -538,10 +512,19 @@ bool move_step(app::AppState& state, bool backwards) {
 
 }  // namespace
 
-void set_undo_limits(app::AppState& state, const UndoLimits& limits) { history_of(state).limits = limits; }
+UndoHistory::UndoHistory(app::AppState& state) : state_(state), history_(std::make_unique<History>()) {
+  // The steps to come belong to the load on show.
+  History* history = history_.get();
+  history->loads = state.loads;
+}
 
-void undo_before_change(app::AppState& state, const std::vector<std::string>& words) {
-  History& history = history_of(state);
+UndoHistory::~UndoHistory() = default;
+
+void UndoHistory::set_limits(const UndoLimits& limits) { history_->limits = limits; }
+
+void UndoHistory::before_change(const std::vector<std::string>& words) {
+  app::AppState& state = state_;
+  History& history = *history_;
   history.pending.clear();
   history.pending_valid = false;
   if (history.replaying || state.loading || words.empty()) return;
@@ -554,8 +537,9 @@ void undo_before_change(app::AppState& state, const std::vector<std::string>& wo
   }
 }
 
-void undo_after_change(app::AppState& state, const std::vector<std::string>&) {
-  History& history = history_of(state);
+void UndoHistory::after_change(const std::vector<std::string>&) {
+  app::AppState& state = state_;
+  History& history = *history_;
   std::vector<TextOp> ops = std::move(history.pending);
   bool valid = history.pending_valid;
   history.pending.clear();
@@ -570,14 +554,15 @@ void undo_after_change(app::AppState& state, const std::vector<std::string>&) {
   if (!ops.empty()) record(state, history, std::move(ops));
 }
 
-void begin_format_step(app::AppState& state) {
-  History& history = history_of(state);
+void UndoHistory::begin_format_step() {
+  History& history = *history_;
   history.format_open = true;
   history.touched.clear();
 }
 
-void touch_format_tag(app::AppState& state, const std::string& tag) {
-  History& history = history_of(state);
+void UndoHistory::touch_format_tag(const std::string& tag) {
+  app::AppState& state = state_;
+  History& history = *history_;
   if (!history.format_open) return;
   for (const TagChange& change : history.touched)
     if (change.tag == tag) return;
@@ -587,8 +572,9 @@ void touch_format_tag(app::AppState& state, const std::string& tag) {
   history.touched.push_back(std::move(change));
 }
 
-void end_format_step(app::AppState& state) {
-  History& history = history_of(state);
+void UndoHistory::end_format_step() {
+  app::AppState& state = state_;
+  History& history = *history_;
   if (!history.format_open) return;
   history.format_open = false;
   std::vector<TagChange> touched = std::move(history.touched);
@@ -608,6 +594,40 @@ void end_format_step(app::AppState& state) {
   history.group_open = false;
 }
 
+void UndoHistory::forget() { clear(*history_); }
+
+bool UndoHistory::can_undo() {
+  follow_loads(state_, *history_);
+  return !history_->undone.empty();
+}
+
+bool UndoHistory::can_redo() {
+  follow_loads(state_, *history_);
+  return !history_->redone.empty();
+}
+
+bool UndoHistory::undo() { return move_step(state_, *history_, true); }
+
+bool UndoHistory::redo() { return move_step(state_, *history_, false); }
+
+std::size_t UndoHistory::bytes_stored() const { return history_->bytes; }
+
+void set_undo_limits(app::AppState& state, const UndoLimits& limits) { state.undo->set_limits(limits); }
+
+void undo_before_change(app::AppState& state, const std::vector<std::string>& words) {
+  state.undo->before_change(words);
+}
+
+void undo_after_change(app::AppState& state, const std::vector<std::string>& words) {
+  state.undo->after_change(words);
+}
+
+void begin_format_step(app::AppState& state) { state.undo->begin_format_step(); }
+
+void touch_format_tag(app::AppState& state, const std::string& tag) { state.undo->touch_format_tag(tag); }
+
+void end_format_step(app::AppState& state) { state.undo->end_format_step(); }
+
 FormatStepScope::FormatStepScope(app::AppState& state) : state_(state) { begin_format_step(state_); }
 
 FormatStepScope::~FormatStepScope() {
@@ -616,26 +636,18 @@ FormatStepScope::~FormatStepScope() {
   } catch (const std::exception&) {
     // Tk could not read the tags back: this toggle cannot be undone, and what came before no
     // longer lines up with the text.
-    clear(history_of(state_));
+    state_.undo->forget();
   }
 }
 
-bool can_undo(app::AppState& state) {
-  History& history = history_of(state);
-  follow_loads(state, history);
-  return !history.undone.empty();
-}
+bool can_undo(app::AppState& state) { return state.undo->can_undo(); }
 
-bool can_redo(app::AppState& state) {
-  History& history = history_of(state);
-  follow_loads(state, history);
-  return !history.redone.empty();
-}
+bool can_redo(app::AppState& state) { return state.undo->can_redo(); }
 
-bool undo(app::AppState& state) { return move_step(state, true); }
+bool undo(app::AppState& state) { return state.undo->undo(); }
 
-bool redo(app::AppState& state) { return move_step(state, false); }
+bool redo(app::AppState& state) { return state.undo->redo(); }
 
-std::size_t undo_bytes_stored(app::AppState& state) { return history_of(state).bytes; }
+std::size_t undo_bytes_stored(app::AppState& state) { return state.undo->bytes_stored(); }
 
 }  // namespace editing

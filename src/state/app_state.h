@@ -20,8 +20,14 @@
 #include "tk/timer.h"
 #include "widgets/editor.h"
 #include "state/main_window.h"
+#include "state/owned.h"
 
 struct Tcl_Interp;
+
+namespace editing {
+class UndoHistory;
+class FindBar;
+}  // namespace editing
 
 namespace app {
 
@@ -36,6 +42,9 @@ struct AppState {
 
   MainWindow window;        // the main window's widget paths
   widgets::Editor editor;   // the main editor (`window.textbox`), as every operation reads and changes it
+  // The main editor's undo history and its find bar, made at start-up (editing/undo.h, editing/find.h).
+  Owned<editing::UndoHistory> undo = no_owner<editing::UndoHistory>();
+  Owned<editing::FindBar> find = no_owner<editing::FindBar>();
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;

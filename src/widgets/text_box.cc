@@ -14,11 +14,6 @@ namespace widgets {
 
 namespace {
 
-// Bind tag of the keys every text box has; it comes before Tk's Text class so that `break` stops it.
-constexpr const char* TEXT_KEYS_TAG = "PwTextKeys";
-constexpr const char* SELECT_ALL_COMMAND = "pw_select_all";
-constexpr const char* SELECT_ALL_SCRIPT = "pw_select_all %W; break";
-
 // A text box's -yscrollcommand is this command with the text and its bar; Tk adds the view's fractions.
 constexpr const char* SCROLLED_COMMAND = "pw_text_scrolled";
 // Shows or hides a text box's bar once Tk has nothing else to do.
@@ -27,23 +22,11 @@ constexpr const char* FIT_COMMAND = "pw_fit_scroll_bar";
 constexpr const char* SCROLL_BAR_TAG = "PwScrollBar";
 constexpr const char* FIT_ON_MAP_SCRIPT = "pw_fit_scroll_bar %W";
 
-/// Puts `tag` right after the widget's own tag in its bind tags, once.
-void add_tag_after_widget(Tcl_Interp* interp, const std::string& path, const char* tag) {
-  std::vector<std::string> tags = tk::call_list(interp, {"bindtags", path});
-  if (std::find(tags.begin(), tags.end(), tag) != tags.end()) return;
-  tags.insert(tags.begin() + std::min<size_t>(1, tags.size()), tag);
-  tk::call(interp, {"bindtags", path, tk::make_list(tags)});
-}
-
-/// Registers the select-all command and binds its keys on the text-keys tag (once per interpreter).
-void ensure_text_keys(Tcl_Interp* interp) {
-  if (tk::command_exists(interp, SELECT_ALL_COMMAND)) return;
-  tk::create_command(interp, SELECT_ALL_COMMAND, [interp](const std::vector<std::string>& args) {
+/// Registers the select-all command (once per interpreter); its keys are the program's to bind.
+void ensure_select_all_command(Tcl_Interp* interp) {
+  tk::ensure_command(interp, SELECT_ALL_COMMAND, [interp](const std::vector<std::string>& args) {
     if (args.size() == 1) select_all_text(interp, args[0]);
   });
-  for (const char* modifier : {"Control", "Command"})
-    for (const std::string& pattern : letter_key_patterns(modifier, 'a', false))
-      tk::call(interp, {"bind", TEXT_KEYS_TAG, pattern, SELECT_ALL_SCRIPT});
 }
 
 bool exists(Tcl_Interp* interp, const std::string& path) {
@@ -115,8 +98,8 @@ void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_vi
   tk::call(interp, {"text", path, "-wrap", "word", "-background", background, "-foreground", text_color,
                     "-insertbackground", text_color, "-borderwidth", 0,
                     "-highlightthickness", 0, "-padx", 6, "-pady", 6, "-undo", 1, "-font", "TkTextFont"});
-  ensure_text_keys(interp);
-  add_tag_after_widget(interp, path, TEXT_KEYS_TAG);
+  ensure_select_all_command(interp);
+  add_bind_tag(interp, path, TEXT_KEYS_TAG);
 }
 
 void set_text_box_colors(Tcl_Interp* interp, const std::string& path, std::string_view background,
@@ -140,7 +123,7 @@ void attach_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::s
   tk::call(interp, {path, "configure", "-yscrollcommand", tk::make_list({SCROLLED_COMMAND, path, scrollbar})});
   color_scroll_bar(interp, path, scrollbar, tk::call(interp, {path, "cget", "-background"}),
                    tk::call(interp, {path, "cget", "-foreground"}));
-  add_tag_after_widget(interp, path, SCROLL_BAR_TAG);
+  add_bind_tag(interp, path, SCROLL_BAR_TAG);
 }
 
 std::string scroll_bar_of(Tcl_Interp* interp, const std::string& path) {
@@ -148,6 +131,13 @@ std::string scroll_bar_of(Tcl_Interp* interp, const std::string& path) {
   std::vector<std::string> words = tk::split_list(interp, command);
   if (words.size() == 3 && words[0] == SCROLLED_COMMAND && words[1] == path) return words[2];
   return "";
+}
+
+void add_bind_tag(Tcl_Interp* interp, const std::string& path, const char* tag) {
+  std::vector<std::string> tags = tk::call_list(interp, {"bindtags", path});
+  if (std::find(tags.begin(), tags.end(), tag) != tags.end()) return;
+  tags.insert(tags.begin() + std::min<size_t>(1, tags.size()), tag);
+  tk::call(interp, {"bindtags", path, tk::make_list(tags)});
 }
 
 std::vector<std::string> letter_key_patterns(std::string_view modifier, char letter, bool shift) {

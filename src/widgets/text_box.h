@@ -1,5 +1,5 @@
-// A text box: Tk's text widget with background and text colours, select-all
-// keys, and a slim scroll bar that shows only while the text overflows.
+// A text box: Tk's text widget with background and text colours, a select-all
+// command, and a slim scroll bar that shows only while the text overflows.
 #pragma once
 
 #include <string>
@@ -12,8 +12,17 @@ struct Tcl_Interp;
 
 namespace widgets {
 
+/// The bind tag every text box has, right after its own tag and before Tk's Text class, so that a
+/// `break` there stops Tk's own handling of a key. The program binds its keys for every text box
+/// (select all) on it.
+inline constexpr const char* TEXT_KEYS_TAG = "PwTextKeys";
+
+/// The Tcl command that selects the whole text of the text box given as its one argument; it exists
+/// once a text box was created.
+inline constexpr const char* SELECT_ALL_COMMAND = "pw_select_all";
+
 /// Creates a word-wrapping text box with the given background and text colour (the cursor takes the
-/// text colour); Control+A and Command+A select its whole text.
+/// text colour), with TEXT_KEYS_TAG among its bind tags.
 void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background,
                      std::string_view text_color = DEFAULT_TEXT_COLOR);
 
@@ -30,6 +39,10 @@ void attach_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::s
 
 /// Returns the scroll bar attached to a text box, or "" when it has none.
 std::string scroll_bar_of(Tcl_Interp* interp, const std::string& path);
+
+/// Puts `tag` right after the widget's own tag in its bind tags, once: before its class's bindings,
+/// which a `break` there keeps from running.
+void add_bind_tag(Tcl_Interp* interp, const std::string& path, const char* tag);
 
 /// Returns the event patterns for `modifier` ("Control", "Command") with the letter key `letter`
 /// (lower case), Shift held when `shift`, whether Caps Lock is on or off.

@@ -243,6 +243,7 @@ TEST_F(FindTest, ReturnF3AndTheirShiftedKeysStepThroughTheMatchesWrappingAround)
   const Step steps[] = {
       {"Return", 0, "2 of 3", "1.4"},     {"F3", 0, "3 of 3", "1.8"},         {"Return", 0, "1 of 3", "1.0"},
       {"Return", SHIFT, "3 of 3", "1.8"}, {"F3", SHIFT, "2 of 3", "1.4"},      {"KP_Enter", 0, "3 of 3", "1.8"},
+      {"KP_Enter", SHIFT, "2 of 3", "1.4"},
   };
   for (const Step& step : steps) {
     press(entry, step.keysym, step.modifiers);
@@ -251,6 +252,23 @@ TEST_F(FindTest, ReturnF3AndTheirShiftedKeysStepThroughTheMatchesWrappingAround)
     EXPECT_EQ(selection()[0], step.start) << step.keysym << " " << step.modifiers;
   }
   EXPECT_EQ(tcl({"focus"}), entry) << "stepping leaves the focus in the entry";
+}
+
+// Tk's Entry class takes Control+F for a step to the right; in the bar it is Find, as in the editor.
+TEST_F(FindTest, ControlFInTheBarSelectsTheWholeNeedleAgain) {
+  start_on("one two");
+  open_bar();
+  set_needle("one");
+  std::string entry = editing::find_entry_path(state);
+  tcl({entry, "selection", "clear"});
+  tcl({entry, "icursor", 1});
+  press(entry, "f", CONTROL);
+  EXPECT_EQ(tcl({entry, "selection", "present"}), "1");
+  EXPECT_EQ(tcl({entry, "index", "sel.first"}), "0");
+  EXPECT_EQ(tcl({entry, "index", "sel.last"}), "3");
+  EXPECT_EQ(tcl({entry, "index", "insert"}), "3");
+  EXPECT_EQ(tcl({entry, "get"}), "one");
+  EXPECT_EQ(tcl({"focus"}), entry);
 }
 
 TEST_F(FindTest, F3InTheEditorStepsFromTheCursor) {
@@ -340,6 +358,19 @@ TEST_F(FindTest, TheCountFollowsTheTextChangingUnderTheBar) {
   advance(editing::FIND_REFRESH_DELAY_MS);
   EXPECT_EQ(label(), "No matches");
   EXPECT_TRUE(highlights().empty());
+}
+
+// The bar goes with the state that holds it; a refresh it left pending then finds it gone.
+TEST_F(FindTest, ARefreshPendingWhenTheBarGoesDoesNothing) {
+  start_on("one two one");
+  open_bar();
+  set_needle("one");
+  ASSERT_EQ(label(), "1 of 2");
+  tcl({state.window.textbox, "insert", "end", " one"});
+  state.find.reset();
+  advance(editing::FIND_REFRESH_DELAY_MS);
+  EXPECT_EQ(label(), "1 of 2");
+  EXPECT_EQ(highlights(), (std::vector<std::string>{"1.0", "1.3", "1.8", "1.11"}));
 }
 
 TEST_F(FindTest, ChangesWhileTheBarIsClosedAreFoundOnReopening) {

@@ -1,0 +1,151 @@
+#include "state/commands.h"
+
+namespace app {
+
+namespace {
+
+using enum KeyForm;
+using enum KeyPlace;
+using enum KeyRuns;
+
+// Context menu groups, each set apart from the next by a separator.
+constexpr int HISTORY_GROUP = 1;    // Undo, Redo
+constexpr int CLIPBOARD_GROUP = 2;  // Cut, Copy, Paste, Select All
+constexpr int WINDOWS_GROUP = 3;    // Find, Earlier versions
+
+// The context menu's entries come first, in their menu order; the table's other rows follow.
+const Action ACTIONS[] = {
+    {.name = "Undo",
+     .command = UNDO_COMMAND,
+     .keys = {{{letter, "z", false, editor}}},
+     .menu_label = "Undo",
+     .accelerator = "Ctrl+Z",
+     .menu_group = HISTORY_GROUP},
+    {.name = "Redo",
+     .command = REDO_COMMAND,
+     .keys = {{{letter, "z", true, editor},
+               // Control+Y is also Tk's own paste key on X11, which this replaces.
+               {letter, "y", false, editor},
+               // Shift with a lower-case z, and an upper-case Z without Shift, as some keyboards and
+               // generated events report Shift+Z.
+               {modified, "Shift-z", false, editor},
+               {modified, "Z", false, editor}}},
+     .menu_label = "Redo",
+     .accelerator = "Ctrl+Shift+Z",
+     .menu_group = HISTORY_GROUP},
+    // Tk's Text class binds the keys of Cut, Copy and Paste itself.
+    {.name = "Cut", .command = CUT_COMMAND, .menu_label = "Cut", .accelerator = "Ctrl+X", .menu_group = CLIPBOARD_GROUP},
+    {.name = "Copy", .command = COPY_COMMAND, .menu_label = "Copy", .accelerator = "Ctrl+C", .menu_group = CLIPBOARD_GROUP},
+    {.name = "Paste",
+     .command = PASTE_COMMAND,
+     .menu_label = "Paste",
+     .accelerator = "Ctrl+V",
+     .menu_group = CLIPBOARD_GROUP},
+    {.name = "Select All",
+     .command = SELECT_ALL_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{letter, "a", false, text_boxes}}},
+     .menu_label = "Select All",
+     .accelerator = "Ctrl+A",
+     .menu_group = CLIPBOARD_GROUP},
+    {.name = "Find",
+     .command = FIND_OPEN_COMMAND,
+     // In the entry it selects the needle again.
+     .keys = {{{letter, "f", false, editor}, {letter, "f", false, find_entry}}},
+     .menu_label = "Find\u2026",
+     .accelerator = "Ctrl+F",
+     .menu_group = WINDOWS_GROUP},
+    {.name = "Earlier versions",
+     .command = OPEN_EARLIER_VERSIONS_COMMAND,
+     // Control+H is BackSpace in Tk's Text class: the break keeps it from deleting. Shift+H stays free.
+     .keys = {{{letter, "h", false, editor}}},
+     .menu_label = "Earlier versions\u2026",
+     .accelerator = "Ctrl+H",
+     .menu_group = WINDOWS_GROUP},
+
+    {.name = "Find next",
+     .command = FIND_NEXT_COMMAND,
+     .keys = {{{plain, "F3", false, editor},
+               {plain, "Return", false, find_entry},
+               {plain, "KP_Enter", false, find_entry},
+               {plain, "F3", false, find_entry}}}},
+    {.name = "Find previous",
+     .command = FIND_PREVIOUS_COMMAND,
+     .keys = {{{plain, "Shift-F3", false, editor},
+               {plain, "Shift-Return", false, find_entry},
+               {plain, "Shift-KP_Enter", false, find_entry},
+               {plain, "Shift-F3", false, find_entry}}}},
+    {.name = "Close find",
+     .command = FIND_CLOSE_COMMAND,
+     // In the editor Escape goes on to its other bindings.
+     .keys = {{{plain, "Escape", false, editor, command}, {plain, "Escape", false, find_entry}}}},
+    {.name = "Context menu",
+     .command = CONTEXT_MENU_AT_COMMAND,
+     .args = KeyArgs::pointer,
+     .keys = {{{plain, "Button-3", false, editor}}}},
+    {.name = "Context menu at the cursor",
+     .command = CONTEXT_MENU_AT_CURSOR_COMMAND,
+     .keys = {{{plain, "Key-Menu", false, editor}, {plain, "Shift-F10", false, editor}}}},
+
+    {.name = "Bold", .command = BOLD_COMMAND, .keys = {{{letter, "b", false, editor_keys}}}},
+    {.name = "Italic", .command = ITALIC_COMMAND, .keys = {{{letter, "i", false, editor_keys}}}},
+    {.name = "Underline", .command = UNDERLINE_COMMAND, .keys = {{{letter, "u", false, editor_keys}}}},
+    // Control+X alone is Cut.
+    {.name = "Strike-through", .command = STRIKETHROUGH_COMMAND, .keys = {{{letter, "x", true, editor_keys}}}},
+    {.name = "Heading", .command = HEADING_COMMAND, .keys = {{{digit, "1", false, editor_keys}}}},
+    {.name = "Heading 2", .command = HEADING2_COMMAND, .keys = {{{digit, "2", false, editor_keys}}}},
+    {.name = "Heading 3", .command = HEADING3_COMMAND, .keys = {{{digit, "3", false, editor_keys}}}},
+    {.name = "Notes list", .command = NOTES_LIST_COMMAND},
+    {.name = "Settings", .command = SETTINGS_COMMAND},
+
+    {.name = "Delete line",
+     .command = DELETE_LINE_COMMAND,
+     // Bound on the editor itself; the keys tag stops Tk's BackSpace after it.
+     .keys = {{{modified, "BackSpace", false, editor, command}, {modified, "BackSpace", false, editor_keys, stop_only}}}},
+    {.name = "Mini window", .command = OPEN_MINI_COMMAND, .keys = {{{modified, "s", false, top, command}}}},
+    // Every key released in the editor arms the save, the one of a key that changed nothing included.
+    {.name = "Save", .command = SAVE_SOON_COMMAND, .keys = {{{plain, "KeyRelease", false, editor, command}}}},
+};
+
+}  // namespace
+
+std::span<const Action> actions() { return ACTIONS; }
+
+std::span<const Key> keys_of(const Action& action) {
+  std::size_t count = 0;
+  while (count < action.keys.size() && action.keys[count].key != nullptr) ++count;
+  return std::span<const Key>(action.keys.data(), count);
+}
+
+std::vector<std::string> key_patterns(const Key& key) {
+  if (key.form == KeyForm::plain) return {"<" + std::string(key.key) + ">"};
+  std::vector<std::string> patterns;
+  for (const char* modifier : KEY_MODIFIERS) {
+    std::string mod(modifier);
+    switch (key.form) {
+      case KeyForm::letter:
+        for (std::string& pattern : widgets::letter_key_patterns(mod, key.key[0], key.shift))
+          patterns.push_back(std::move(pattern));
+        break;
+      case KeyForm::digit:
+        patterns.push_back("<" + mod + "-Key-" + key.key + ">");
+        break;
+      case KeyForm::modified:
+      case KeyForm::plain:
+        patterns.push_back("<" + mod + "-" + key.key + ">");
+        break;
+    }
+  }
+  return patterns;
+}
+
+std::string key_script(const Action& action, const Key& key) {
+  if (key.runs == KeyRuns::stop_only) return "break";
+  std::string script = action.command;
+  if (action.args == KeyArgs::widget) script += " %W";
+  if (action.args == KeyArgs::pointer) script += " %X %Y";
+  if (key.runs == KeyRuns::command_and_stop) script += "; break";
+  return script;
+}
+
+}  // namespace app

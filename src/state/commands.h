@@ -1,0 +1,135 @@
+// The program's user actions in one table: for each, the Tcl command that does it, the keys
+// that run it and where they are bound, and how the context menu and the toolbar name it.
+//
+// A feature registers the Tcl command of its own rows under the constant named here; the one
+// binder (app/key_bindings.cc) binds every key of the table, and the context menu builds its
+// entries from it. A command name is written once, here, and nowhere else.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "widgets/text_box.h"
+
+namespace app {
+
+// The Tcl commands of the user actions. Their names are fixed words: bindings and menu entries run
+// them by name.
+/// Arms the save after a key (storage; registered at start-up).
+inline constexpr const char* SAVE_SOON_COMMAND = "save_note_debounced";
+/// Deletes the cursor's line (editing/delete_line; registered at start-up).
+inline constexpr const char* DELETE_LINE_COMMAND = "delete_line";
+/// Opens a new mini window (mini; registered at start-up).
+inline constexpr const char* OPEN_MINI_COMMAND = "open_mini";
+// The format toggles of the toolbar's buttons and their keys (app/toolbar.cc).
+inline constexpr const char* BOLD_COMMAND = "bold_text";
+inline constexpr const char* ITALIC_COMMAND = "italicize_text";
+inline constexpr const char* UNDERLINE_COMMAND = "underline_text";
+inline constexpr const char* STRIKETHROUGH_COMMAND = "strickethrough_text";
+inline constexpr const char* HEADING_COMMAND = "heading_text";
+inline constexpr const char* HEADING2_COMMAND = "heading2_text";
+inline constexpr const char* HEADING3_COMMAND = "heading3_text";
+// The view toggles of the Menu and gear buttons (app/toolbar.cc).
+inline constexpr const char* NOTES_LIST_COMMAND = "toggle_notes_list";
+inline constexpr const char* SETTINGS_COMMAND = "toggle_settings";
+// The edit commands of the context menu (app/context_menu.cc).
+inline constexpr const char* UNDO_COMMAND = "undo_note";
+inline constexpr const char* REDO_COMMAND = "redo_note";
+inline constexpr const char* CUT_COMMAND = "edit_cut";
+inline constexpr const char* COPY_COMMAND = "edit_copy";
+inline constexpr const char* PASTE_COMMAND = "edit_paste";
+/// Selects a text box's whole text; its one argument is the text box (every text box's, widgets/text_box.cc).
+inline constexpr const char* SELECT_ALL_COMMAND = widgets::SELECT_ALL_COMMAND;
+/// Posts the context menu at the screen position given as its two arguments (app/context_menu.cc).
+inline constexpr const char* CONTEXT_MENU_AT_COMMAND = "context_menu_at";
+/// Posts the context menu below the insertion cursor (app/context_menu.cc).
+inline constexpr const char* CONTEXT_MENU_AT_CURSOR_COMMAND = "context_menu_at_cursor";
+// The find bar's commands (editing/find.cc).
+inline constexpr const char* FIND_OPEN_COMMAND = "find_open";
+inline constexpr const char* FIND_NEXT_COMMAND = "find_next";
+inline constexpr const char* FIND_PREVIOUS_COMMAND = "find_previous";
+inline constexpr const char* FIND_CLOSE_COMMAND = "find_close";
+/// Opens the earlier versions window, or raises it when it is open (app/earlier_versions.cc). The
+/// context menu's entry is disabled while no such command exists.
+inline constexpr const char* OPEN_EARLIER_VERSIONS_COMMAND = "open_earlier_versions";
+
+// Bind tags of the table's keys (besides the widgets' own paths).
+/// The main editor's keys tag: right after the editor's own tag and before Tk's Text class, so that a
+/// `break` there keeps Tk from also moving the cursor (Control+B), inserting a tab (Control+I) or
+/// deleting a character (BackSpace).
+inline constexpr const char* MAIN_EDITOR_KEYS_TAG = "PwMainEditorKeys";
+/// The find bar entry's keys tag, which find.cc puts right after the entry's own tag: the bindings
+/// exist before the (lazily built) entry does, and a `break` there comes before Tk's Entry class.
+inline constexpr const char* FIND_KEYS_TAG = "PwFindKeys";
+
+/// Where a key is bound.
+enum class KeyPlace {
+  editor,       // the main editor's own tag: runs before everything else on the editor
+  editor_keys,  // MAIN_EDITOR_KEYS_TAG, on the main editor only
+  text_boxes,   // widgets::TEXT_KEYS_TAG: every text box, the mini windows' too
+  top,          // the main window's own tag: a key pressed anywhere in it (mini windows are windows of their own)
+  find_entry,   // FIND_KEYS_TAG: the find bar's entry
+};
+
+/// How a key is written.
+enum class KeyForm {
+  letter,    // Control or Command with a letter, Caps Lock on or off (widgets::letter_key_patterns)
+  digit,     // Control or Command with a digit key: <Control-Key-1>
+  modified,  // Control or Command with the event as written: <Control-BackSpace>, <Control-s>
+  plain,     // the event as written, no Control or Command: <F3>, <Shift-F10>, <Button-3>, <KeyRelease>
+};
+
+/// What a key's binding runs.
+enum class KeyRuns {
+  command,           // the action's command; the event goes on to the widget's other tags
+  command_and_stop,  // the action's command, then `break`: Tk's own meaning of the key does not run
+  stop_only,         // `break` alone: the command runs from another binding of the same key
+};
+
+/// One key of an action.
+struct Key {
+  KeyForm form = KeyForm::plain;
+  const char* key = nullptr;  // the letter (lower case), the digit or the event; nullptr ends the row's keys
+  bool shift = false;         // for letters: Shift held
+  KeyPlace place = KeyPlace::editor;
+  KeyRuns runs = KeyRuns::command_and_stop;
+};
+
+/// What a binding adds to the action's command, from the event (Tk's % substitutions).
+enum class KeyArgs {
+  none,
+  widget,   // the window the key went to (%W); the context menu gives the main editor
+  pointer,  // the pointer's screen position (%X %Y)
+};
+
+/// One user action.
+struct Action {
+  const char* name;     // what a person calls it: "Bold", "Notes list", "Find"
+  const char* command;  // its Tcl command, one of the constants above
+  KeyArgs args = KeyArgs::none;
+  std::array<Key, 4> keys = {};    // on every platform; up to the first without a key
+  const char* menu_label = nullptr;   // the context menu's label; nullptr when not on the menu
+  const char* accelerator = nullptr;  // the key the context menu shows beside the label
+  int menu_group = 0;                 // entries of different groups are set apart by a separator
+  const char* tooltip = nullptr;      // the toolbar button's tooltip, when it has one
+};
+
+/// The modifiers every Control key is bound with: Control on X11 and Windows, Command on macOS, where
+/// people reach for it (on X11 Tk takes Command for Alt). Both are bound on every platform.
+inline constexpr std::array<const char*, 2> KEY_MODIFIERS = {"Control", "Command"};
+
+/// Returns every user action, the context menu's entries in their menu order.
+std::span<const Action> actions();
+
+/// Returns the keys of an action, up to the first empty one.
+std::span<const Key> keys_of(const Action& action);
+
+/// Returns the event patterns of one key, with each of KEY_MODIFIERS where it takes one.
+std::vector<std::string> key_patterns(const Key& key);
+
+/// Returns the script a key's binding runs: the action's command, its arguments, `break`.
+std::string key_script(const Action& action, const Key& key);
+
+}  // namespace app
