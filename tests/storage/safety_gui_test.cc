@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/views.h"
+#include "core/forwarding_disk.h"
 #include "core/note_file.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -279,6 +282,69 @@ TEST_F(SafetyTest, AFileNameThatIsNotUtf8IsListedReadablyAndLoads) {
   ASSERT_FALSE(printed.empty());
   EXPECT_TRUE(printed[0].starts_with("Note loaded with formatting from: ")) << printed[0];
   EXPECT_EQ(editor_text(), "from the odd name\n");
+}
+
+/// A disk whose flushes on any thread but the one that made it wait while `held`; `entered` tells that one did.
+struct HeldDisk : ForwardingDisk {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool entered = false;
+  const std::thread::id ui = std::this_thread::get_id();
+
+  bool sync(int handle, std::string* err) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (held && std::this_thread::get_id() != ui) {
+      entered = true;
+      changed.notify_all();
+      changed.wait(lock, [this] { return !held; });
+    }
+    lock.unlock();
+    return real.sync(handle, err);
+  }
+
+  void hold() {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = true;
+  }
+  void wait_entered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = false;
+    changed.notify_all();
+  }
+};
+
+// Not run yet: the typed words' save waits on the busy writer, and a key that changed nothing then hands
+// it a save of the note file's own bytes, which replaces the waiting one. The file keeps the old text,
+// and the program counts the words as saved, so closing does not save them either.
+struct HeldWriterTest : SafetyTest {
+  HeldDisk held;  // outlives the state, which uses it to the end
+};
+
+TEST_F(HeldWriterTest, DISABLED_AKeyThatChangedNothingNeverReplacesTypedWordsWaitingOnTheWriter) {
+  disk = &held;
+  start_with_note("mine\n");
+  storage::enable_background_saves(state);
+  held.hold();
+  struct Release {
+    HeldDisk& disk;
+    ~Release() { disk.release(); }
+  } release_at_end{held};
+  tcl({state.window.textbox, "insert", "end -1c", " first"});
+  advance(PAST_SAVE_DELAY_MS);
+  held.wait_entered();  // the writer is busy with the first save
+  tcl({state.window.textbox, "insert", "end -1c", " typed"});
+  advance(PAST_SAVE_DELAY_MS);  // this save waits behind it
+  storage::save_note_debounced(state);  // an arrow key's release
+  advance(PAST_SAVE_DELAY_MS);
+  held.release();
+  storage::wait_for_saves(state);
+  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "mine first typed\n");
+  EXPECT_FALSE(storage::holds_unsaved_work(state));
 }
 
 TEST_F(SafetyTest, ALegacyNoteWithAByteOrderMarkIsTakenOverWithoutIt) {
