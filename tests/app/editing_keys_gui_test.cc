@@ -39,9 +39,10 @@ struct EditingKeysTest : GuiTest {
     GuiTest::SetUp();
     use_fake_time();
   }
-  // Start-up's raise timer runs while this test's state still exists.
+  // Work left for idle time runs while this test's state still exists (start-up's raise timer is on the
+  // fake clock, and the base cancels it).
   void TearDown() override {
-    pump(150);
+    drain();
     GuiTest::TearDown();
   }
 

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@
 #include <tcl.h>
 
 #include "app/lifecycle.h"
+#include "app/views.h"
 #include "core/console.h"
 #include "core/single_instance.h"
 #include "gui_fixture.h"
@@ -140,6 +143,49 @@ TEST_F(RaiseChannelTest, AConnectionEndsWhenServedAndTheLoopGoesIdle) {
     EXPECT_EQ(life.claim.server->connection_count(), 0u) << c.name;
     EXPECT_EQ(open_descriptors(), descriptors) << c.name;
     EXPECT_EQ(tcl({"wm", "state", state.window.top}), c.reply.empty() ? "withdrawn" : "normal") << c.name;
+  }
+}
+
+// A second start on the same data directory, as the program makes it: it finds the directory claimed,
+// asks at the raise socket and gets its answer while the running program goes on with its loop. The
+// hidden window comes forward with the keyboard focus where typing goes on (the editor, or the window
+// while another view is on show); several starts at once are each answered.
+TEST_F(RaiseChannelTest, ASecondStartBringsTheWindowForwardWithTheFocus) {
+  struct Case {
+    const char* name;
+    const char* view;
+    int starts;  // at the same time
+  };
+  const Case cases[] = {
+      {"editing", "textbox", 1},
+      {"in the settings", "settings", 1},
+      {"three starts at once", "textbox", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::set_current_view(state, c.view);
+    // The focus elsewhere in the window, which is withdrawn rather than iconified (without a window
+    // manager Tk waits seconds for an iconify).
+    tcl({"focus", "-force", c.view == std::string("textbox") ? state.window.top : state.window.theme_button_widgets.at(0)});
+    tcl({"wm", "withdraw", state.window.top});
+    ASSERT_TRUE(settle());
+    std::vector<std::future<std::string>> starts;
+    for (int i = 0; i < c.starts; ++i)
+      starts.push_back(std::async(std::launch::async, [this] {
+        core::InstanceClaim second = core::claim_instance(dir, nullptr);
+        if (second.outcome != core::ClaimOutcome::another_running) return "not refused: " + second.reason;
+        std::string err;
+        return core::request_raise(second.socket_paths, app::RAISE_TIMEOUT_MS, &err) ? std::string("answered") : err;
+      }));
+    for (std::future<std::string>& start : starts) {
+      ASSERT_TRUE(pump_until([&] { return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+      EXPECT_EQ(start.get(), "answered");
+    }
+    EXPECT_EQ(tcl({"wm", "state", state.window.top}), "normal");
+    const std::string focus = c.view == std::string("textbox") ? state.window.textbox : state.window.top;
+    EXPECT_TRUE(pump_until([&] { return tcl({"focus"}) == focus; })) << "the focus is on " << tcl({"focus"});
+    EXPECT_TRUE(settle());
+    EXPECT_EQ(life.claim.server->connection_count(), 0u);
   }
 }
 

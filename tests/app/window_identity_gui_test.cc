@@ -94,7 +94,7 @@ std::vector<std::pair<unsigned long, unsigned long>> expected_sizes() {
 TEST_F(GuiTest, TheMainWindowIsOfClassPennywrenWhateverTheExecutableIsCalled) {
   ASSERT_NE(xlib<decltype(XGetClassHint)>("XGetClassHint"), nullptr);
   start();
-  pump(100);
+  wait_mapped(".");  // the window manager's hints are set when the window is mapped
   EXPECT_EQ(tcl({"winfo", "class", "."}), "Pennywren");
   // The test binary is not called pennywren, yet the window manager sees the program's names.
   std::pair<std::string, std::string> wm_class = wm_class_of(interp, wm_window_of(interp, "."));
@@ -104,7 +104,7 @@ TEST_F(GuiTest, TheMainWindowIsOfClassPennywrenWhateverTheExecutableIsCalled) {
 
 TEST_F(GuiTest, TheIconPicturesAreReadAndHandedToTheWindowManager) {
   start();
-  pump(100);
+  wait_mapped(".");  // the window manager's hints are set when the window is mapped
   for (const app::IconPicture& picture : app::ICON_PICTURES) {
     std::string image = app::icon_image_name(picture.size);
     EXPECT_EQ(tcl({"image", "type", image}), "photo");
@@ -126,8 +126,8 @@ TEST_F(GuiTest, TheIconPicturesAreReadAndHandedToTheWindowManager) {
 TEST_F(GuiTest, AMiniWindowOpenedLaterGetsTheSameIcon) {
   start();
   mini::open_mini(state);
-  pump(100);
   ASSERT_TRUE(state.mini_window.has_value());
+  wait_mapped(*state.mini_window);
   EXPECT_EQ(icon_sizes(net_wm_icon_of(interp, wm_window_of(interp, *state.mini_window))), expected_sizes());
 }
 

@@ -33,8 +33,9 @@ const DeleteCase DELETE_CASES[] = {
 void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
 
 struct DeleteLineTest : GuiTest {
-  /// Starts the program with `text` in the editor and the cursor at `cursor`.
+  /// Starts the program, on the fake clock, with `text` in the editor and the cursor at `cursor`.
   void start_with(const char* text, const char* cursor) {
+    use_fake_time();
     start();
     tcl({state.window.textbox, "insert", "1.0", text});
     tcl({state.window.textbox, "mark", "set", "insert", cursor});
@@ -67,9 +68,9 @@ TEST_F(DeleteLineTest, ControlBackSpaceDeletesOneLineOnlyAndTheReleaseSavesIt) {
   EXPECT_EQ(editor_text(), "one\nthree\n");
 
   tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "BackSpace"});
-  pump(100);
+  advance(100);
   EXPECT_FALSE(exists("notes.json"));
-  pump(400);
+  advance(400);
   ASSERT_TRUE(exists("notes.json"));
   EXPECT_EQ(nlohmann::json::parse(read_file("notes.json")).at("content"), "one\nthree\n");
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Notes with formatting saved to: " + state.filepath});

@@ -283,6 +283,7 @@ TEST_F(FormattingTest, ButtonsActOnTheEditorSelectionWhileAnotherViewIsOnShow) {
 }
 
 TEST_F(FormattingTest, AFormatButtonArmsTheSaveWithoutWaitingForAKey) {
+  use_fake_time();
   start_with_line();
   forget_pending_save();
   select("1.0", "1.5");
@@ -292,7 +293,7 @@ TEST_F(FormattingTest, AFormatButtonArmsTheSaveWithoutWaitingForAKey) {
   tcl({state.window.bold_button, "invoke"});  // and on: the button arms the save
   EXPECT_TRUE(state.save_timer.has_value());
   EXPECT_FALSE(exists("notes.json")) << "the save waits for the debounce delay";
-  pump(500);
+  advance(500);
   ASSERT_TRUE(exists("notes.json"));
   EXPECT_EQ(saved_formatting(), nlohmann::json::parse(R"([{"type":"bold","ranges":[["1.0","1.5"]]}])"));
 }

@@ -10,9 +10,14 @@
 namespace {
 
 struct MiniWindowTest : GuiTest {
-  // Start-up's raise timer runs while this test's state still exists.
+  // Saves and start-up's raise run on the fake clock: a test moves it past the save's delay at once.
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
+  }
+  // Work left for idle time runs while this test's state still exists (the base cancels start-up's raise timer).
   void TearDown() override {
-    pump(150);
+    drain();
     GuiTest::TearDown();
   }
 
@@ -69,7 +74,7 @@ TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
   EXPECT_NE(info.find("-expand 1"), std::string::npos) << info;
   EXPECT_NE(info.find("-fill both"), std::string::npos) << info;
   EXPECT_EQ(tcl({"bind", textbox}), "");  // no bindings of the program's own
-  pump(400);
+  advance(400);  // past any save's delay
   EXPECT_TRUE(take_lines().empty());  // the key itself saves nothing and prints nothing
   EXPECT_FALSE(exists("notes.json"));
 }
@@ -115,7 +120,7 @@ TEST_F(MiniWindowTest, TextTypedInAMiniWindowIsNeverSaved) {
   take_lines();
   for (const char* key : {"z", "q", "x"}) type_key(textbox, key);
   EXPECT_EQ(tcl({textbox, "get", "1.0", "end"}), "zqx\n");  // the keys did arrive
-  pump(400);
+  advance(400);  // past any save's delay
   EXPECT_TRUE(take_lines().empty());
   EXPECT_EQ(read_file("notes.json"), before);
   EXPECT_EQ(editor_text(), "kept\n");
@@ -152,7 +157,7 @@ TEST_F(MiniWindowTest, MiniWindowsCloseWithTheMainWindow) {
   start();
   mini::open_mini(state);
   mini::open_mini(state);
-  pump(150);
+  advance(150);  // start-up's raise has run, and the windows are on screen
   tcl({"destroy", state.window.top});
   EXPECT_FALSE(state.mini_window);
   EXPECT_FALSE(state.mini_textbox);

@@ -42,9 +42,9 @@ struct WorkingDirectory {
 };
 
 struct NotesListTest : GuiTest {
-  // Start-up's raise timer runs while this test's state still exists.
+  // Work left for idle time runs while this test's state still exists (the base cancels start-up's raise timer).
   void TearDown() override {
-    pump(150);
+    drain();
     GuiTest::TearDown();
   }
 

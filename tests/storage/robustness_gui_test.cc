@@ -38,8 +38,14 @@ struct RobustnessTest : GuiTest {
   std::vector<std::string> mounts;  // undone in reverse order
   bool made_read_only = false;      // the data directory's mode was taken away
 
+  // Saves and start-up's raise run on the fake clock.
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
+  }
+
   void TearDown() override {
-    pump(150);  // the raise timer of start-up
+    drain();  // work left for idle time, while the state exists (the base cancels start-up's raise timer)
     for (auto it = mounts.rbegin(); it != mounts.rend(); ++it) robustness::unmount(*it);
     if (made_read_only) chmod(dir.c_str(), 0755);
     GuiTest::TearDown();
@@ -51,12 +57,11 @@ struct RobustnessTest : GuiTest {
     tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "a"});
   }
 
-  /// Types, lets the save timer run out, and returns the console lines.
+  /// Types, moves the fake clock past the save's delay (the save runs then, whatever the note's size),
+  /// and returns the console lines.
   std::vector<std::string> type_and_wait(const std::string& text) {
     type(text);
-    pump(450);
-    // A huge note can take longer to read on a busy machine; the line comes when the save is done.
-    for (int waited = 0; lines.empty() && waited < 30000; waited += 50) pump(50);
+    advance(450);
     return take_lines();
   }
 

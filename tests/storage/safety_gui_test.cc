@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/views.h"
+#include "core/forwarding_disk.h"
 #include "core/note_file.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -39,9 +42,21 @@ void write_as_another_program(const std::string& path, const std::string& bytes)
   fs::rename(temp, path);
 }
 
+/// How far the fake clock moves for a save armed by a change or a key to run (past its delay).
+constexpr int PAST_SAVE_DELAY_MS = 500;
+
 struct SafetyTest : GuiTest {
+  // Saves, the note watch's settling and start-up's raise run on the fake clock.
+  void SetUp() override {
+    GuiTest::SetUp();
+    use_fake_time();
+  }
+
+  // No save is still running on the writer when the test's folder goes, and work left for idle time runs
+  // while the state exists (the base cancels start-up's raise timer).
   void TearDown() override {
-    pump(150);  // the raise timer of start-up
+    storage::wait_for_saves(state);
+    drain();
     GuiTest::TearDown();
   }
 
@@ -63,13 +78,23 @@ struct SafetyTest : GuiTest {
   }
 
   std::string banner() { return widgets::banner_text(interp, state.window.save_banner); }
+
+  /// Handles events until the note watch has seen the note file change, then moves the fake clock just
+  /// past the watch's settling: the look at the file that follows has run, and a save armed at or after
+  /// the change has not. False when the watch saw nothing.
+  bool outside_change_settled() {
+    if (!pump_until([&] { return state.reload_timer.has_value(); })) return false;
+    for (int waited = 0; state.reload_timer && waited < 10000; waited += 10) advance(10);
+    return !state.reload_timer;
+  }
 };
 
 TEST_F(SafetyTest, AnOutsideWriteWhileIdleIsReloadedKeepingTheCursor) {
   start_with_note("first line\nsecond line\n");
   tcl({state.window.textbox, "mark", "set", "insert", "2.3"});
   write_as_another_program(path("notes.json"), note_bytes("FIRST\nsecond line, longer now\nthird\n"));
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  ASSERT_TRUE(outside_change_settled());
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "FIRST\nsecond line, longer now\nthird\n");
   EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
@@ -79,14 +104,17 @@ TEST_F(SafetyTest, AnOutsideWriteWhileIdleIsReloadedKeepingTheCursor) {
 TEST_F(SafetyTest, ABurstOfOutsideWritesGivesOneReloadAndOurOwnSavesNone) {
   start_with_note("start\n");
   for (int i = 0; i < 10; ++i) write_as_another_program(path("notes.json"), note_bytes("version " + std::to_string(i) + "\n"));
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
-  pump(600);  // anything more would show up here
+  ASSERT_TRUE(outside_change_settled());
+  ASSERT_FALSE(lines.empty());
+  advance(1000);  // anything more would show up here
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "version 9\n");
-  // The program's own save is not taken for another program's.
+  // The program's own save is not taken for another program's: the watch sees it, and the look that
+  // follows finds the file as the save left it.
   tcl({state.window.textbox, "insert", "end -1c", "!"});
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
-  pump(600);
+  advance(PAST_SAVE_DELAY_MS);
+  ASSERT_FALSE(lines.empty());
+  ASSERT_TRUE(outside_change_settled());
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
 }
 
@@ -94,7 +122,9 @@ TEST_F(SafetyTest, AnOutsideWriteWhileASaveIsPendingKeepsBothVersions) {
   start_with_note("ours\n");
   tcl({state.window.textbox, "insert", "end -1c", " and more"});  // arms the save
   write_as_another_program(path("notes.json"), note_bytes("theirs\n"));
-  ASSERT_TRUE(pump_until([&] { return lines.size() >= 2; }));
+  ASSERT_TRUE(outside_change_settled());
+  advance(PAST_SAVE_DELAY_MS);
+  ASSERT_GE(lines.size(), 2u);
   std::vector<std::string> printed = take_lines();
   std::vector<std::string> conflicts = files_starting("notes-conflict-");
   ASSERT_EQ(conflicts.size(), 1u);
@@ -107,11 +137,12 @@ TEST_F(SafetyTest, AnOutsideWriteWhileASaveIsPendingKeepsBothVersions) {
 TEST_F(SafetyTest, AVanishedNoteIsNotReloadedAndTheNextSaveWritesItAgain) {
   start_with_note("kept\n");
   fs::remove(path("notes.json"));
-  pump(500);
+  ASSERT_TRUE(outside_change_settled());
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
   EXPECT_EQ(editor_text(), "kept\n");
   tcl({state.window.textbox, "insert", "end -1c", "!"});
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  advance(PAST_SAVE_DELAY_MS);
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "kept!\n");
 }
 
@@ -127,7 +158,8 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
     tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Down"});
     tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "Down"});
   }
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  advance(PAST_SAVE_DELAY_MS);
+  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));  // the writer's save comes back
   storage::wait_for_saves(state);
   EXPECT_EQ(state.editor_reads, reads) << "no key changed the note";
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << "the save still happens";
@@ -137,6 +169,7 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   // A key that does change the note is saved from the editor.
   tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "x"});
   tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "x"});
+  advance(PAST_SAVE_DELAY_MS);
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   storage::wait_for_saves(state);
   EXPECT_EQ(state.editor_reads, reads + 1);
@@ -149,9 +182,10 @@ TEST_F(SafetyTest, AnArrowKeyDuringAnOutsideWriteEndsInAReload) {
   tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Down"});
   tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "Down"});
   write_as_another_program(path("notes.json"), note_bytes("theirs\n"));
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
-  pump(700);  // past the armed save and the watch's settling
+  ASSERT_TRUE(outside_change_settled());
+  advance(PAST_SAVE_DELAY_MS);  // past the armed save too
   storage::wait_for_saves(state);
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "theirs\n");
   EXPECT_EQ(files_starting("notes-conflict-"), std::vector<std::string>{});
@@ -169,7 +203,8 @@ TEST_F(SafetyTest, ALinkedNoteIsReloadedWhenItsTargetIsWrittenElsewhere) {
   take_lines();
   EXPECT_EQ(editor_text(), "first\n");
   write_as_another_program(target, note_bytes("written by the sync client\n"));
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  ASSERT_TRUE(outside_change_settled());
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "written by the sync client\n");
 }
@@ -179,7 +214,8 @@ TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
   fs::remove(path("notes.json"));
   fs::create_directory(path("notes.json"));  // a folder in the note's place
   tcl({state.window.textbox, "insert", "end -1c", "!"});
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  advance(PAST_SAVE_DELAY_MS);
+  ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(take_lines()[0].starts_with("Error saving note: "));
   EXPECT_EQ(banner(), "Not saved: a folder stands where the note file should be. Your text is still here.");
   EXPECT_EQ(tcl({"pack", "slaves", "."}),
@@ -197,7 +233,8 @@ TEST_F(SafetyTest, ThePlainReasonOfAFullDiskOrAReadOnlyNote) {
   start_with_note("text\n");
   chmod(path("notes.json").c_str(), 0444);
   tcl({state.window.textbox, "insert", "end -1c", "!"});
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  advance(PAST_SAVE_DELAY_MS);
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving note: the file is read-only: '" + path("notes.json") + "'"});
   EXPECT_EQ(banner(), "Not saved: the note file is marked read-only. Your text is still here.");
   EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "text\n");
@@ -245,6 +282,69 @@ TEST_F(SafetyTest, AFileNameThatIsNotUtf8IsListedReadablyAndLoads) {
   ASSERT_FALSE(printed.empty());
   EXPECT_TRUE(printed[0].starts_with("Note loaded with formatting from: ")) << printed[0];
   EXPECT_EQ(editor_text(), "from the odd name\n");
+}
+
+/// A disk whose flushes on any thread but the one that made it wait while `held`; `entered` tells that one did.
+struct HeldDisk : ForwardingDisk {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool entered = false;
+  const std::thread::id ui = std::this_thread::get_id();
+
+  bool sync(int handle, std::string* err) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (held && std::this_thread::get_id() != ui) {
+      entered = true;
+      changed.notify_all();
+      changed.wait(lock, [this] { return !held; });
+    }
+    lock.unlock();
+    return real.sync(handle, err);
+  }
+
+  void hold() {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = true;
+  }
+  void wait_entered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return entered; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = false;
+    changed.notify_all();
+  }
+};
+
+// Not run yet: the typed words' save waits on the busy writer, and a key that changed nothing then hands
+// it a save of the note file's own bytes, which replaces the waiting one. The file keeps the old text,
+// and the program counts the words as saved, so closing does not save them either.
+struct HeldWriterTest : SafetyTest {
+  HeldDisk held;  // outlives the state, which uses it to the end
+};
+
+TEST_F(HeldWriterTest, DISABLED_AKeyThatChangedNothingNeverReplacesTypedWordsWaitingOnTheWriter) {
+  disk = &held;
+  start_with_note("mine\n");
+  storage::enable_background_saves(state);
+  held.hold();
+  struct Release {
+    HeldDisk& disk;
+    ~Release() { disk.release(); }
+  } release_at_end{held};
+  tcl({state.window.textbox, "insert", "end -1c", " first"});
+  advance(PAST_SAVE_DELAY_MS);
+  held.wait_entered();  // the writer is busy with the first save
+  tcl({state.window.textbox, "insert", "end -1c", " typed"});
+  advance(PAST_SAVE_DELAY_MS);  // this save waits behind it
+  storage::save_note_debounced(state);  // an arrow key's release
+  advance(PAST_SAVE_DELAY_MS);
+  held.release();
+  storage::wait_for_saves(state);
+  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "mine first typed\n");
+  EXPECT_FALSE(storage::holds_unsaved_work(state));
 }
 
 TEST_F(SafetyTest, ALegacyNoteWithAByteOrderMarkIsTakenOverWithoutIt) {

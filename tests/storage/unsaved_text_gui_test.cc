@@ -33,7 +33,7 @@ std::string note_bytes(const std::string& content) { return core::write_note_jso
 
 struct UnsavedTextTest : GuiTest {
   void TearDown() override {
-    pump(150);  // the raise timer of start-up
+    drain();  // work left for idle time, while the state exists (the base cancels start-up's raise timer)
     GuiTest::TearDown();
   }
 
@@ -215,6 +215,7 @@ TEST_F(UnsavedTextTest, ANoteFileDeletedByAnotherProgramIsKeptAndWrittenAgainOnl
 }
 
 TEST_F(UnsavedTextTest, TheDataDirectoryMovedAwayIsMadeAgainByTheNextSaveAndWatchedAgain) {
+  use_fake_time();
   start_with_note("mine\n");
   storage::watch_note_file(state);
   std::string moved = fs::path(dir).parent_path() / "moved";
@@ -223,16 +224,20 @@ TEST_F(UnsavedTextTest, TheDataDirectoryMovedAwayIsMadeAgainByTheNextSaveAndWatc
   EXPECT_EQ(core::read_note_json(read_file_at(moved + "/notes.json")).content, "mine\n");
 
   type(" typed");
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  advance(500);  // past the save's delay
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
   EXPECT_EQ(content_of("notes.json"), "mine typed\n");
-  ASSERT_TRUE(pump_until([&] { return state.note_watch != nullptr; }, 3000)) << "watched again within a second";
+  advance(500);  // a second since the watch was given up
+  ASSERT_TRUE(state.note_watch != nullptr) << "watched again within a second";
 
-  // The new folder's note is watched: another program's write there is reloaded.
+  // The new folder's note is watched: another program's write there is reloaded once it settles.
   std::string temp = path("notes.json.other");
   std::ofstream(temp, std::ios::binary) << note_bytes("theirs\n");
   fs::rename(temp, path("notes.json"));
-  ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
+  ASSERT_TRUE(pump_until([&] { return state.reload_timer.has_value(); })) << "the watch saw the write";
+  advance(500);
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Note reloaded after another program changed it: " + path("notes.json")});
 }
 

@@ -29,7 +29,7 @@ struct OpenSiteTest : GuiTest {
   }
 
   void TearDown() override {
-    pump(150);  // start-up's raise timer holds this test's state: let it run first
+    drain();  // work left for idle time, while the state exists (the base cancels start-up's raise timer)
     setenv("PATH", saved_path.c_str(), 1);
     GuiTest::TearDown();
   }

@@ -25,7 +25,7 @@ struct SettingsFaultTest : GuiTest {
   std::vector<std::string> mounts;  // undone at the end
 
   void TearDown() override {
-    pump(150);  // the raise timer of start-up
+    drain();  // work left for idle time, while the state exists (the base cancels start-up's raise timer)
     for (const std::string& mounted : mounts) robustness::unmount(mounted);
     GuiTest::TearDown();
   }

@@ -16,15 +16,17 @@
 namespace {
 
 struct StoredThemeTest : GuiTest {
-  // Start-up leaves a raise timer that holds this test's state: let it run before the state goes.
+  // Work left for idle time runs while this test's state still exists (the base cancels start-up's raise timer).
   void TearDown() override {
-    pump(150);
+    drain();
     GuiTest::TearDown();
   }
 
   /// Ends the program and starts it again on the same data directory, in a new interpreter.
   void restart() {
-    pump(150);  // the raise timer of the last start-up
+    // Nothing of the last start-up may run into the next one's state.
+    drain();
+    if (state.raise_timer) tk::cancel_timer(*state.raise_timer);
     if (state.save_timer) tk::cancel_timer(*state.save_timer);
     tk::delete_interp(interp);
     state = app::AppState{};
