@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/data_files.h"
 #include "editing/delete_line.h"
 #include "gui_fixture.h"
 
@@ -68,10 +69,10 @@ TEST_F(DeleteLineTest, ControlBackSpaceDeletesOneLineOnlyAndTheReleaseSavesIt) {
 
   tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "BackSpace"});
   pump(100);
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
   pump(400);
-  ASSERT_TRUE(exists("notes.json"));
-  EXPECT_EQ(nlohmann::json::parse(read_file("notes.json")).at("content"), "one\nthree\n");
+  ASSERT_TRUE(exists(core::NOTE_FILE_NAME));
+  EXPECT_EQ(nlohmann::json::parse(read_file(core::NOTE_FILE_NAME)).at("content"), "one\nthree\n");
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Notes with formatting saved to: " + state.filepath});
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "app/views.h"
+#include "core/data_files.h"
 #include "editing/formatting.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -168,7 +169,7 @@ struct FormattingTest : GuiTest {
   }
 
   /// Returns the "formatting" array of the note file on disk.
-  nlohmann::json saved_formatting() { return nlohmann::json::parse(read_file("notes.json")).at("formatting"); }
+  nlohmann::json saved_formatting() { return nlohmann::json::parse(read_file(core::NOTE_FILE_NAME)).at("formatting"); }
 
   /// Saves the editor now and returns the "formatting" array written.
   nlohmann::json save_and_read_formatting() {
@@ -249,7 +250,8 @@ TEST_F(FormattingTest, WithoutSelectionEveryButtonPrintsNoTextSelectedAndChanges
 }
 
 TEST_F(FormattingTest, ReappliedLoadedTagGetsTheToolbarFontInPlaceOfTheSharedOne) {
-  write_file("notes.json", R"({"content": "abcdefghijkl\n", "formatting": [{"type": "bold", "ranges": [["1.0", "1.5"]]}]})");
+  write_file(core::NOTE_FILE_NAME,
+             R"({"content": "abcdefghijkl\n", "formatting": [{"type": "bold", "ranges": [["1.0", "1.5"]]}]})");
   start();
   EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"}), "FONT_BOLD");
   select("1.0", "1.5");
@@ -291,9 +293,9 @@ TEST_F(FormattingTest, AFormatButtonArmsTheSaveWithoutWaitingForAKey) {
   tcl({state.window.bold_button, "invoke"});  // off again
   tcl({state.window.bold_button, "invoke"});  // and on: the button arms the save
   EXPECT_TRUE(state.save_timer.has_value());
-  EXPECT_FALSE(exists("notes.json")) << "the save waits for the debounce delay";
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME)) << "the save waits for the debounce delay";
   pump(500);
-  ASSERT_TRUE(exists("notes.json"));
+  ASSERT_TRUE(exists(core::NOTE_FILE_NAME));
   EXPECT_EQ(saved_formatting(), nlohmann::json::parse(R"([{"type":"bold","ranges":[["1.0","1.5"]]}])"));
 }
 

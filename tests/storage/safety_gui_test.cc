@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/views.h"
+#include "core/data_files.h"
 #include "core/note_file.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -47,7 +48,7 @@ struct SafetyTest : GuiTest {
 
   /// Starts with `content` saved as the note, watching the file as the program does.
   void start_with_note(const std::string& content) {
-    write_file("notes.json", note_bytes(content));
+    write_file(core::NOTE_FILE_NAME, note_bytes(content));
     start();
     storage::watch_note_file(state);
     take_lines();
@@ -68,9 +69,9 @@ struct SafetyTest : GuiTest {
 TEST_F(SafetyTest, AnOutsideWriteWhileIdleIsReloadedKeepingTheCursor) {
   start_with_note("first line\nsecond line\n");
   tcl({state.window.textbox, "mark", "set", "insert", "2.3"});
-  write_as_another_program(path("notes.json"), note_bytes("FIRST\nsecond line, longer now\nthird\n"));
+  write_as_another_program(path(core::NOTE_FILE_NAME), note_bytes("FIRST\nsecond line, longer now\nthird\n"));
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
-  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(editor_text(), "FIRST\nsecond line, longer now\nthird\n");
   EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
   EXPECT_FALSE(state.save_timer.has_value()) << "a reload is not an edit";
@@ -78,41 +79,42 @@ TEST_F(SafetyTest, AnOutsideWriteWhileIdleIsReloadedKeepingTheCursor) {
 
 TEST_F(SafetyTest, ABurstOfOutsideWritesGivesOneReloadAndOurOwnSavesNone) {
   start_with_note("start\n");
-  for (int i = 0; i < 10; ++i) write_as_another_program(path("notes.json"), note_bytes("version " + std::to_string(i) + "\n"));
+  for (int i = 0; i < 10; ++i)
+    write_as_another_program(path(core::NOTE_FILE_NAME), note_bytes("version " + std::to_string(i) + "\n"));
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   pump(600);  // anything more would show up here
-  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(editor_text(), "version 9\n");
   // The program's own save is not taken for another program's.
   tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   pump(600);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
 }
 
 TEST_F(SafetyTest, AnOutsideWriteWhileASaveIsPendingKeepsBothVersions) {
   start_with_note("ours\n");
   tcl({state.window.textbox, "insert", "end -1c", " and more"});  // arms the save
-  write_as_another_program(path("notes.json"), note_bytes("theirs\n"));
+  write_as_another_program(path(core::NOTE_FILE_NAME), note_bytes("theirs\n"));
   ASSERT_TRUE(pump_until([&] { return lines.size() >= 2; }));
   std::vector<std::string> printed = take_lines();
   std::vector<std::string> conflicts = files_starting("notes-conflict-");
   ASSERT_EQ(conflicts.size(), 1u);
   EXPECT_TRUE(conflicts[0].ends_with(".json"));
-  EXPECT_EQ(printed, (std::vector<std::string>{CONFLICT + path(conflicts[0]), SAVED + path("notes.json")}));
+  EXPECT_EQ(printed, (std::vector<std::string>{CONFLICT + path(conflicts[0]), SAVED + path(core::NOTE_FILE_NAME)}));
   EXPECT_EQ(read_file(conflicts[0]), note_bytes("theirs\n"));
-  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "ours and more\n");
+  EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content, "ours and more\n");
 }
 
 TEST_F(SafetyTest, AVanishedNoteIsNotReloadedAndTheNextSaveWritesItAgain) {
   start_with_note("kept\n");
-  fs::remove(path("notes.json"));
+  fs::remove(path(core::NOTE_FILE_NAME));
   pump(500);
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
   EXPECT_EQ(editor_text(), "kept\n");
   tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
-  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "kept!\n");
+  EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content, "kept!\n");
 }
 
 TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEditor) {
@@ -120,7 +122,7 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of a long note\n";
   start_with_note(big);
   storage::enable_background_saves(state);
-  std::string before = read_file("notes.json");
+  std::string before = read_file(core::NOTE_FILE_NAME);
   std::uint64_t reads = state.editor_reads;
   tcl({"focus", "-force", state.window.textbox});
   for (int i = 0; i < 10; ++i) {
@@ -130,8 +132,8 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   storage::wait_for_saves(state);
   EXPECT_EQ(state.editor_reads, reads) << "no key changed the note";
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << "the save still happens";
-  EXPECT_EQ(read_file("notes.json"), before);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)}) << "the save still happens";
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), before);
   EXPECT_FALSE(storage::holds_unsaved_work(state));
 
   // A key that does change the note is saved from the editor.
@@ -148,14 +150,14 @@ TEST_F(SafetyTest, AnArrowKeyDuringAnOutsideWriteEndsInAReload) {
   tcl({"focus", "-force", state.window.textbox});
   tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Down"});
   tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "Down"});
-  write_as_another_program(path("notes.json"), note_bytes("theirs\n"));
+  write_as_another_program(path(core::NOTE_FILE_NAME), note_bytes("theirs\n"));
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   pump(700);  // past the armed save and the watch's settling
   storage::wait_for_saves(state);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(editor_text(), "theirs\n");
   EXPECT_EQ(files_starting("notes-conflict-"), std::vector<std::string>{});
-  EXPECT_EQ(read_file("notes.json"), note_bytes("theirs\n"));
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), note_bytes("theirs\n"));
 }
 
 TEST_F(SafetyTest, ALinkedNoteIsReloadedWhenItsTargetIsWrittenElsewhere) {
@@ -163,21 +165,21 @@ TEST_F(SafetyTest, ALinkedNoteIsReloadedWhenItsTargetIsWrittenElsewhere) {
   fs::create_directories(elsewhere);
   std::string target = elsewhere + "/real-notes.json";
   { std::ofstream(target, std::ios::binary) << note_bytes("first\n"); }
-  fs::create_symlink(target, path("notes.json"));
+  fs::create_symlink(target, path(core::NOTE_FILE_NAME));
   start();
   storage::watch_note_file(state);
   take_lines();
   EXPECT_EQ(editor_text(), "first\n");
   write_as_another_program(target, note_bytes("written by the sync client\n"));
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
-  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(editor_text(), "written by the sync client\n");
 }
 
 TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
   start_with_note("text\n");
-  fs::remove(path("notes.json"));
-  fs::create_directory(path("notes.json"));  // a folder in the note's place
+  fs::remove(path(core::NOTE_FILE_NAME));
+  fs::create_directory(path(core::NOTE_FILE_NAME));  // a folder in the note's place
   tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   EXPECT_TRUE(take_lines()[0].starts_with("Error saving note: "));
@@ -187,20 +189,21 @@ TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
       << "the banner sits below the view, which shrinks";
   EXPECT_TRUE(state.unsaved_changes) << "the work is still owed to the file";
 
-  fs::remove(path("notes.json"));
+  fs::remove(path(core::NOTE_FILE_NAME));
   storage::save_pending_changes(state);  // as closing the window does
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(banner(), "");
 }
 
 TEST_F(SafetyTest, ThePlainReasonOfAFullDiskOrAReadOnlyNote) {
   start_with_note("text\n");
-  chmod(path("notes.json").c_str(), 0444);
+  chmod(path(core::NOTE_FILE_NAME).c_str(), 0444);
   tcl({state.window.textbox, "insert", "end -1c", "!"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
-  EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving note: the file is read-only: '" + path("notes.json") + "'"});
+  EXPECT_EQ(take_lines(),
+            std::vector<std::string>{"Error saving note: the file is read-only: '" + path(core::NOTE_FILE_NAME) + "'"});
   EXPECT_EQ(banner(), "Not saved: the note file is marked read-only. Your text is still here.");
-  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "text\n");
+  EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content, "text\n");
 }
 
 TEST_F(SafetyTest, TheWriterKeepsOrderAndTheNewestContent) {
@@ -214,8 +217,8 @@ TEST_F(SafetyTest, TheWriterKeepsOrderAndTheNewestContent) {
   storage::wait_for_saves(state);
   std::vector<std::string> printed = take_lines();
   ASSERT_FALSE(printed.empty());
-  for (const std::string& line : printed) EXPECT_EQ(line, SAVED + path("notes.json"));
-  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "save 999\n");
+  for (const std::string& line : printed) EXPECT_EQ(line, SAVED + path(core::NOTE_FILE_NAME));
+  EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content, "save 999\n");
   forget_pending_save();
 }
 
@@ -248,7 +251,7 @@ TEST_F(SafetyTest, AFileNameThatIsNotUtf8IsListedReadablyAndLoads) {
 }
 
 TEST_F(SafetyTest, ALegacyNoteWithAByteOrderMarkIsTakenOverWithoutIt) {
-  write_file("notes.txt", "\xEF\xBB\xBFold text");
+  write_file(core::LEGACY_NOTE_FILE_NAME, "\xEF\xBB\xBFold text");
   start();
   EXPECT_EQ(editor_text(), "old text\n");
 }
