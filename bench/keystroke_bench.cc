@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data_files.h"
 #include "state/app_state.h"
 #include "app/startup.h"
 #include "bench_note.h"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
   bench::BenchNote note = bench::make_note(bench::ONE_MIB_NOTE);
-  bench::write_file(data_dir + "/notes.json", core::write_note_json(bench::note_data(note)));
+  bench::write_file(core::join_path(data_dir, core::NOTE_FILE_NAME), core::write_note_json(bench::note_data(note)));
 
   std::vector<std::string> lines;
   core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });

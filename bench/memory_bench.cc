@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "core/data_files.h"
+#include "core/history.h"
 #include "state/app_state.h"
 #include "app/startup.h"
 #include "bare_window.h"
@@ -163,7 +165,8 @@ Case prepare_case(const std::string& base, const char* name, const bench::NoteSi
   std::filesystem::create_directories(c.bare_dir);
   if (size == nullptr) return c;
   bench::BenchNote note = bench::make_note(*size);
-  bench::write_file(c.pennywren_dir + "/notes.json", core::write_note_json(bench::note_data(note)));
+  bench::write_file(core::join_path(c.pennywren_dir, core::NOTE_FILE_NAME),
+                    core::write_note_json(bench::note_data(note)));
   bench::write_file(c.bare_dir + "/" + TEXT_FILE, note.text);
   std::ostringstream ranges;
   for (const bench::BenchRange& range : note.ranges)
@@ -232,7 +235,7 @@ int main(int argc, char** argv) {
         if (which == 0) {
           // Every run starts from the note file alone, as a first start would.
           std::error_code ignored;
-          std::filesystem::remove_all(cases[c].pennywren_dir + "/history", ignored);
+          std::filesystem::remove_all(core::history_dir(cases[c].pennywren_dir), ignored);
           samples[0].push_back(run_child(self, "pennywren", cases[c].pennywren_dir));
         } else {
           samples[1].push_back(run_child(self, "bare", cases[c].bare_dir));

@@ -18,6 +18,7 @@
 #include "bench_note.h"
 #include "core/console.h"
 #include "core/disk.h"
+#include "core/format_kinds.h"
 #include "core/note_file.h"
 #include "storage/note_store.h"
 #include "tk/call.h"
@@ -61,7 +62,7 @@ void expect_line(std::vector<std::string>& lines, const char* expected) {
 void check_editor(app::AppState& state, const bench::BenchNote& note, bool every_range, const char* after) {
   bool same = widgets::editor_text(state.editor) == note.text;
   if (same && every_range) {
-    std::vector<widgets::TagSpans> tags = widgets::editor_tag_spans(state.editor, "format_");
+    std::vector<widgets::TagSpans> tags = widgets::editor_tag_spans(state.editor, core::FORMAT_TAG_PREFIX);
     size_t covered = 0;
     for (const widgets::TagSpans& tag : tags) covered += tag.spans.empty() ? 0 : 1;
     same = covered == note.ranges.size();

@@ -3,9 +3,10 @@
 # them; and a Debian package of the same files, built by CPack.
 include(GNUInstallDirs)
 
+include(${PROJECT_SOURCE_DIR}/cmake/icon_sizes.cmake)
+
 # One id names the desktop entry, the icon and the metainfo.
 set(PW_APP_ID app.pennywren.Pennywren)
-set(PW_ICON_SIZES 16 32 48 64 128 256)
 
 install(TARGETS pennywren RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/${PW_APP_ID}.desktop
@@ -15,6 +16,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/${PW_APP_ID}.metainfo.xml
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/pennywren.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${PW_APP_ID}.svg)
+# Every installed size, as data/icons/sizes names them (cmake/icon_sizes.cmake).
 foreach(size ${PW_ICON_SIZES})
   install(FILES ${PROJECT_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/pennywren.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

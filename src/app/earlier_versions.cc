@@ -56,7 +56,6 @@ constexpr const char* UNREADABLE = "(unreadable)";
 constexpr const char* EMPTY_NOTE = "(empty)";
 constexpr const char* NOT_A_NOTE = "This earlier version is not a whole note and cannot be restored.";
 constexpr const char* ROW_GAP = "   ";
-constexpr const char* FORMAT_PREFIX = "format_";
 // Stands for the type in the tag name of an entry without a string "type", as a load names it.
 constexpr const char* UNTYPED = "untyped";
 
@@ -199,10 +198,10 @@ void show_preview(Session& s, std::size_t index) {
   old_tags.emplace_back("tag");
   old_tags.emplace_back("delete");
   for (const std::string& tag : widgets::editor_tag_names(preview))
-    if (tag.starts_with(FORMAT_PREFIX)) old_tags.emplace_back(tag);
+    if (core::is_format_tag(tag)) old_tags.emplace_back(tag);
   if (old_tags.size() > 3) tk::call_words(interp, old_tags);
   if (ok) {
-    widgets::editor_replace_text(preview, plan.content, FORMAT_PREFIX);
+    widgets::editor_replace_text(preview, plan.content, core::FORMAT_TAG_PREFIX);
     try {
       for (const core::PlannedRange& range : plan.ranges) {
         std::string name = core::format_tag_name(range.type ? *range.type : UNTYPED, range.start, range.end);
@@ -215,7 +214,7 @@ void show_preview(Session& s, std::size_t index) {
   } else {
     // The parser's own words mean nothing to the reader; the system's reason for a failed read does.
     std::string why = not_note ? NOT_A_NOTE : err;
-    widgets::editor_replace_text(preview, std::string(UNREADABLE) + "\n" + why, FORMAT_PREFIX);
+    widgets::editor_replace_text(preview, std::string(UNREADABLE) + "\n" + why, core::FORMAT_TAG_PREFIX);
   }
   tk::call(interp, {EARLIER_VERSIONS_PREVIEW, "configure", "-state", "disabled"});
   set_restore_enabled(interp, ok);

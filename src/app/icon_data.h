@@ -1,8 +1,9 @@
 // The program's icon as raw pictures, for the windows' own icon: pixels that
-// need no decoding at start-up. icon_data.cc is written by scripts/make-icons.
+// need no decoding at start-up. icon_data.cc is written at build time by
+// scripts/icon-data from the PNGs of data/icons/hicolor/, in the window sizes
+// that data/icons/sizes names.
 #pragma once
 
-#include <array>
 #include <span>
 
 namespace app {
@@ -14,6 +15,6 @@ struct IconPicture {
 };
 
 /// The icon in the sizes handed to the window manager, largest first.
-extern const std::array<IconPicture, 2> ICON_PICTURES;
+extern const std::span<const IconPicture> ICON_PICTURES;
 
 }  // namespace app

@@ -5,14 +5,15 @@
 #include <string_view>
 #include <utility>
 
+#include "core/data_files.h"
 #include "core/history.h"
 
 namespace core {
 
 namespace {
 
-constexpr std::string_view TEMP_MARK = ".tmp-";
-constexpr std::array<std::string_view, 2> OWN_FILES = {"notes.json", "settings.json"};
+constexpr std::string_view TEMP_MARK = TEMP_FILE_MARK;
+constexpr std::array<std::string_view, 2> OWN_FILES = {NOTE_FILE_NAME, SETTINGS_FILE_NAME};
 // The characters the system puts in place of a temporary name's XXXXXX.
 constexpr size_t RANDOM_TAIL = 6;
 // The owner's write permission bit (S_IWUSR), spelled out to keep this file free of system headers.

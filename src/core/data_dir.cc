@@ -12,6 +12,7 @@
 #endif
 
 #include "core/atomic_write.h"
+#include "core/data_files.h"
 #include "core/history.h"
 
 namespace core {
@@ -142,7 +143,7 @@ bool prepare_data_dir(Disk& disk, const std::string& dir, DataPaths* paths, std:
       return false;
     }
   }
-  *paths = DataPaths{dir, join_path(dir, "notes.json"), join_path(dir, "settings.json")};
+  *paths = DataPaths{dir, join_path(dir, NOTE_FILE_NAME), join_path(dir, SETTINGS_FILE_NAME)};
   return true;
 }
 

@@ -35,8 +35,8 @@ bool user_data_dir(Platform platform, const EnvLookup& env, std::string* dir, st
 /// The three paths every part of the program shares.
 struct DataPaths {
   std::string data_dir;
-  std::string filepath;       // data_dir/notes.json
-  std::string settings_path;  // data_dir/settings.json
+  std::string filepath;       // data_dir/NOTE_FILE_NAME (data_files.h)
+  std::string settings_path;  // data_dir/SETTINGS_FILE_NAME
 };
 
 /// Creates `path` and its missing parents, each of them mode 0700 (only the owner may list or enter it), as

@@ -11,14 +11,15 @@
 #include <utility>
 
 #include "core/data_dir.h"
+#include "core/data_files.h"
 #include "core/kept_copy.h"
 
 namespace core {
 
 namespace {
 
-constexpr std::string_view NAME_PREFIX = "notes-";
-constexpr std::string_view NAME_SUFFIX = ".json";
+constexpr std::string_view NAME_PREFIX = SNAPSHOT_PREFIX;
+constexpr std::string_view NAME_SUFFIX = NOTE_FILE_EXTENSION;
 constexpr std::string_view ELLIPSIS = "\u2026";
 constexpr const char* WEEKDAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -104,7 +105,7 @@ bool written_later(const SnapshotFile& a, const SnapshotFile& b) {
 
 }  // namespace
 
-std::string history_dir(const std::string& data_dir) { return join_path(data_dir, "history"); }
+std::string history_dir(const std::string& data_dir) { return join_path(data_dir, HISTORY_DIR_NAME); }
 
 std::string snapshot_name(std::int64_t time_s, int ordinal) {
   std::tm tm{};

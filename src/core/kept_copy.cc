@@ -2,12 +2,15 @@
 
 #include <ctime>
 
+#include "core/data_files.h"
+
 namespace core {
 
 namespace {
 
-// The temporary file a copy is written to; remove_stale_temp_files knows the name after a crash.
-constexpr const char* TEMP_PREFIX = "notes.json.tmp-";
+// The temporary file a copy is written to is named as the note's own are, so remove_stale_temp_files
+// knows it after a crash.
+std::string temp_prefix() { return std::string(NOTE_FILE_NAME) + TEMP_FILE_MARK; }
 // Names tried before giving up: far more copies than one second can bring.
 constexpr int MOST_ORDINALS = 1000;
 
@@ -25,15 +28,15 @@ std::string local_stamp(std::int64_t time_s) {
 std::string ordinal_suffix(int ordinal) { return ordinal > 1 ? "-" + std::to_string(ordinal) : ""; }
 
 std::string conflict_copy_name(const std::string& stamp, int ordinal) {
-  return "notes-conflict-" + stamp + ordinal_suffix(ordinal) + ".json";
+  return CONFLICT_COPY_PREFIX + stamp + ordinal_suffix(ordinal) + NOTE_FILE_EXTENSION;
 }
 
 std::string unsaved_copy_name(const std::string& stamp, int ordinal) {
-  return "notes-unsaved-" + stamp + ordinal_suffix(ordinal) + ".json";
+  return UNSAVED_COPY_PREFIX + stamp + ordinal_suffix(ordinal) + NOTE_FILE_EXTENSION;
 }
 
 std::string unreadable_copy_name(const std::string& note_name, const std::string& stamp, int ordinal) {
-  return note_name + ".unreadable-" + stamp + ordinal_suffix(ordinal);
+  return note_name + UNREADABLE_COPY_MARK + stamp + ordinal_suffix(ordinal);
 }
 
 bool keep_copy(Disk& disk, const std::string& dir, const CopyNamer& name_for, const std::string& bytes,
@@ -43,7 +46,7 @@ bool keep_copy(Disk& disk, const std::string& dir, const CopyNamer& name_for, co
   std::string ignored;
   int handle = -1;
   std::string temp_path;
-  if (!disk.create_temp(dir, TEMP_PREFIX, &handle, &temp_path, &reason)) {
+  if (!disk.create_temp(dir, temp_prefix(), &handle, &temp_path, &reason)) {
     *err = with_path(reason, first);
     return false;
   }

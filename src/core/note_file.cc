@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/byte_order_mark.h"
+#include "core/format_kinds.h"
+
 namespace core {
 
 namespace {
@@ -36,9 +39,6 @@ constexpr Utf8Lead UTF8_LEADS[] = {
     {0xF1, 0xF3, 4, 0x80, 0xBF},
     {0xF4, 0xF4, 4, 0x80, 0x8F},
 };
-
-/// The UTF-8 byte-order mark, which a note file may not begin with.
-constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
 /// Returns the length of the well-formed sequence starting at `at`, or 0 if it is malformed.
 std::size_t utf8_sequence_length(const std::string& bytes, std::size_t at) {
@@ -369,7 +369,7 @@ class PlanBuilder {
 NotePlan read_plan(const std::string& bytes) {
   NotePlan plan;
   if (bytes.empty()) return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file is empty");
-  if (bytes.compare(0, 3, BYTE_ORDER_MARK) == 0) {
+  if (std::string_view(bytes).starts_with(BYTE_ORDER_MARK)) {
     return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file begins with a byte-order mark");
   }
   if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos) {
@@ -731,8 +731,8 @@ NotePlan read_note_json_general(const std::string& bytes) {
 }
 
 std::string format_tag_name(const std::string& type, const std::string& start, const std::string& end) {
-  std::string name = "format_" + type + "_" + start + "_" + end;
-  for (std::size_t at = 7 + type.size(); at < name.size(); ++at) {
+  std::string name = std::string(FORMAT_TAG_PREFIX) + type + "_" + start + "_" + end;
+  for (std::size_t at = FORMAT_TAG_PREFIX.size() + type.size(); at < name.size(); ++at) {
     if (name[at] == '.') name[at] = '_';
   }
   return name;

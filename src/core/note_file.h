@@ -72,7 +72,7 @@ std::string readable_utf8(const std::string& bytes);
 /// Returns the offset of the first byte that starts a malformed UTF-8 sequence, or std::string::npos.
 std::size_t first_invalid_utf8(const std::string& bytes);
 
-/// Builds a format tag name: "format_" + type + "_" + start + "_" + end, each "." as "_".
+/// Builds a format tag name: FORMAT_TAG_PREFIX (format_kinds.h) + type + "_" + start + "_" + end, each "." as "_".
 std::string format_tag_name(const std::string& type, const std::string& start, const std::string& end);
 
 }  // namespace core

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/byte_order_mark.h"
 #include "core/note_file.h"
 
 namespace core {
@@ -14,8 +15,6 @@ namespace core {
 namespace {
 
 using nlohmann::json;
-
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 /// Returns a failed read carrying `error`.
 SettingsRead failed_read(std::string error) {

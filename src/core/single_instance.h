@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace core {
+#include "core/data_files.h"  // INSTANCE_LOCK_NAME, the lock file inside the data directory
 
-/// Name of the lock file inside the data directory.
-inline constexpr const char* INSTANCE_LOCK_NAME = "pennywren.lock";
+namespace core {
 
 /// The only request a second start may send, byte for byte.
 inline constexpr const char* RAISE_REQUEST = "raise\n";

@@ -15,6 +15,7 @@
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "tk/event_loop.h"
+#include "widgets/style.h"
 #include "widgets/text_box.h"
 #include "editing/text_position.h"
 
@@ -30,8 +31,8 @@ constexpr const char* NEEDLE_CHANGED_COMMAND = "pw_find_needle_changed";
 // the part on screen is done at once, the rest while Tk is idle, so a key is never held up for long.
 constexpr std::size_t SLICE_MATCHES = 3000;
 
-constexpr const char* MATCH_BACKGROUND = "#f2c94c";
-constexpr const char* MATCH_FOREGROUND = "#1a1a1a";
+constexpr std::string_view MATCH_BACKGROUND = widgets::FIND_MATCH_BACKGROUND;
+constexpr std::string_view MATCH_FOREGROUND = widgets::FIND_MATCH_TEXT_COLOR;
 
 
 struct Match {

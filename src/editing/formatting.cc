@@ -53,7 +53,7 @@ void toggle_kind(app::AppState& state, const core::FormatKind& kind, const widge
 
   bool format_already_applied = false;
   for (const std::string& tag : tags_at_start) {
-    if (!std::string_view(tag).starts_with(kind.prefix)) continue;
+    if (!core::is_tag_of_kind(tag, kind)) continue;
     remove_from_selection(state, tag, selection);
     format_already_applied = true;
   }

@@ -19,7 +19,7 @@ namespace editing {
 namespace {
 
 // Only format tags are part of the note; other tags (the selection, find highlights) are not undone.
-constexpr std::string_view FORMAT_PREFIX = "format_";
+constexpr std::string_view FORMAT_PREFIX = core::FORMAT_TAG_PREFIX;
 
 
 /// Returns true if the UTF-8 text is exactly one character.

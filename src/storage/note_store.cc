@@ -9,9 +9,11 @@
 #include <set>
 
 #include "core/atomic_write.h"
+#include "core/byte_order_mark.h"
 #include "core/conflict_copy.h"
 #include "core/console.h"
 #include "core/data_dir.h"
+#include "core/data_files.h"
 #include "core/format_kinds.h"
 #include "core/history.h"
 #include "core/kept_text.h"
@@ -26,7 +28,7 @@ namespace {
 // Stands for the type in the tag name of an entry without a string "type".
 constexpr const char* UNTYPED = "untyped";
 // Every format tag's name starts with this.
-constexpr const char* FORMAT_PREFIX = "format_";
+constexpr std::string_view FORMAT_PREFIX = core::FORMAT_TAG_PREFIX;
 
 /// Reads the editor's text and its format tags that have a kind and cover some text.
 core::NoteData read_editor(const widgets::Editor& editor) {
@@ -279,7 +281,7 @@ bool read_legacy_note(app::AppState& state, const std::string& legacy, std::stri
     return false;
   }
   // Editors on some systems begin a UTF-8 text file with a byte-order mark; it is no part of the note.
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  if (bytes.starts_with(core::BYTE_ORDER_MARK)) bytes.erase(0, core::BYTE_ORDER_MARK.size());
   text->clear();
   text->reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -295,7 +297,7 @@ bool read_legacy_note(app::AppState& state, const std::string& legacy, std::stri
 
 /// Takes over the legacy note into the editor; prints the outcome.
 void migrate_legacy_note(app::AppState& state) {
-  std::string legacy = core::join_path(state.data_dir, "notes.txt");
+  std::string legacy = core::join_path(state.data_dir, core::LEGACY_NOTE_FILE_NAME);
   if (state.disk->kind(legacy) == core::FileKind::missing) return;
   std::string text;
   std::string err;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/data_files.h"
 #include "core/note_file.h"
 #include "tk/call.h"
 #include "widgets/contrast.h"
@@ -17,9 +18,8 @@ namespace storage {
 
 namespace {
 
-constexpr std::string_view NOTE_SUFFIX = ".json";
+constexpr std::string_view NOTE_SUFFIX = core::NOTE_FILE_EXTENSION;
 constexpr const char* HEADING_FONT = "Helvetica 20 bold";
-constexpr const char* EMPTY_TEXT_COLOR = "gray";
 
 /// One listed entry and its modification time.
 struct ListedEntry {
@@ -87,7 +87,7 @@ void add_heading(app::AppState& state) {
 void add_empty_label(app::AppState& state) {
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   std::string empty = frame.inner + ".empty";
-  widgets::create_label(state.interp, empty, "No notes found.", EMPTY_TEXT_COLOR);
+  widgets::create_label(state.interp, empty, "No notes found.", widgets::EMPTY_LIST_TEXT_COLOR);
   tk::call(state.interp, {"pack", empty, "-pady", 5});
   widgets::scroll_with_wheel(state.interp, frame, empty);
 }

@@ -35,10 +35,6 @@ constexpr std::string_view SITE_HOST = "pennywren.app";
 // Path of the themes information page on the website.
 constexpr std::string_view THEMES_PAGE_PATH = "/themes";
 
-// Text colour of the "Themes" label until a theme sets one.
-constexpr std::string_view THEME_LABEL_TEXT = "white";
-// Text colour of the theme buttons, which no theme changes.
-constexpr std::string_view THEME_BUTTON_TEXT = "white";
 // Horizontal padding on each side of the "Themes Information" button, in pixels.
 constexpr int WEBSITE_BUTTON_PADX = 5;
 
@@ -72,7 +68,7 @@ std::string theme_button_path(const app::AppState& state, size_t index) {
 
 void create_theme_buttons(app::AppState& state) {
   Tcl_Interp* interp = state.interp;
-  widgets::create_label(interp, state.window.theme_label, "Themes", THEME_LABEL_TEXT);
+  widgets::create_label(interp, state.window.theme_label, "Themes", widgets::THEME_LABEL_TEXT_COLOR);
   tk::call(interp, {"pack", state.window.theme_label});
 
   state.window.theme_button_widgets.clear();
@@ -81,7 +77,7 @@ void create_theme_buttons(app::AppState& state) {
     widgets::FlatButtonSpec look;
     look.text = std::string(theme.label);
     look.command = {std::string(theme.switch_name)};
-    look.text_color = std::string(THEME_BUTTON_TEXT);
+    look.text_color = std::string(widgets::THEME_BUTTON_TEXT_COLOR);
     look.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
     look.transparent = true;
     look.min_width = widgets::MIN_BUTTON_WIDTH;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tk/call.h"
+#include "widgets/style.h"
 
 namespace widgets {
 
@@ -12,8 +13,8 @@ bool exists(Tcl_Interp* interp, const std::string& path) { return tk::call(inter
 
 void show_banner(Tcl_Interp* interp, const std::string& path, const std::string& after, const std::string& text) {
   if (!exists(interp, path)) {
-    tk::call(interp, {"label", path, "-background", BANNER_BACKGROUND, "-foreground", BANNER_TEXT, "-anchor", "w",
-                      "-padx", 6, "-pady", 2, "-borderwidth", 0, "-highlightthickness", 0});
+    tk::call(interp, {"label", path, "-background", BANNER_BACKGROUND, "-foreground", BANNER_TEXT_COLOR, "-anchor",
+                      "w", "-padx", 6, "-pady", 2, "-borderwidth", 0, "-highlightthickness", 0});
   }
   tk::call(interp, {path, "configure", "-text", text});
   // Wrapped to the window's width, so a long reason stays readable.

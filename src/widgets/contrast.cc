@@ -33,6 +33,7 @@ const NamedColor NAMED_COLORS[] = {
     {"grey", {128, 128, 128}},
 };
 
+// PURE_WHITE and PURE_BLACK (style.h) as values.
 constexpr Rgb WHITE{255, 255, 255};
 constexpr Rgb BLACK{0, 0, 0};
 
@@ -137,7 +138,8 @@ std::string readable_text_on(const Rgb& background) {
   if (std::max(on_light, on_dark) >= MIN_TEXT_CONTRAST)
     return std::string(on_light >= on_dark ? DEFAULT_TEXT_COLOR : DARK_TEXT_COLOR);
   // Between the two defaults' reach (a mid-grey background) only pure white or black is enough.
-  return contrast_ratio(WHITE, background) >= contrast_ratio(BLACK, background) ? "white" : "black";
+  bool white = contrast_ratio(WHITE, background) >= contrast_ratio(BLACK, background);
+  return std::string(white ? PURE_WHITE : PURE_BLACK);
 }
 
 std::string slider_color(const Rgb& trough, const Rgb& text) {
@@ -146,7 +148,7 @@ std::string slider_color(const Rgb& trough, const Rgb& text) {
     if (contrast_ratio(slider, trough) >= MIN_CONTROL_CONTRAST) return hex_color(slider);
   }
   // The text itself is too faint on this trough (a theme may choose so): black or white is not.
-  return contrast_ratio(WHITE, trough) >= contrast_ratio(BLACK, trough) ? "#ffffff" : "#000000";
+  return hex_color(contrast_ratio(WHITE, trough) >= contrast_ratio(BLACK, trough) ? WHITE : BLACK);
 }
 
 Rgb resolve_color(Tcl_Interp* interp, const std::string& path, std::string_view color) {

@@ -1,4 +1,6 @@
-// The widget layer's default look, used until a theme says otherwise.
+// The program's fixed colours and sizes: the widget layer's default look, used
+// until a theme says otherwise, and every colour no theme changes. The colours
+// a theme sets are in src/themes/theme_table.cc.
 #pragma once
 
 #include <string_view>
@@ -13,6 +15,24 @@ inline constexpr std::string_view DEFAULT_TEXT_COLOR = "#DCE4EE";
 inline constexpr std::string_view DARK_TEXT_COLOR = "#1A1A1A";
 /// Default hover colour of flat buttons.
 inline constexpr std::string_view DEFAULT_HOVER_COLOR = "#48b5ff";
+/// The starkest light and dark colours, for text and controls that no softer colour makes readable.
+inline constexpr std::string_view PURE_WHITE = "white";
+inline constexpr std::string_view PURE_BLACK = "black";
+
+/// Background of a banner: amber, readable with its own text colour whatever the theme around it.
+inline constexpr std::string_view BANNER_BACKGROUND = "#FFD54F";
+/// Text colour of a banner.
+inline constexpr std::string_view BANNER_TEXT_COLOR = DARK_TEXT_COLOR;
+/// Background and text colour of the find bar's matches in the editor, the same in every theme.
+inline constexpr std::string_view FIND_MATCH_BACKGROUND = "#f2c94c";
+inline constexpr std::string_view FIND_MATCH_TEXT_COLOR = DARK_TEXT_COLOR;
+/// Text colour of the settings view's "Themes" label until a theme sets one.
+inline constexpr std::string_view THEME_LABEL_TEXT_COLOR = PURE_WHITE;
+/// Text colour of the settings view's theme buttons, which no theme changes.
+inline constexpr std::string_view THEME_BUTTON_TEXT_COLOR = PURE_WHITE;
+/// Text colour of the line that stands for an empty notes list.
+inline constexpr std::string_view EMPTY_LIST_TEXT_COLOR = "gray";
+
 /// Least width of a flat button in pixels.
 inline constexpr int MIN_BUTTON_WIDTH = 30;
 /// Width of a text box's scroll bar in pixels: slim, it only shows where the view is.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/context_menu.h"
+#include "core/data_files.h"
 #include "editing/find.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -65,7 +66,7 @@ struct ContextMenuTest : GuiTest {
   /// Starts on a note holding `text`, the editor focused, the clipboard empty, and no earlier versions window.
   void start_on(const std::string& text) {
     nlohmann::json note{{"content", text + "\n"}, {"formatting", nlohmann::json::array()}};
-    write_file("notes.json", note.dump());
+    write_file(core::NOTE_FILE_NAME, note.dump());
     start();
     tcl({"update"});
     tcl({"focus", "-force", state.window.textbox});
@@ -105,7 +106,7 @@ struct ContextMenuTest : GuiTest {
 
   std::string content() {
     storage::save_note(state);
-    return nlohmann::json::parse(read_file("notes.json")).at("content");
+    return nlohmann::json::parse(read_file(core::NOTE_FILE_NAME)).at("content");
   }
 };
 

@@ -12,6 +12,7 @@
 
 #include "app/earlier_versions.h"
 #include "app/views.h"
+#include "core/data_files.h"
 #include "core/forwarding_disk.h"
 #include "core/history.h"
 #include "core/note_file.h"
@@ -27,7 +28,9 @@ struct CountingDisk : ForwardingDisk {
   bool fail_snapshot_write = false;  // writing a new file into history/ fails
   bool fail_history_listing = false;
 
-  static bool in_history(const std::string& path) { return path.find("/history") != std::string::npos; }
+  static bool in_history(const std::string& path) {
+    return path.find(std::string("/") + core::HISTORY_DIR_NAME) != std::string::npos;
+  }
 
   bool read_file(const std::string& path, std::string* contents, std::string* err) override {
     if (in_history(path)) ++snapshot_reads;
@@ -80,15 +83,15 @@ struct EarlierVersionsTest : GuiTest {
 
   /// Writes a snapshot file into history/.
   void write_snapshot(const std::string& stamp, const std::string& bytes) {
-    std::filesystem::create_directories(path("history"));
-    write_file("history/notes-" + stamp + ".json", bytes);
+    std::filesystem::create_directories(path(core::HISTORY_DIR_NAME));
+    write_file(core::join_path(core::HISTORY_DIR_NAME, "notes-" + stamp + ".json"), bytes);
   }
 
   /// Writes notes.json with the given modification time.
   void write_note_file(const std::string& bytes, std::int64_t modified_s) {
-    write_file("notes.json", bytes);
+    write_file(core::NOTE_FILE_NAME, bytes);
     struct timeval times[2] = {{static_cast<time_t>(modified_s), 0}, {static_cast<time_t>(modified_s), 0}};
-    ASSERT_EQ(utimes(path("notes.json").c_str(), times), 0);
+    ASSERT_EQ(utimes(path(core::NOTE_FILE_NAME).c_str(), times), 0);
   }
 
   /// Starts the program with the window's clock fixed at `now`.
@@ -134,7 +137,7 @@ struct EarlierVersionsTest : GuiTest {
   /// Returns the names in history/.
   std::vector<std::string> history_names() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path("history")))
+    for (const auto& entry : std::filesystem::directory_iterator(path(core::HISTORY_DIR_NAME)))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -305,7 +308,7 @@ TEST_F(EarlierVersionsTest, RestoreLoadsTheVersionAfterKeepingTheOneItReplaces) 
   EXPECT_EQ(history_names(),
             (std::vector<std::string>{"notes-20261215-091200.json", "notes-20261215-130000.json"}));
   EXPECT_EQ(read_file("history/notes-20261215-130000.json"), current);
-  EXPECT_EQ(read_file("notes.json"), current);
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), current);
 
   // Undoing the restore is restoring the version it kept, now the newest row.
   open();
@@ -328,10 +331,10 @@ TEST_F(EarlierVersionsTest, RestoreSavesAPendingEditFirstAndKeepsIt) {
   press(ROWS, "Return");
   EXPECT_EQ(editor_text(), "old\n");
   std::string edited = note("before and after");
-  EXPECT_EQ(read_file("notes.json"), edited);
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), edited);
   std::vector<std::string> kept;
   for (const std::string& name : history_names())
-    if (read_file("history/" + name) == edited) kept.push_back(name);
+    if (read_file(core::join_path(core::HISTORY_DIR_NAME, name)) == edited) kept.push_back(name);
   EXPECT_EQ(kept.size(), 1u);
 }
 
@@ -344,8 +347,8 @@ TEST_F(EarlierVersionsTest, ARestoreWithTheMouseIsSavedAtClose) {
   settle();
   take_lines();
   EXPECT_TRUE(storage::flush_for_close(state));
-  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Notes with formatting saved to: " + path("notes.json")}));
-  EXPECT_EQ(read_file("notes.json"), note("old"));
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Notes with formatting saved to: " + path(core::NOTE_FILE_NAME)}));
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), note("old"));
 }
 
 // A restore while the note file will not take the typed words: they go to the history first, or where
@@ -355,7 +358,7 @@ class RestoreWhileSavesFail : public EarlierVersionsTest, public ::testing::With
 TEST_P(RestoreWhileSavesFail, KeepsTheTypedWordsOrIsRefused) {
   bool history_fails = GetParam();
   write_note_file(note("before"), at("20261215-130000"));
-  chmod(path("notes.json").c_str(), 0444);
+  chmod(path(core::NOTE_FILE_NAME).c_str(), 0444);
   write_snapshot("20261215-091200", note("old"));
   start_fixed();
   counting.fail_snapshot_write = history_fails;
@@ -367,7 +370,7 @@ TEST_P(RestoreWhileSavesFail, KeepsTheTypedWordsOrIsRefused) {
     EXPECT_EQ(editor_text(), "old\n");
     int kept = 0;
     for (const std::string& name : history_names())
-      if (read_file("history/" + name) == note("before typed")) ++kept;
+      if (read_file(core::join_path(core::HISTORY_DIR_NAME, name)) == note("before typed")) ++kept;
     EXPECT_EQ(kept, 1);
     return;
   }
@@ -449,7 +452,7 @@ TEST_F(EarlierVersionsTest, WithNoSnapshotsItSaysSoAndOffersNoRestore) {
   for (const Case& c : {Case{"no history folder", false}, Case{"only other names", true}}) {
     SCOPED_TRACE(c.name);
     if (c.make_history) {
-      std::filesystem::create_directories(path("history"));
+      std::filesystem::create_directories(path(core::HISTORY_DIR_NAME));
       write_file("history/notes-latest.json", note("x"));
     }
     if (!state.interp) start_fixed();
@@ -515,10 +518,10 @@ TEST_F(EarlierVersionsTest, UnreadableSnapshotsShowAsSuchAndCannotBeRestored) {
 }
 
 TEST_F(EarlierVersionsTest, AThousandSnapshotsOpenReadingOnlyTheRowsOnShow) {
-  std::filesystem::create_directories(path("history"));
+  std::filesystem::create_directories(path(core::HISTORY_DIR_NAME));
   const int count = 1000;
   for (int i = 0; i < count; ++i)
-    write_file("history/" + core::snapshot_name(now - 3600 - std::int64_t{i} * 600, 1),
+    write_file(core::join_path(core::HISTORY_DIR_NAME, core::snapshot_name(now - 3600 - std::int64_t{i} * 600, 1)),
                note("entry " + std::to_string(i)));
   start_fixed();
   open();

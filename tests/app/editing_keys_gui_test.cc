@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "mini/mini_window.h"
 #include "widgets/editor.h"
@@ -174,7 +175,7 @@ TEST_F(EditingKeysTest, TheKeysReleaseArmsTheSave) {
   drain();
   EXPECT_TRUE(state.save_timer);
   advance(state.debounce_delay);
-  EXPECT_NE(read_file("notes.json").find("bold"), std::string::npos) << read_file("notes.json");
+  EXPECT_NE(read_file(core::NOTE_FILE_NAME).find("bold"), std::string::npos) << read_file(core::NOTE_FILE_NAME);
 }
 
 TEST_F(EditingKeysTest, ControlBackSpaceDeletesOneLineOnly) {

@@ -22,6 +22,7 @@
 #include "app/lifecycle.h"
 #include "app/views.h"
 #include "core/console.h"
+#include "core/data_files.h"
 #include "core/single_instance.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -250,8 +251,8 @@ TEST_F(RaiseChannelTest, ALockAnotherProcessTookFirstIsReportedOnce) {
   std::string err;
   ASSERT_EQ(core::lock_data_dir(dir, &other, &err), core::LockOutcome::acquired) << err;
   advance(5 * app::CLAIM_CHECK_MS);
-  EXPECT_EQ(take_lines(),
-            std::vector<std::string>{std::string(core::LOCK_TAKEN.text) + dir + "/pennywren.lock"});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{std::string(core::LOCK_TAKEN.text) +
+                                                   core::join_path(dir, core::INSTANCE_LOCK_NAME)});
   EXPECT_EQ(tcl({"winfo", "exists", state.window.textbox}), "1");
 
   other.release();

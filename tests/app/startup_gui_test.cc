@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "app/views.h"
+#include "core/data_files.h"
 #include "core/failing_disk.h"
 #include "gui_fixture.h"
 #include "tk/event_loop.h"
@@ -87,8 +88,8 @@ struct HiddenViewsTest : GuiTest {
 
   /// Runs start-up as the program does, without the fixture's building of the hidden views.
   void start_as_the_program() {
-    write_file("settings.json", "{\"theme\": \"dark\"}");
-    write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
+    write_file(core::SETTINGS_FILE_NAME, "{\"theme\": \"dark\"}");
+    write_file(core::NOTE_FILE_NAME, "{\"content\": \"words\\n\", \"formatting\": []}");
     size_t threads_before = thread_count();
     app::start_app(state, interp, *disk, dir);
     // A second thread makes every lock in libc and Tk dearer, Tk's start-up with them.
@@ -96,7 +97,8 @@ struct HiddenViewsTest : GuiTest {
     state.after_first_paint.push_back([this] { ++later_work_runs; });
     EXPECT_EQ(tcl({"winfo", "exists", state.window.settings_frame}), "0");
     EXPECT_EQ(tcl({"winfo", "exists", ".notes_list_main_frame"}), "0");
-    EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
+    EXPECT_EQ(take_lines(),
+              std::vector<std::string>{"Note loaded with formatting from: " + path(core::NOTE_FILE_NAME)});
   }
 
   /// Waits for the window's map and the idle time after it, then checks what was built.
@@ -156,17 +158,18 @@ struct FirstSettingsFileTest : HiddenViewsTest {
   /// Starts with a note and no settings file; returns the lines printed after the paint.
   std::vector<std::string> first_start_until_painted() {
     disk = &counting;
-    write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
+    write_file(core::NOTE_FILE_NAME, "{\"content\": \"words\\n\", \"formatting\": []}");
     app::start_app(state, interp, *disk, dir);
-    EXPECT_EQ(read_file("settings.json"), "{\"theme\": \"Pennywren\"}");
+    EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), "{\"theme\": \"Pennywren\"}");
     EXPECT_EQ(counting.file_flushes, 0);
-    EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
+    EXPECT_EQ(take_lines(),
+              std::vector<std::string>{"Note loaded with formatting from: " + path(core::NOTE_FILE_NAME)});
     wait_mapped(".");
     while (!state.hidden_views_built && tk::wait_for_event()) {
     }
     tk::drain_events();
     EXPECT_EQ(counting.file_flushes, 1);
-    EXPECT_EQ(read_file("settings.json"), "{\"theme\": \"Pennywren\"}");
+    EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), "{\"theme\": \"Pennywren\"}");
     return take_lines();
   }
 };
@@ -178,8 +181,8 @@ TEST_F(FirstSettingsFileTest, IsInPlaceAtOnceAndFlushedAfterThePaint) {
 
 TEST_F(FirstSettingsFileTest, AFailedFlushIsReportedOnceThePaintIsDone) {
   counting.fail_at = DiskStep::sync;
-  EXPECT_EQ(first_start_until_painted(),
-            std::vector<std::string>{"Error saving theme: " + counting.reason + ": '" + path("settings.json") + "'"});
+  EXPECT_EQ(first_start_until_painted(), std::vector<std::string>{"Error saving theme: " + counting.reason + ": '" +
+                                                                  path(core::SETTINGS_FILE_NAME) + "'"});
   EXPECT_EQ(counting.dir_flushes, 0);
 }
 

@@ -123,6 +123,38 @@ TEST_F(GuiTest, TheIconPicturesAreReadAndHandedToTheWindowManager) {
   EXPECT_EQ((centre >> 24) & 0xff, 0xffu);
 }
 
+// The build writes the pictures from the installed PNGs: each holds its PNG's pixels exactly, RGBA, as
+// Tk's own PNG reader decodes them.
+TEST_F(GuiTest, TheIconPicturesHoldThePixelsOfTheInstalledPngs) {
+  ASSERT_FALSE(app::ICON_PICTURES.empty());
+  for (const app::IconPicture& picture : app::ICON_PICTURES) {
+    std::string size = std::to_string(picture.size);
+    SCOPED_TRACE(size);
+    std::string png = std::string(PW_ICON_DIR) + "/" + size + "x" + size + "/pennywren.png";
+    tcl({"image", "create", "photo", "from_png", "-file", png});
+    Tk_PhotoImageBlock block{};
+    Tk_PhotoGetImage(Tk_FindPhoto(interp, "from_png"), &block);
+    ASSERT_EQ(block.width, picture.size);
+    ASSERT_EQ(block.height, picture.size);
+    ASSERT_EQ(picture.rgba.size(), static_cast<size_t>(picture.size) * picture.size * 4);
+    int wrong = 0;
+    std::string first_wrong;
+    for (int y = 0; y < block.height; ++y) {
+      for (int x = 0; x < block.width; ++x) {
+        const unsigned char* read = block.pixelPtr + y * block.pitch + x * block.pixelSize;
+        const unsigned char* ours = picture.rgba.data() + (static_cast<size_t>(y) * picture.size + x) * 4;
+        for (int channel = 0; channel < 4; ++channel) {
+          if (read[block.offset[channel]] == ours[channel]) continue;
+          if (wrong++ == 0)
+            first_wrong = std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(channel);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first_wrong;
+    tcl({"image", "delete", "from_png"});
+  }
+}
+
 TEST_F(GuiTest, AMiniWindowOpenedLaterGetsTheSameIcon) {
   start();
   mini::open_mini(state);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_files.h"
 #include "core/failing_disk.h"
 
 namespace {
@@ -40,19 +41,19 @@ struct AtomicWriteTest : ::testing::Test {
 };
 
 TEST_F(AtomicWriteTest, ReplacesTheFileWhole) {
-  std::string path = dir / "notes.json";
+  std::string path = dir / core::NOTE_FILE_NAME;
   std::string err;
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "first, and longer", &err)) << err;
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "second", &err)) << err;
   EXPECT_EQ(read(path), "second");
-  EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+  EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
 
 TEST_F(AtomicWriteTest, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporaryFile) {
   for (DiskStep step : {DiskStep::resolve_link, DiskStep::stat, DiskStep::create_temp, DiskStep::write_all,
                         DiskStep::sync, DiskStep::close, DiskStep::rename}) {
     SCOPED_TRACE(static_cast<int>(step));
-    std::string path = dir / "notes.json";
+    std::string path = dir / core::NOTE_FILE_NAME;
     std::string err;
     ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
     FailingDisk disk;
@@ -60,12 +61,12 @@ TEST_F(AtomicWriteTest, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporar
     EXPECT_FALSE(core::write_file_atomic(disk, path, "new content", &err));
     EXPECT_EQ(err, "No space left on device: '" + path + "'");
     EXPECT_EQ(read(path), "previous");
-    EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+    EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
   }
 }
 
 TEST_F(AtomicWriteTest, ALookBeforeTheRenameCanCancelTheWriteAndLeavesNoTemporaryFile) {
-  std::string path = dir / "notes.json";
+  std::string path = dir / core::NOTE_FILE_NAME;
   std::string err;
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
   core::WriteOptions options;
@@ -79,11 +80,11 @@ TEST_F(AtomicWriteTest, ALookBeforeTheRenameCanCancelTheWriteAndLeavesNoTemporar
   EXPECT_EQ(err, "kept nothing");
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_EQ(read(path), "previous");
-  EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+  EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
 
 TEST_F(AtomicWriteTest, TheWrittenIdentityIsTheNewFilesOrMissingWhenItsHandleCannotTell) {
-  std::string path = dir / "notes.json";
+  std::string path = dir / core::NOTE_FILE_NAME;
   std::string err;
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
   for (DiskStep step : {DiskStep::none, DiskStep::stat_handle}) {
@@ -104,7 +105,7 @@ TEST_F(AtomicWriteTest, TheWrittenIdentityIsTheNewFilesOrMissingWhenItsHandleCan
 }
 
 TEST_F(AtomicWriteTest, AMissingDirectoryIsReportedWithThePath) {
-  std::string path = dir / "gone" / "notes.json";
+  std::string path = dir / "gone" / core::NOTE_FILE_NAME;
   std::string err;
   EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "x", &err));
   EXPECT_EQ(err, "No such file or directory: '" + path + "'");
@@ -150,7 +151,7 @@ TEST_F(AtomicWriteTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
 namespace {
 
 TEST_F(AtomicWriteTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheDefault) {
-  std::string path = dir / "notes.json";
+  std::string path = dir / core::NOTE_FILE_NAME;
   std::string err;
   mode_t mask = umask(022);
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new", &err)) << err;
@@ -166,14 +167,14 @@ TEST_F(AtomicWriteTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheDefault
 namespace {
 
 TEST_F(AtomicWriteTest, AFailureToKeepTheOwnerIsIgnored) {
-  std::string path = dir / "notes.json";
+  std::string path = dir / core::NOTE_FILE_NAME;
   std::string err;
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err)) << err;
   FailingDisk disk;
   disk.fail_at = DiskStep::set_owner_like;
   ASSERT_TRUE(core::write_file_atomic(disk, path, "new content", &err)) << err;
   EXPECT_EQ(read(path), "new content");
-  EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+  EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
 
 /// A place for links: the data directory and another one beside it.
@@ -186,7 +187,7 @@ struct LinkedWriteTest : AtomicWriteTest {
     elsewhere = dir / "elsewhere";
     fs::create_directory(data);
     fs::create_directory(elsewhere);
-    path = data / "notes.json";
+    path = data / core::NOTE_FILE_NAME;
   }
 };
 
@@ -293,7 +294,7 @@ TEST_F(LinkedWriteTest, AReadOnlyFileIsNotReplaced) {
     EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "new", &err));
     EXPECT_EQ(err, "the file is read-only: '" + path + "'");
     EXPECT_EQ(read(file), "kept");
-    EXPECT_EQ(names_in(data), std::vector<std::string>{"notes.json"});
+    EXPECT_EQ(names_in(data), std::vector<std::string>{core::NOTE_FILE_NAME});
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
     fs::remove(path);
     fs::remove(file);
@@ -302,7 +303,7 @@ TEST_F(LinkedWriteTest, AReadOnlyFileIsNotReplaced) {
 
 TEST_F(AtomicWriteTest, AReplacedFileKeepsItsOwnerAndGroupWhenRunAsRoot) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
-  std::string path = dir / "notes.json";
+  std::string path = dir / core::NOTE_FILE_NAME;
   std::ofstream(path) << "previous";
   ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/atomic_write.h"
+#include "core/data_files.h"
 #include "core/forwarding_disk.h"
 
 namespace {
@@ -80,7 +81,7 @@ struct ConflictCopyTest : ::testing::Test {
     std::string base = fs::temp_directory_path() / "pennywren-conflict-XXXXXX";
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     dir = base;
-    note = dir / "notes.json";
+    note = dir / core::NOTE_FILE_NAME;
     disk.note = note;
     // The note as this program loaded it.
     std::string err;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/atomic_write.h"
+#include "core/data_files.h"
 #include "core/forwarding_disk.h"
 #include "core/history.h"
 #include "core/kept_copy.h"
@@ -127,6 +128,7 @@ TEST_F(PrepareTest, CreatesMissingParentsAndKeepsAnExistingDirectory) {
   ASSERT_TRUE(core::prepare_data_dir(core::real_disk(), dir.string(), &paths, &err)) << err;
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_EQ(paths.data_dir, dir.string());
+  // The names every earlier version kept the note and the settings under.
   EXPECT_EQ(paths.filepath, (dir / "notes.json").string());
   EXPECT_EQ(paths.settings_path, (dir / "settings.json").string());
   std::ofstream(dir / "notes.json") << "kept";
@@ -231,7 +233,7 @@ struct KilledOnFlushDisk : ForwardingDisk {
 // start finds what it left and removes it.
 TEST_F(PrepareTest, WhatAKilledWriteLeavesGoesAtTheNextStart) {
   std::string data = base.string();
-  std::string note = (base / "notes.json").string();
+  std::string note = (base / core::NOTE_FILE_NAME).string();
   std::ofstream(note) << "the note";
   std::string history = core::history_dir(data);
   struct Case {

@@ -1,3 +1,4 @@
+#include "core/data_files.h"
 #include "core/disk.h"
 
 #include <atomic>
@@ -53,14 +54,14 @@ struct DiskTest : ::testing::Test {
 };
 
 TEST_F(DiskTest, StatDescribesAFileFollowingLinks) {
-  fs::path file = dir / "notes.json";
+  fs::path file = dir / core::NOTE_FILE_NAME;
   make_file(file, "twelve bytes");
   ASSERT_EQ(chmod(file.c_str(), 0640), 0);
   timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
   ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
   struct stat expected;
   ASSERT_EQ(::stat(file.c_str(), &expected), 0);
-  fs::create_symlink("notes.json", dir / "link");
+  fs::create_symlink(core::NOTE_FILE_NAME, dir / "link");
 
   for (const fs::path& path : {file, dir / "link"}) {
     SCOPED_TRACE(path);
@@ -213,7 +214,7 @@ TEST_F(DiskTest, ResolveLinkReportsWhatCannotBeFollowed) {
     std::string reason;
   } cases[] = {
       {"a loop", (dir / "loop-a").string(), "Too many levels of symbolic links"},
-      {"a file used as a directory", (dir / "file" / "notes.json").string(), "Not a directory"},
+      {"a file used as a directory", (dir / "file" / core::NOTE_FILE_NAME).string(), "Not a directory"},
       {"a link through a file", (dir / "through-a-file").string(), "Not a directory"},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_files.h"
 #include "core/failing_disk.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct FileWatchTest : ::testing::Test {
     std::string base = fs::temp_directory_path() / "pennywren-watch-XXXXXX";
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     dir = base;
-    note = dir / "notes.json";
+    note = dir / core::NOTE_FILE_NAME;
     std::string err;
     watch = core::FileWatch::start(note, &err);
     ASSERT_NE(watch, nullptr) << err;
@@ -58,7 +59,7 @@ TEST_F(FileWatchTest, ChangesToTheNoteFileAreSeenAndOtherFilesAreNot) {
       {"our temporary file written", [&] { write_text(temp, "three"); }, false},
       {"the temporary file renamed over it", [&] { fs::rename(temp, note); }, true},
       {"its permissions changed", [&] { fs::permissions(note, fs::perms::owner_read); }, true},
-      {"another file in the directory written", [&] { write_text(dir / "settings.json", "{}"); }, false},
+      {"another file in the directory written", [&] { write_text(dir / core::SETTINGS_FILE_NAME, "{}"); }, false},
       {"a file whose name starts the same", [&] { write_text(dir / "notes.json.bak", "x"); }, false},
       {"a file whose name ends the same", [&] { write_text(dir / "old-notes.json", "x"); }, false},
       {"renamed away", [&] { fs::rename(note, dir / "notes.old"); }, true},
@@ -93,7 +94,7 @@ TEST_F(FileWatchTest, ANoteThatIsALinkIsWatchedInItsTargetsDirectoryToo) {
   } steps[] = {
       {"the target replaced by another program", [&] { write_text(temp, "two"); fs::rename(temp, target); }, true},
       {"the target written in place", [&] { write_text(target, "three"); }, true},
-      {"another file beside the target", [&] { write_text(elsewhere / "notes.json", "x"); }, false},
+      {"another file beside the target", [&] { write_text(elsewhere / core::NOTE_FILE_NAME, "x"); }, false},
       {"the link itself replaced", [&] { fs::remove(note); fs::create_symlink(target, note); }, true},
   };
   for (const Step& step : steps) {
@@ -132,7 +133,7 @@ TEST_F(FileWatchTest, TheWatchEndsWhenItsDirectoryGoes) {
     fs::path watched = dir / c.label;
     fs::create_directory(watched);
     std::string err;
-    auto inner = core::FileWatch::start(watched / "notes.json", &err);
+    auto inner = core::FileWatch::start(watched / core::NOTE_FILE_NAME, &err);
     ASSERT_NE(inner, nullptr) << err;
     c.remove(watched);
     pollfd ready{inner->fd(), POLLIN, 0};
@@ -151,8 +152,8 @@ TEST_F(FileWatchTest, AWatchCannotStartWithoutItsDirectory) {
     fs::path file;
     std::string reason;
   } cases[] = {
-      {"missing", dir / "gone" / "notes.json", "No such file or directory: '" + (dir / "gone").string() + "'"},
-      {"a file", dir / "a-file" / "notes.json", "Not a directory: '" + (dir / "a-file").string() + "'"},
+      {"missing", dir / "gone" / core::NOTE_FILE_NAME, "No such file or directory: '" + (dir / "gone").string() + "'"},
+      {"a file", dir / "a-file" / core::NOTE_FILE_NAME, "Not a directory: '" + (dir / "a-file").string() + "'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -166,7 +167,7 @@ TEST(FileIdentityTest, TheIdentityChangesWithTheFileAndOnlyThen) {
   std::string base = fs::temp_directory_path() / "pennywren-identity-XXXXXX";
   ASSERT_NE(mkdtemp(base.data()), nullptr);
   fs::path dir = base;
-  fs::path note = dir / "notes.json";
+  fs::path note = dir / core::NOTE_FILE_NAME;
   core::Disk& disk = core::real_disk();
 
   core::FileIdentity missing = core::identify(disk, note);
@@ -224,7 +225,7 @@ TEST(FileIdentityTest, ARewriteInPlaceThatPutsTheTimeBackIsStillSeen) {
   std::string base = fs::temp_directory_path() / "pennywren-identity-XXXXXX";
   ASSERT_NE(mkdtemp(base.data()), nullptr);
   fs::path dir = base;
-  fs::path note = dir / "notes.json";
+  fs::path note = dir / core::NOTE_FILE_NAME;
   core::Disk& disk = core::real_disk();
   write_text(note, "saved");
   core::FileIdentity saved = core::identify(disk, note);

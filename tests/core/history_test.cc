@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_files.h"
 #include "core/failing_disk.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(HistoryTest, SnapshotNamesAreParsedExactly) {
       {" notes-20261215-091200.json", false},
       {"notes-20261215-091200.json ", false},
       {"xnotes-20261215-091200.json", false},
-      {"notes.json", false},
+      {core::NOTE_FILE_NAME, false},
       {"", false},
   };
   for (const Case& c : cases) {
@@ -206,8 +207,8 @@ struct HistoryDiskTest : HistoryTest {
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     dir = base;
     data_dir = dir.string();
-    note = (dir / "notes.json").string();
-    history = (dir / "history").string();
+    note = (dir / core::NOTE_FILE_NAME).string();
+    history = (dir / core::HISTORY_DIR_NAME).string();
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -686,7 +687,7 @@ TEST_F(HistoryDiskTest, ListingWithoutAHistoryIsEmptyAndABrokenOneIsReported) {
 TEST_F(HistoryDiskTest, ReadingASnapshotTakesOnlySnapshotNames) {
   std::string name = core::snapshot_name(NOW, 1);
   put_snapshot(name, std::string("bytes\0kept", 10));
-  write(dir / "notes.json", "the note");
+  write(dir / core::NOTE_FILE_NAME, "the note");
   std::string bytes;
   std::string err;
   ASSERT_TRUE(core::read_snapshot(disk, data_dir, name, &bytes, &err)) << err;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/atomic_write.h"
+#include "core/data_files.h"
 #include "core/failing_disk.h"
 
 namespace {
@@ -52,7 +53,7 @@ struct KeepCopyTest : ::testing::Test {
     std::string base = fs::temp_directory_path() / "pennywren-copy-XXXXXX";
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     dir = base;
-    note = dir / "notes.json";
+    note = dir / core::NOTE_FILE_NAME;
     std::ofstream(note) << "the note";
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -116,7 +117,7 @@ TEST_F(KeepCopyTest, AFailureAtAnyStepLeavesNoFileAndNamesTheReason) {
     std::string path, err;
     EXPECT_FALSE(keep(disk, "version", &path, &err));
     EXPECT_EQ(err, "No space left on device: '" + (dir / "notes-conflict-20261215-101010.json").string() + "'");
-    EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+    EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
   }
 }
 

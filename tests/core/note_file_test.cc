@@ -17,6 +17,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/byte_order_mark.h"
+
 namespace core {
 namespace {
 
@@ -343,7 +345,7 @@ std::string where(std::size_t entry, std::size_t range = 0) {
 NotePlan read_plan(const std::string& bytes) {
   NotePlan plan;
   if (bytes.empty()) return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file is empty");
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+  if (bytes.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0) {
     return stopped(std::move(plan), NoteReadStatus::invalid_json, "the note file begins with a byte-order mark");
   }
   if (const std::size_t bad = first_invalid_utf8(bytes); bad != std::string::npos) {

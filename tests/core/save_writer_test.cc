@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "core/atomic_write.h"
+#include "core/data_files.h"
 #include "core/failing_disk.h"
 
 namespace {
@@ -91,7 +92,7 @@ struct SaveWriterTest : ::testing::Test {
     std::string base = fs::temp_directory_path() / "pennywren-writer-XXXXXX";
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     dir = base;
-    path = dir / "notes.json";
+    path = dir / core::NOTE_FILE_NAME;
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -225,7 +226,7 @@ TEST_F(SaveWriterTest, AFailedSaveReportsTheReasonKeepsTheOldFileAndTheNextSaveS
     std::string suffix = ": '" + path + "'";
     EXPECT_TRUE(results[0].err.ends_with(suffix)) << results[0].err;
     EXPECT_EQ(read(), json("old\n"));
-    EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
+    EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 
     disk.fail_at = DiskStep::none;  // the writer is idle, so this does not race it
     writer.submit(job("later\n"));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/byte_order_mark.h"
+
 
 namespace {
 
@@ -54,7 +56,7 @@ TEST(WriteSettingsJson, ReadsBackHostileNames) {
 }
 
 TEST(ReadSettingsJson, AcceptsAnyObjectAndFailsOnAnythingElse) {
-  const std::string bom = "\xEF\xBB\xBF";
+  const std::string bom(core::BYTE_ORDER_MARK);
   struct Case {
     const char* what;
     std::string bytes;

@@ -1,3 +1,5 @@
+#include "core/data_files.h"
+#include "core/disk.h"
 #include "core/single_instance.h"
 
 #include <csignal>
@@ -227,7 +229,7 @@ TEST_F(InstanceLockTest, AnOwnerInAnotherProcessBlocksTheDirectoryUntilItIsKille
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   // The killed owner left its lock file and its socket behind; neither is in the way.
-  EXPECT_TRUE(fs::exists(fs::path(data) / "pennywren.lock"));
+  EXPECT_TRUE(fs::exists(fs::path(data) / core::INSTANCE_LOCK_NAME));
   EXPECT_TRUE(fs::is_socket(second.socket_path));
   core::InstanceClaim third = core::claim_instance(data, runtime.c_str());
   EXPECT_EQ(third.outcome, core::ClaimOutcome::owner) << third.reason;
@@ -257,7 +259,7 @@ TEST_F(InstanceLockTest, TheLockMovesAndIsReleasedByItsLastHolder) {
 }
 
 TEST_F(InstanceLockTest, ADirectoryThatCannotBeWrittenLeavesTheProgramUnprotected) {
-  std::string lock_path = (fs::path(data) / "pennywren.lock").string();
+  std::string lock_path = (fs::path(data) / core::INSTANCE_LOCK_NAME).string();
   auto attempt = [&] {
     core::InstanceClaim claim = core::claim_instance(data, runtime.c_str());
     std::string outcome = claim.outcome == core::ClaimOutcome::unprotected ? "unprotected" : "other";
@@ -285,7 +287,7 @@ TEST_F(InstanceLockTest, AMissingDirectoryIsAFailure) {
   core::InstanceLock lock;
   std::string err;
   EXPECT_EQ(core::lock_data_dir(gone, &lock, &err), core::LockOutcome::failed);
-  EXPECT_EQ(err, "No such file or directory: '" + gone + "/pennywren.lock'");
+  EXPECT_EQ(err, "No such file or directory: '" + core::join_path(gone, core::INSTANCE_LOCK_NAME) + "'");
   core::InstanceClaim claim = core::claim_instance(gone, runtime.c_str());
   EXPECT_EQ(claim.outcome, core::ClaimOutcome::failed);
   EXPECT_EQ(claim.reason, err);
@@ -295,7 +297,7 @@ TEST_F(InstanceLockTest, AMissingDirectoryIsAFailure) {
 // Whatever stands at the lock file's path, start-up goes on at once: anything but a regular file
 // leaves the program unprotected, saying why. A FIFO there once blocked start-up for ever.
 TEST_F(InstanceLockTest, ALockFileThatIsNoRegularFileNeverHoldsUpStartUp) {
-  std::string lock_path = (fs::path(data) / "pennywren.lock").string();
+  std::string lock_path = (fs::path(data) / core::INSTANCE_LOCK_NAME).string();
   std::string fifo = temp.path / "fifo";
   std::string plain = temp.path / "plain";
   struct Case {
@@ -1034,14 +1036,14 @@ TEST_F(ClaimTest, AnUnusableRuntimeDirectoryStillLetsTheSecondStartRaiseTheFirst
 // do: the copy has a lock file of its own, nobody's lock, and a dead copy of a socket found there.
 struct RenewTest : ClaimTest {
   std::string backup = temp.path / "backup";
-  std::string lock_path = data + "/pennywren.lock";
+  std::string lock_path = core::join_path(data, core::INSTANCE_LOCK_NAME);
 
   void replace_data_dir(bool with_lock_file = true) {
     fs::remove_all(backup);
     fs::create_directory(backup);
     for (const auto& entry : fs::directory_iterator(data)) {
       std::string name = entry.path().filename();
-      if (entry.is_regular_file() && (with_lock_file || name != "pennywren.lock")) {
+      if (entry.is_regular_file() && (with_lock_file || name != core::INSTANCE_LOCK_NAME)) {
         fs::copy_file(entry.path(), fs::path(backup) / name);
       } else if (entry.is_socket()) {
         ::close(bare_socket(backup + "/" + name, false));

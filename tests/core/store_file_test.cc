@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_files.h"
 #include "core/failing_disk.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct StoreFileTest : ::testing::Test {
     std::string base = fs::temp_directory_path() / "pennywren-store-XXXXXX";
     ASSERT_NE(mkdtemp(base.data()), nullptr);
     dir = base;
-    path = dir / "settings.json";
+    path = dir / core::SETTINGS_FILE_NAME;
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string read() {
@@ -127,7 +128,7 @@ TEST_F(StoreFileTest, WhatANewTimeCannotStandInForIsRewrittenInFull) {
     } else {
       EXPECT_EQ(err, disk.reason + ": '" + path + "'");
     }
-    EXPECT_EQ(names(), std::vector<std::string>{"settings.json"});
+    EXPECT_EQ(names(), std::vector<std::string>{core::SETTINGS_FILE_NAME});
   }
 }
 
@@ -139,7 +140,7 @@ TEST_F(StoreFileTest, ANewFileIsInPlaceAtOnceAndFlushedWhenAsked) {
   // In place, nothing flushed, the handle still open for the flush.
   EXPECT_EQ(disk.calls, std::vector<std::string>{"rename"});
   EXPECT_EQ(read(), "{\"theme\": \"Pennywren\"}");
-  EXPECT_EQ(names(), std::vector<std::string>{"settings.json"});
+  EXPECT_EQ(names(), std::vector<std::string>{core::SETTINGS_FILE_NAME});
   ASSERT_NE(owed, nullptr);
   ASSERT_TRUE(owed->flush(&err)) << err;
   EXPECT_EQ(disk.calls, (std::vector<std::string>{"rename", "sync", "close", "sync_dir"}));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/data_files.h"
 #include "editing/delete_line.h"
 #include "gui_fixture.h"
 

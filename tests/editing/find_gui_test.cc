@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/startup.h"
+#include "core/data_files.h"
+#include "core/format_kinds.h"
 #include "editing/find.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -90,7 +92,7 @@ struct FindTest : GuiTest {
   /// Starts the program on a note holding `text` and focuses the editor with the cursor at `cursor`.
   void start_on(const std::string& text, const char* cursor = "1.0") {
     nlohmann::json note{{"content", text + "\n"}, {"formatting", nlohmann::json::array()}};
-    write_file("notes.json", note.dump());
+    write_file(core::NOTE_FILE_NAME, note.dump());
     start();
     tcl({"update"});
     tcl({"focus", "-force", state.window.textbox});
@@ -198,7 +200,7 @@ TEST_F(FindTest, ControlFShowsTheBarBelowTheEditorInItsColoursWithTheFocusInTheE
 
 TEST_F(FindTest, TheBarOpensEvenBeforeTheViewsBuiltAfterTheFirstPaint) {
   // The bar is built once the window has painted; a key that comes sooner builds it first.
-  write_file("notes.json", R"({"content": "one two one\n", "formatting": []})");
+  write_file(core::NOTE_FILE_NAME, R"({"content": "one two one\n", "formatting": []})");
   app::start_app(state, interp, *disk, dir);
   ASSERT_EQ(tcl({"winfo", "exists", state.window.find_bar}), "0");
   tcl({"find_next"});
@@ -329,10 +331,10 @@ TEST_F(FindTest, TheHighlightIsNeverSaved) {
   set_needle("one");
   ASSERT_FALSE(highlights().empty());
   storage::save_note(state);
-  nlohmann::json note = nlohmann::json::parse(read_file("notes.json"));
+  nlohmann::json note = nlohmann::json::parse(read_file(core::NOTE_FILE_NAME));
   EXPECT_EQ(note.at("content"), "one two one\n");
   EXPECT_EQ(note.at("formatting"), nlohmann::json::array());
-  EXPECT_FALSE(std::string(editing::FIND_MATCH_TAG).starts_with("format_"));
+  EXPECT_FALSE(core::is_format_tag(editing::FIND_MATCH_TAG));
 }
 
 TEST_F(FindTest, TheSelectedMatchShowsAboveItsHighlight) {

@@ -10,6 +10,7 @@
 
 #include "app/startup.h"
 #include "app/views.h"
+#include "core/data_files.h"
 #include "editing/formatting.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -168,7 +169,7 @@ struct FormattingTest : GuiTest {
   }
 
   /// Returns the "formatting" array of the note file on disk.
-  nlohmann::json saved_formatting() { return nlohmann::json::parse(read_file("notes.json")).at("formatting"); }
+  nlohmann::json saved_formatting() { return nlohmann::json::parse(read_file(core::NOTE_FILE_NAME)).at("formatting"); }
 
   /// Saves the editor now and returns the "formatting" array written.
   nlohmann::json save_and_read_formatting() {
@@ -249,7 +250,8 @@ TEST_F(FormattingTest, WithoutSelectionEveryButtonPrintsNoTextSelectedAndChanges
 }
 
 TEST_F(FormattingTest, ReappliedLoadedTagGetsTheToolbarFontInPlaceOfTheSharedOne) {
-  write_file("notes.json", R"({"content": "abcdefghijkl\n", "formatting": [{"type": "bold", "ranges": [["1.0", "1.5"]]}]})");
+  write_file(core::NOTE_FILE_NAME,
+             R"({"content": "abcdefghijkl\n", "formatting": [{"type": "bold", "ranges": [["1.0", "1.5"]]}]})");
   start();
   EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_5", "-font"}), "FONT_BOLD");
   select("1.0", "1.5");

@@ -13,6 +13,8 @@
 
 #include "app/context_menu.h"
 #include "app/toolbar.h"
+#include "core/data_files.h"
+#include "core/format_kinds.h"
 #include "editing/undo.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
@@ -204,7 +206,7 @@ struct UndoTest : GuiTest {
   /// Starts the program on a note file holding `text` and `formatting`, the editor focused.
   void start_on(const std::string& text, const char* formatting) {
     nlohmann::json note{{"content", text + "\n"}, {"formatting", nlohmann::json::parse(formatting)}};
-    write_file("notes.json", note.dump());
+    write_file(core::NOTE_FILE_NAME, note.dump());
     start();
     tcl({"update"});
     tcl({"focus", "-force", state.window.textbox});
@@ -269,7 +271,7 @@ struct UndoTest : GuiTest {
   /// Saves now and returns the note file written.
   nlohmann::json saved() {
     storage::save_note(state);
-    return nlohmann::json::parse(read_file("notes.json"));
+    return nlohmann::json::parse(read_file(core::NOTE_FILE_NAME));
   }
 
   /// Returns true if a save was printed since the last look.
@@ -334,7 +336,8 @@ TEST_F(UndoTest, AnUndoneFormatToggleIsSavedWithoutAKey) {
   EXPECT_TRUE(state.save_timer.has_value()) << "a tag-only step changes the note like any edit";
   advance(1000);
   EXPECT_TRUE(saved_line_printed());
-  EXPECT_EQ(nlohmann::json::parse(read_file("notes.json")).at("formatting"), nlohmann::json::parse(HEADING_AND_BOLD));
+  EXPECT_EQ(nlohmann::json::parse(read_file(core::NOTE_FILE_NAME)).at("formatting"),
+            nlohmann::json::parse(HEADING_AND_BOLD));
 }
 
 TEST_F(UndoTest, UndoOfTypingIsSavedWithoutAKey) {
@@ -345,7 +348,7 @@ TEST_F(UndoTest, UndoOfTypingIsSavedWithoutAKey) {
   EXPECT_TRUE(app::undo_note(state));
   advance(1000);
   EXPECT_TRUE(saved_line_printed());
-  EXPECT_EQ(nlohmann::json::parse(read_file("notes.json")).at("content"), "\n");
+  EXPECT_EQ(nlohmann::json::parse(read_file(core::NOTE_FILE_NAME)).at("content"), "\n");
 }
 
 TEST_F(UndoTest, RedoRecreatesAFormatTagThatWentAway) {
@@ -529,7 +532,7 @@ std::ostream& operator<<(std::ostream& out, const EditorContent& content) {
 struct SelectAllTest : UndoTest, ::testing::WithParamInterface<SelectAllCase> {
   EditorContent content() {
     EditorContent now{editor_text(), {}};
-    for (widgets::TagSpans& tag : widgets::editor_tag_spans(state.editor, "format_"))
+    for (widgets::TagSpans& tag : widgets::editor_tag_spans(state.editor, core::FORMAT_TAG_PREFIX))
       now.tags.emplace_back(std::move(tag.tag), std::move(tag.spans));
     return now;
   }

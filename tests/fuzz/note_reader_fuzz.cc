@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
+#include "core/byte_order_mark.h"
 #include "core/note_file.h"
 
 namespace {
@@ -33,7 +34,7 @@ void check_plan_shape(const NotePlan& plan) {
 
 /// Checks the status against an independent reading of the same bytes.
 void check_verdict(const std::string& bytes, const NotePlan& plan) {
-  if (bytes.empty() || bytes.starts_with("\xEF\xBB\xBF")) {
+  if (bytes.empty() || bytes.starts_with(core::BYTE_ORDER_MARK)) {
     fuzz::require(plan.status == NoteReadStatus::invalid_json, "empty or byte-order mark is invalid JSON");
     return;
   }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
+#include "core/byte_order_mark.h"
 #include "core/note_file.h"
 #include "core/settings_file.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 /// Returns true if the bytes are UTF-8 JSON, without byte-order mark, whose top level is an object.
 bool holds_json_object(const std::string& bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF") || !core::is_valid_utf8(bytes)) return false;
+  if (bytes.starts_with(core::BYTE_ORDER_MARK) || !core::is_valid_utf8(bytes)) return false;
   const nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
   return !document.is_discarded() && document.is_object();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "mini/mini_window.h"
 
@@ -76,7 +77,7 @@ TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
   EXPECT_EQ(tcl({"bind", textbox}), "");  // no bindings of the program's own
   advance(400);  // past any save's delay
   EXPECT_TRUE(take_lines().empty());  // the key itself saves nothing and prints nothing
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
 }
 
 TEST_F(MiniWindowTest, EachPressOpensANewWindowThatBecomesCurrent) {
@@ -111,9 +112,9 @@ TEST_F(MiniWindowTest, ControlSInsideAMiniWindowOpensNothing) {
 }
 
 TEST_F(MiniWindowTest, TextTypedInAMiniWindowIsNeverSaved) {
-  write_file("notes.json", "{\n  \"content\": \"kept\\n\",\n  \"formatting\": []\n}");
+  write_file(core::NOTE_FILE_NAME, "{\n  \"content\": \"kept\\n\",\n  \"formatting\": []\n}");
   start();
-  std::string before = read_file("notes.json");
+  std::string before = read_file(core::NOTE_FILE_NAME);
   mini::open_mini(state);
   std::string textbox = *state.mini_textbox;
   tcl({"update"});
@@ -122,7 +123,7 @@ TEST_F(MiniWindowTest, TextTypedInAMiniWindowIsNeverSaved) {
   EXPECT_EQ(tcl({textbox, "get", "1.0", "end"}), "zqx\n");  // the keys did arrive
   advance(400);  // past any save's delay
   EXPECT_TRUE(take_lines().empty());
-  EXPECT_EQ(read_file("notes.json"), before);
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), before);
   EXPECT_EQ(editor_text(), "kept\n");
 
   // Closing it discards the text: the next one starts empty.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data_files.h"
 #include "core/forwarding_disk.h"
 #include "core/history.h"
 #include "core/note_file.h"
@@ -32,7 +33,7 @@ constexpr std::int64_t DAY = 24 * 60 * MINUTE;
 struct StubbornHistoryDisk : ForwardingDisk {
   bool refuse_removal = false;
   bool remove(const std::string& path, std::string* err) override {
-    if (refuse_removal && path.find("/history/") != std::string::npos) {
+    if (refuse_removal && path.find(std::string("/") + core::HISTORY_DIR_NAME + "/") != std::string::npos) {
       *err = std::strerror(EPERM);
       return false;
     }
@@ -51,8 +52,8 @@ struct HistoryGuiTest : GuiTest {
 
   /// Puts a snapshot named after `time_s` into history/, written then too.
   void put_snapshot(std::int64_t time_s) {
-    fs::create_directories(path("history"));
-    std::string name = "history/" + core::snapshot_name(time_s, 1);
+    fs::create_directories(path(core::HISTORY_DIR_NAME));
+    std::string name = core::join_path(core::HISTORY_DIR_NAME, core::snapshot_name(time_s, 1));
     write_file(name, core::write_note_json({"then\n", {}}));
     struct timespec times[2] = {{time_s, 0}, {time_s, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
@@ -66,9 +67,9 @@ struct HistoryGuiTest : GuiTest {
 
   /// The note on disk, last changed a minute ago.
   void put_note(const std::string& content) {
-    write_file("notes.json", core::write_note_json({content, {}}));
+    write_file(core::NOTE_FILE_NAME, core::write_note_json({content, {}}));
     struct timespec times[2] = {{now - MINUTE, 0}, {now - MINUTE, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path("notes.json").c_str(), times, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, path(core::NOTE_FILE_NAME).c_str(), times, 0), 0);
   }
 
   /// Types at the end of the note and lets the save run.
@@ -79,7 +80,8 @@ struct HistoryGuiTest : GuiTest {
 
   std::vector<std::string> history() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path("history"))) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path(core::HISTORY_DIR_NAME)))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -95,7 +97,7 @@ TEST_F(HistoryGuiTest, ASaveThatKeepsAnEarlierVersionPrunesTheHistoryAfterIt) {
   for (const Case& c : {Case{"a snapshot is due and taken", 10 * MINUTE, false},
                         Case{"the newest is too recent for another", MINUTE, true}}) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(path("history"));
+    fs::remove_all(path(core::HISTORY_DIR_NAME));
     put_history(c.newest_age_s);
     if (state.interp == nullptr) {
       put_note("words\n");
@@ -103,7 +105,7 @@ TEST_F(HistoryGuiTest, ASaveThatKeepsAnEarlierVersionPrunesTheHistoryAfterIt) {
     }
     take_lines();
     type_and_save("!");
-    EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+    EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
     std::vector<std::string> names = history();
     EXPECT_EQ(names.size(), 11u);
     EXPECT_EQ(std::binary_search(names.begin(), names.end(), month_old), c.month_old_stays);
@@ -131,7 +133,7 @@ TEST_F(HistoryGuiTest, PruningAtStartUpDeletesOnlyWhatTheRulesDoNotKeepAndPrints
     EXPECT_EQ(take_lines(), std::vector<std::string>{});
     EXPECT_FALSE(state.unsaved_changes);
   }
-  EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words\n", {}}));
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), core::write_note_json({"words\n", {}}));
 }
 
 TEST_F(HistoryGuiTest, APruningFailureIsPrintedOncePerCauseAndTheNoteIsStillSaved) {
@@ -142,18 +144,20 @@ TEST_F(HistoryGuiTest, APruningFailureIsPrintedOncePerCauseAndTheNoteIsStillSave
   start();
   take_lines();
   stubborn.refuse_removal = true;
-  std::string refused = HISTORY_ERROR + "Operation not permitted: '" + path("history/" + month_old) + "'";
+  std::string refused =
+      HISTORY_ERROR + "Operation not permitted: '" + path(core::join_path(core::HISTORY_DIR_NAME, month_old)) + "'";
 
   storage::prune_earlier_versions(state);
   EXPECT_EQ(take_lines(), std::vector<std::string>{refused});
   type_and_save("!");  // keeps an earlier version, then fails to prune for the same cause
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words!\n", {}}));
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), core::write_note_json({"words!\n", {}}));
   // A save that keeps no version does not prune: that is no success that makes the cause news again.
   type_and_save("?");
   state.force_snapshot = true;
   type_and_save("#");
-  EXPECT_EQ(take_lines(), (std::vector<std::string>{SAVED + path("notes.json"), SAVED + path("notes.json")}));
+  EXPECT_EQ(take_lines(),
+            (std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME), SAVED + path(core::NOTE_FILE_NAME)}));
 
   // Once pruning works again, a new failure is news again.
   stubborn.refuse_removal = false;
@@ -168,7 +172,7 @@ TEST_F(HistoryGuiTest, APruningFailureIsPrintedOncePerCauseAndTheNoteIsStillSave
 // A file in place of history/ fails the start-up pruning and every snapshot for one cause: it is printed
 // once, by whichever meets it first.
 TEST_F(HistoryGuiTest, AHistoryThatIsAFileFailsOnceAndNeverStopsASave) {
-  write_file("history", "not a folder");
+  write_file(core::HISTORY_DIR_NAME, "not a folder");
   put_note("words\n");
   start();
   take_lines();
@@ -181,15 +185,15 @@ TEST_F(HistoryGuiTest, AHistoryThatIsAFileFailsOnceAndNeverStopsASave) {
   for (const char* typed : {"!", "?"}) {
     state.force_snapshot = true;
     type_and_save(typed);
-    EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << typed;
+    EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)}) << typed;
   }
-  EXPECT_EQ(read_file("notes.json"), core::write_note_json({"words!?\n", {}}));
-  EXPECT_EQ(read_file("history"), "not a folder");
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), core::write_note_json({"words!?\n", {}}));
+  EXPECT_EQ(read_file(core::HISTORY_DIR_NAME), "not a folder");
 }
 
 // The cause the first failure printed is news again once history/ has worked in between.
 TEST_F(HistoryGuiTest, AHistoryFailureIsNewsAgainAfterTheHistoryWorked) {
-  write_file("history", "not a folder");
+  write_file(core::HISTORY_DIR_NAME, "not a folder");
   put_note("words\n");
   start();
   take_lines();
@@ -199,15 +203,15 @@ TEST_F(HistoryGuiTest, AHistoryFailureIsNewsAgainAfterTheHistoryWorked) {
   ASSERT_EQ(printed.size(), 2u);
   EXPECT_TRUE(printed[0].starts_with(HISTORY_ERROR)) << printed[0];
 
-  fs::remove(path("history"));
+  fs::remove(path(core::HISTORY_DIR_NAME));
   state.force_snapshot = true;
   type_and_save("?");  // a snapshot taken, and the history pruned after it
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  fs::remove_all(path("history"));
-  write_file("history", "not a folder");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+  fs::remove_all(path(core::HISTORY_DIR_NAME));
+  write_file(core::HISTORY_DIR_NAME, "not a folder");
   state.force_snapshot = true;
   type_and_save("#");
-  EXPECT_EQ(take_lines(), (std::vector<std::string>{printed[0], SAVED + path("notes.json")}));
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{printed[0], SAVED + path(core::NOTE_FILE_NAME)}));
 }
 
 // What a write killed halfway left, in the data directory and in history/, is gone once the program has
@@ -217,7 +221,7 @@ TEST_F(HistoryGuiTest, StartingRemovesWhatAKilledWriteLeft) {
                                         "history/notes.json.tmp-Qr56St",
                                         "history/" + core::snapshot_name(now - DAY, 1) + ".tmp-Uv78Wx"};
   std::vector<std::string> kept = {"notes.json.tmp-mine", "history/readme.txt.tmp-Ab12Cd", "history/readme.txt"};
-  fs::create_directories(path("history"));
+  fs::create_directories(path(core::HISTORY_DIR_NAME));
   for (const std::string& name : leftovers) write_file(name, "half");
   for (const std::string& name : kept) write_file(name, "mine");
   put_note("words\n");

@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "app/startup.h"
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "core/failing_disk.h"
 #include "storage/note_store.h"
@@ -38,14 +39,14 @@ TEST_F(NoteStoreTest, FirstRunStartsEmptySilentlyAndSavesAfterTheFirstKeyRelease
   start();
   EXPECT_EQ(editor_text(), "\n");
   EXPECT_TRUE(take_lines().empty());
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
   type("Hello");
   advance(299);
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
   EXPECT_TRUE(take_lines().empty());
   advance(1);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
-  EXPECT_EQ(read_file("notes.json"), "{\n  \"content\": \"Hello\\n\",\n  \"formatting\": []\n}");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), "{\n  \"content\": \"Hello\\n\",\n  \"formatting\": []\n}");
 }
 
 TEST_F(NoteStoreTest, TenKeyReleasesGiveOneSaveThreeHundredMillisecondsAfterTheLast) {
@@ -62,10 +63,10 @@ TEST_F(NoteStoreTest, TenKeyReleasesGiveOneSaveThreeHundredMillisecondsAfterTheL
   }
   advance(299);
   EXPECT_TRUE(take_lines().empty());
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
   advance(1);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
-  EXPECT_EQ(read_file("notes.json"), "{\n  \"content\": \"released\\n\",\n  \"formatting\": []\n}");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), "{\n  \"content\": \"released\\n\",\n  \"formatting\": []\n}");
   advance(5000);
   EXPECT_TRUE(take_lines().empty());
 }
@@ -87,7 +88,7 @@ TEST_F(NoteStoreTest, ChangesEveryHundredMillisecondsAreSavedAtLeastEveryTwoSeco
   std::int64_t first = 0;
   std::vector<std::int64_t> saves;
   core::set_sink([&](std::string_view line) {
-    EXPECT_EQ(line, SAVED_PREFIX + path("notes.json"));
+    EXPECT_EQ(line, SAVED_PREFIX + path(core::NOTE_FILE_NAME));
     saves.push_back(fake_timers.now_ms() - first);
   });
   for (const Case& c : cases) {
@@ -102,7 +103,7 @@ TEST_F(NoteStoreTest, ChangesEveryHundredMillisecondsAreSavedAtLeastEveryTwoSeco
     }
     advance(5000);
     EXPECT_EQ(saves, c.saves);
-    EXPECT_EQ(read_file("notes.json"),
+    EXPECT_EQ(read_file(core::NOTE_FILE_NAME),
               "{\n  \"content\": \"" + std::string(c.changes, 'x') + "\\n\",\n  \"formatting\": []\n}");
   }
   core::set_sink([this](std::string_view line) { lines.emplace_back(line); });
@@ -114,18 +115,18 @@ TEST_F(NoteStoreTest, ALoadFollowedByASaveGivesBackTheSameFile) {
       "      \"ranges\": [\n        [\n          \"1.0\",\n          \"1.2\"\n        ]\n      ]\n    },\n"
       "    {\n      \"type\": \"heading2\",\n      \"ranges\": [\n        [\n          \"2.0\",\n"
       "          \"2.6\"\n        ]\n      ]\n    }\n  ]\n}";
-  write_file("notes.json", file);
+  write_file(core::NOTE_FILE_NAME, file);
   start();
-  EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(editor_text(), "Hi there\nsecond line\n");
   EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_1_0_1_2", "-font"}), "FONT_BOLD");
   EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_heading2_2_0_2_6", "-font"}), "FONT_HEADING2");
   storage::save_note(state);
-  EXPECT_EQ(read_file("notes.json"), file);
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), file);
 }
 
 TEST_F(NoteStoreTest, LoadTimeStylesFollowTheKind) {
-  write_file("notes.json", R"({"content": "abcdefgh\n", "formatting": [
+  write_file(core::NOTE_FILE_NAME, R"({"content": "abcdefgh\n", "formatting": [
       {"type": "italic", "ranges": [["1.0", "1.1"]]}, {"type": "underline", "ranges": [["1.1", "1.2"]]},
       {"type": "overstrike", "ranges": [["1.2", "1.3"]]}, {"type": "heading", "ranges": [["1.3", "1.4"]]},
       {"type": "heading3", "ranges": [["1.4", "1.5"]]}, {"type": "bold_x", "ranges": [["1.5", "1.6"]]},
@@ -141,7 +142,7 @@ TEST_F(NoteStoreTest, LoadTimeStylesFollowTheKind) {
   EXPECT_EQ(tcl({state.window.textbox, "tag", "cget", "format_bold_x_1_5_1_6", "-font"}), "");
   EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_untyped_1_6_1_7"}), "1.6 1.7");
   storage::save_note(state);
-  std::string saved = read_file("notes.json");
+  std::string saved = read_file(core::NOTE_FILE_NAME);
   EXPECT_NE(saved.find("\"type\": \"bold\",\n      \"ranges\": [\n        [\n          \"1.5\""), std::string::npos);
   EXPECT_EQ(saved.find("untyped"), std::string::npos);
   EXPECT_EQ(saved.find("\"1.7\""), std::string::npos);
@@ -155,7 +156,7 @@ TEST_F(NoteStoreTest, EveryCharacterSurvivesSaveAndLoad) {
   start();
   tcl({state.window.textbox, "insert", "1.0", text});
   storage::save_note(state);
-  std::string saved = read_file("notes.json");
+  std::string saved = read_file(core::NOTE_FILE_NAME);
   for (unsigned char c : saved) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
   EXPECT_NE(saved.find("\\ud83d\\ude00"), std::string::npos);
   EXPECT_NE(saved.find("\\u0000"), std::string::npos);
@@ -166,7 +167,7 @@ TEST_F(NoteStoreTest, EveryCharacterSurvivesSaveAndLoad) {
   // Tk keeps a lone carriage return as it is; the editor's own newline ends the text.
   EXPECT_EQ(editor_text(), expected + "\n");
   storage::save_note(state);
-  EXPECT_EQ(read_file("notes.json"), saved);
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), saved);
   EXPECT_FALSE(exists("canary"));
 }
 
@@ -175,10 +176,10 @@ TEST_F(NoteStoreTest, TheLegacyPlainTextNoteIsTakenOverUntilANoteFileExists) {
   start();
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Migrated from old note format: " + path("notes.txt")});
   EXPECT_EQ(editor_text(), "old line one\nold line two\nthree\n\n");
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
   type("!");
   advance(300);
-  EXPECT_TRUE(exists("notes.json"));
+  EXPECT_TRUE(exists(core::NOTE_FILE_NAME));
   EXPECT_TRUE(exists("notes.txt"));
 }
 
@@ -224,7 +225,7 @@ TEST_F(NoteStoreTest, BadNoteFilesPrintTheirLineAndRunNothing) {
 }
 
 TEST_F(NoteStoreTest, AFaultyEntryKeepsTheRangesBeforeIt) {
-  write_file("notes.json", R"({"content": "abcdef\n", "formatting": [
+  write_file(core::NOTE_FILE_NAME, R"({"content": "abcdef\n", "formatting": [
       {"type": "bold", "ranges": [["1.0", "1.1"], ["1.2", "1.3"]]},
       {"type": "italic", "ranges": [["1.3", "1.4"], "oops", ["1.5", "1.6"]]}]})");
   start();
@@ -250,7 +251,7 @@ TEST_F(NoteStoreTest, ALoadStripsOldFormatTagsAndReusesExistingTagNames) {
 }
 
 TEST_F(NoteStoreTest, AnUnreadableNoteFileIsKeptBeforeTheFirstSaveOverwritesIt) {
-  write_file("notes.json", "{\"content\": \"precious words\"");
+  write_file(core::NOTE_FILE_NAME, "{\"content\": \"precious words\"");
   start();
   EXPECT_EQ(take_lines(), std::vector<std::string>{DECODE_ERROR});
   type("new");
@@ -259,84 +260,86 @@ TEST_F(NoteStoreTest, AnUnreadableNoteFileIsKeptBeforeTheFirstSaveOverwritesIt) 
   ASSERT_EQ(printed.size(), 2u);
   const std::string kept_prefix = "Kept a copy of the unreadable note file at: " + path("notes.json.unreadable-");
   ASSERT_TRUE(printed[0].starts_with(kept_prefix)) << printed[0];
-  EXPECT_EQ(printed[1], SAVED_PREFIX + path("notes.json"));
+  EXPECT_EQ(printed[1], SAVED_PREFIX + path(core::NOTE_FILE_NAME));
   std::string copy = fs::path(printed[0].substr(printed[0].find(dir))).filename().string();
   EXPECT_EQ(copy.size(), std::string("notes.json.unreadable-YYYYMMDD-HHMMSS").size());
   EXPECT_EQ(read_file(copy), "{\"content\": \"precious words\"");
   // Only the first save keeps a copy.
   type("more");
   advance(300);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path(core::NOTE_FILE_NAME)});
 }
 
 TEST_F(NoteStoreTest, AFailedSaveKeepsThePreviousFileAndTheNextSaveWritesEverything) {
   FailingDisk failing;
   disk = &failing;
-  write_file("notes.json", R"({"content": "before\n", "formatting": []})");
+  write_file(core::NOTE_FILE_NAME, R"({"content": "before\n", "formatting": []})");
   start();
   take_lines();
   for (DiskStep step : {DiskStep::create_temp, DiskStep::write_all, DiskStep::sync, DiskStep::rename}) {
     failing.fail_at = step;
     type(" more");
     advance(300);
-    EXPECT_EQ(take_lines(),
-              std::vector<std::string>{"Error saving note: No space left on device: '" + path("notes.json") + "'"});
-    EXPECT_EQ(read_file("notes.json"), R"({"content": "before\n", "formatting": []})");
+    EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving note: No space left on device: '" +
+                                                     path(core::NOTE_FILE_NAME) + "'"});
+    EXPECT_EQ(read_file(core::NOTE_FILE_NAME), R"({"content": "before\n", "formatting": []})");
     // No temporary file is left; the history folder the save made for earlier versions stays.
-    EXPECT_EQ(files(), (std::vector<std::string>{"history", "notes.json", "settings.json"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{core::HISTORY_DIR_NAME, core::NOTE_FILE_NAME, core::SETTINGS_FILE_NAME}));
   }
   failing.fail_at = DiskStep::none;
   type("!");
   advance(300);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
-  EXPECT_EQ(read_file("notes.json"), "{\n  \"content\": \"before more more more more!\\n\",\n  \"formatting\": []\n}");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME),
+            "{\n  \"content\": \"before more more more more!\\n\",\n  \"formatting\": []\n}");
 }
 
 TEST_F(NoteStoreTest, ANoteFileThatIsADirectoryFailsToLoadAndToSave) {
-  fs::create_directory(path("notes.json"));
+  fs::create_directory(path(core::NOTE_FILE_NAME));
   start();
   std::vector<std::string> printed = take_lines();
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0], "Error loading note: not a regular file (a directory): '" + path("notes.json") + "'");
+  EXPECT_EQ(printed[0], "Error loading note: not a regular file (a directory): '" + path(core::NOTE_FILE_NAME) + "'");
   type("x");
   advance(300);
   printed = take_lines();
   ASSERT_EQ(printed.size(), 1u);
   // The rename onto the directory fails with the system's reason.
-  EXPECT_EQ(printed[0], "Error saving note: Is a directory: '" + path("notes.json") + "'");
+  EXPECT_EQ(printed[0], "Error saving note: Is a directory: '" + path(core::NOTE_FILE_NAME) + "'");
 }
 
 TEST_F(NoteStoreTest, ClosingTheWindowRunsAPendingSave) {
   start();
   type("last words");
   app::close_main_window(state);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path("notes.json")});
-  EXPECT_NE(read_file("notes.json").find("last words"), std::string::npos);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED_PREFIX + path(core::NOTE_FILE_NAME)});
+  EXPECT_NE(read_file(core::NOTE_FILE_NAME).find("last words"), std::string::npos);
 }
 
 TEST_F(NoteStoreTest, ClosingWithNothingPendingWritesNothing) {
-  write_file("notes.txt", "legacy");
+  write_file(core::LEGACY_NOTE_FILE_NAME, "legacy");
   start();
   take_lines();
   app::close_main_window(state);
   EXPECT_TRUE(take_lines().empty());
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
 }
 
 TEST_F(NoteStoreTest, ATenMebibyteNoteLoadsAndSaves) {
   std::string line(1023, 'w');
   std::string content;
   for (int i = 0; i < 10 * 1024; ++i) content += line + "\n";
-  write_file("notes.json", "{\"content\": \"" + std::string() + [&] {
+  write_file(core::NOTE_FILE_NAME, "{\"content\": \"" + std::string() + [&] {
     std::string escaped;
     for (char c : content) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
     return escaped;
   }() + "\", \"formatting\": [{\"type\": \"bold\", \"ranges\": [[\"5000.0\", \"5000.10\"]]}]}");
   start();
-  EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(tcl({state.window.textbox, "index", "end"}), "10241.0");
   storage::save_note(state);
-  std::string saved = read_file("notes.json");
+  std::string saved = read_file(core::NOTE_FILE_NAME);
   EXPECT_GT(saved.size(), 10u * 1024 * 1024);
   EXPECT_NE(saved.find("\"5000.10\""), std::string::npos);
 }

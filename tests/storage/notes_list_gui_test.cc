@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views.h"
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "core/disk.h"
 #include "core/forwarding_disk.h"
@@ -51,7 +52,7 @@ struct NotesListTest : GuiTest {
   /// Starts the program and removes what start-up itself wrote, so the list holds only this test's entries.
   void start_with_only_my_files() {
     start();
-    fs::remove(path("settings.json"));
+    fs::remove(path(core::SETTINGS_FILE_NAME));
     take_lines();
   }
 
@@ -110,7 +111,7 @@ struct NotesListTest : GuiTest {
 };
 
 TEST_F(NotesListTest, WithoutJsonEntriesItSaysNoNotesFound) {
-  write_file("notes.txt", "old note");
+  write_file(core::LEGACY_NOTE_FILE_NAME, "old note");
   write_file("SHOUT.JSON", "{}");
   write_file("json", "{}");
   start_with_only_my_files();
@@ -134,19 +135,19 @@ TEST_F(NotesListTest, WithoutJsonEntriesItSaysNoNotesFound) {
 
 TEST_F(NotesListTest, NewestFirstByModificationTime) {
   start_with_only_my_files();
-  write_file("notes.json", "{}");
-  write_file("settings.json", "{}");
+  write_file(core::NOTE_FILE_NAME, "{}");
+  write_file(core::SETTINGS_FILE_NAME, "{}");
   write_file("older.json", "{}");
-  set_mtime("notes.json", 3000);
+  set_mtime(core::NOTE_FILE_NAME, 3000);
   set_mtime("older.json", 2000);
-  set_mtime("settings.json", 1000);
+  set_mtime(core::SETTINGS_FILE_NAME, 1000);
   app::toggle_notes_list(state);
   EXPECT_EQ(labels(), (std::vector<std::string>{"notes", "older", "settings"}));
 
   // Times are read anew at every opening.
   app::toggle_notes_list(state);
-  set_mtime("settings.json", 4000);
-  set_mtime("notes.json", 500);
+  set_mtime(core::SETTINGS_FILE_NAME, 4000);
+  set_mtime(core::NOTE_FILE_NAME, 500);
   app::toggle_notes_list(state);
   EXPECT_EQ(labels(), (std::vector<std::string>{"settings", "older", "notes"}));
 }
@@ -196,7 +197,7 @@ TEST_F(NotesListTest, WhichEntriesAreListedAndTheirLabels) {
       {"mid.json.txt", false, nullptr},
       {"SHOUT.JSON", false, nullptr},
       {"half.Json", false, nullptr},
-      {"notes.txt", false, nullptr},
+      {core::LEGACY_NOTE_FILE_NAME, false, nullptr},
       {"json", false, nullptr},
   };
   start_with_only_my_files();
@@ -268,7 +269,7 @@ TEST_F(NotesListTest, ChoosingANoteLoadsItAndReturnsToTheEditor) {
 
 TEST_F(NotesListTest, ChoosingSettingsEmptiesTheEditor) {
   start_with_only_my_files();
-  write_file("settings.json", "{\"theme\": \"dark\"}");
+  write_file(core::SETTINGS_FILE_NAME, "{\"theme\": \"dark\"}");
   tcl({state.window.textbox, "insert", "1.0", "typed before"});
   app::toggle_notes_list(state);
   take_lines();
@@ -281,8 +282,9 @@ TEST_F(NotesListTest, ChoosingSettingsEmptiesTheEditor) {
   EXPECT_TRUE(editor_on_show());
   // Saves still go to the note file, now with the loaded (empty) text.
   storage::save_note(state);
-  EXPECT_NE(read_file("notes.json").find("\"content\": \"\\n\""), std::string::npos) << read_file("notes.json");
-  EXPECT_EQ(read_file("settings.json"), "{\"theme\": \"dark\"}");
+  EXPECT_NE(read_file(core::NOTE_FILE_NAME).find("\"content\": \"\\n\""), std::string::npos)
+      << read_file(core::NOTE_FILE_NAME);
+  EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), "{\"theme\": \"dark\"}");
 }
 
 TEST_F(NotesListTest, ChoosingADirectoryReportsTheFailureAndShowsTheEditor) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/views.h"
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "robustness/private_mounts.h"
 #include "core/note_file.h"
@@ -96,19 +97,20 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousFilesAndTheNextSaveWritesEverything) 
     GTEST_SKIP() << "needs a 1 MiB tmpfs to fill: " << why;
   mounts.push_back(dir);
   const std::string before = note_bytes("before");
-  write_file("notes.json", before);
+  write_file(core::NOTE_FILE_NAME, before);
   start();
-  EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path("notes.json")});
-  const std::string settings = read_file("settings.json");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path(core::NOTE_FILE_NAME)});
+  const std::string settings = read_file(core::SETTINGS_FILE_NAME);
   const std::string no_space = "No space left on device: '";
 
   // A note larger than the whole file system: the write fails part-way.
   std::string big;
   while (big.size() < 1536 * 1024) big += "a line of a note that no longer fits on the disk\n";
   tcl({state.window.textbox, "insert", "end -1c", big});
-  EXPECT_EQ(type_and_wait("!"), std::vector<std::string>{SAVE_ERROR + no_space + path("notes.json") + "'"});
-  EXPECT_EQ(read_file("notes.json"), before);
-  EXPECT_EQ(files(), (std::vector<std::string>{"history", "notes.json", "settings.json"}));
+  EXPECT_EQ(type_and_wait("!"), std::vector<std::string>{SAVE_ERROR + no_space + path(core::NOTE_FILE_NAME) + "'"});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), before);
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{core::HISTORY_DIR_NAME, core::NOTE_FILE_NAME, core::SETTINGS_FILE_NAME}));
 
   // A disk with no byte left: even the settings file's one line fails.
   {
@@ -117,22 +119,24 @@ TEST_F(FaultTest, AFullDiskKeepsThePreviousFilesAndTheNextSaveWritesEverything) 
     while (filler.write(block.data(), block.size()) && filler.flush()) {
     }
   }
-  EXPECT_EQ(type_and_wait("?"), std::vector<std::string>{SAVE_ERROR + no_space + path("notes.json") + "'"});
+  EXPECT_EQ(type_and_wait("?"), std::vector<std::string>{SAVE_ERROR + no_space + path(core::NOTE_FILE_NAME) + "'"});
   choose_theme(1);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving theme: " + no_space + path("settings.json") + "'"});
-  EXPECT_EQ(read_file("notes.json"), before);
-  EXPECT_EQ(read_file("settings.json"), settings);
-  EXPECT_EQ(files(), (std::vector<std::string>{"filler", "history", "notes.json", "settings.json"}));
+  EXPECT_EQ(take_lines(),
+            std::vector<std::string>{"Error saving theme: " + no_space + path(core::SETTINGS_FILE_NAME) + "'"});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), before);
+  EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), settings);
+  EXPECT_EQ(files(), (std::vector<std::string>{"filler", core::HISTORY_DIR_NAME, core::NOTE_FILE_NAME,
+                                               core::SETTINGS_FILE_NAME}));
 
   // Room again: the next save writes all that was typed meanwhile.
   fs::remove(path("filler"));
   ASSERT_EQ(robustness::remount_tmpfs(dir, "16m", false), "");
-  EXPECT_EQ(type_and_wait("."), std::vector<std::string>{SAVED + path("notes.json")});
+  EXPECT_EQ(type_and_wait("."), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(editor_text(), "before" + big + "!?.\n");
-  EXPECT_EQ(read_file("notes.json"), expected_file());
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), expected_file());
   choose_theme(1);
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
-  EXPECT_EQ(read_file("settings.json"), core::write_settings_json("dark"));
+  EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), core::write_settings_json("dark"));
 }
 
 TEST_F(FaultTest, AReadOnlyDataDirectoryKeepsEveryFileAndTheNextSaveWritesEverything) {
@@ -144,53 +148,57 @@ TEST_F(FaultTest, AReadOnlyDataDirectoryKeepsEveryFileAndTheNextSaveWritesEveryt
     if (std::string why = robustness::mount_tmpfs(dir, "8m"); !why.empty())
       GTEST_SKIP() << "root ignores permission bits and a read-only tmpfs cannot be mounted: " << why;
     mounts.push_back(dir);
-    write_file("notes.json", before);
-    write_file("settings.json", settings);
+    write_file(core::NOTE_FILE_NAME, before);
+    write_file(core::SETTINGS_FILE_NAME, settings);
     ASSERT_EQ(robustness::remount_tmpfs(dir, "8m", true), "");
     reason = std::strerror(EROFS);
   } else {
-    write_file("notes.json", before);
-    write_file("settings.json", settings);
+    write_file(core::NOTE_FILE_NAME, before);
+    write_file(core::SETTINGS_FILE_NAME, settings);
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
     made_read_only = true;
     reason = std::strerror(EACCES);
   }
   start();
   // The restore cannot rewrite the settings file; the note still loads and the colours are on.
-  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Error saving theme: " + reason + ": '" + path("settings.json") + "'",
-                                                    LOADED + path("notes.json")}));
-  EXPECT_EQ(type_and_wait("x"), std::vector<std::string>{SAVE_ERROR + reason + ": '" + path("notes.json") + "'"});
-  EXPECT_EQ(type_and_wait("y"), std::vector<std::string>{SAVE_ERROR + reason + ": '" + path("notes.json") + "'"});
+  EXPECT_EQ(take_lines(),
+            (std::vector<std::string>{"Error saving theme: " + reason + ": '" + path(core::SETTINGS_FILE_NAME) + "'",
+                                      LOADED + path(core::NOTE_FILE_NAME)}));
+  EXPECT_EQ(type_and_wait("x"),
+            std::vector<std::string>{SAVE_ERROR + reason + ": '" + path(core::NOTE_FILE_NAME) + "'"});
+  EXPECT_EQ(type_and_wait("y"),
+            std::vector<std::string>{SAVE_ERROR + reason + ": '" + path(core::NOTE_FILE_NAME) + "'"});
   choose_theme(0);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving theme: " + reason + ": '" + path("settings.json") + "'"});
-  EXPECT_EQ(read_file("notes.json"), before);
-  EXPECT_EQ(read_file("settings.json"), settings);
-  EXPECT_EQ(files(), (std::vector<std::string>{"notes.json", "settings.json"}));
+  EXPECT_EQ(take_lines(),
+            std::vector<std::string>{"Error saving theme: " + reason + ": '" + path(core::SETTINGS_FILE_NAME) + "'"});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), before);
+  EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), settings);
+  EXPECT_EQ(files(), (std::vector<std::string>{core::NOTE_FILE_NAME, core::SETTINGS_FILE_NAME}));
 
   if (made_read_only)
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
   else
     ASSERT_EQ(robustness::remount_tmpfs(dir, "8m", false), "");
-  EXPECT_EQ(type_and_wait("z"), std::vector<std::string>{SAVED + path("notes.json")});
+  EXPECT_EQ(type_and_wait("z"), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(editor_text(), "beforexyz\n");
-  EXPECT_EQ(read_file("notes.json"), expected_file());
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), expected_file());
 }
 
 TEST_F(FaultTest, ANoteFileThatIsADirectoryIsLeftAloneUntilItGoes) {
-  fs::create_directory(path("notes.json"));
+  fs::create_directory(path(core::NOTE_FILE_NAME));
   write_file("notes.json/inside.txt", "not ours");
   start();
   take_lines();
   tcl({state.window.textbox, "insert", "1.0", "typed while blocked"});
-  const std::string blocked = SAVE_ERROR + std::strerror(EISDIR) + ": '" + path("notes.json") + "'";
+  const std::string blocked = SAVE_ERROR + std::strerror(EISDIR) + ": '" + path(core::NOTE_FILE_NAME) + "'";
   for (const char* key : {"1", "2", "3"}) EXPECT_EQ(type_and_wait(key), std::vector<std::string>{blocked}) << key;
-  EXPECT_TRUE(fs::is_directory(path("notes.json")));
+  EXPECT_TRUE(fs::is_directory(path(core::NOTE_FILE_NAME)));
   EXPECT_EQ(read_file("notes.json/inside.txt"), "not ours");
-  EXPECT_EQ(files(), (std::vector<std::string>{"notes.json", "settings.json"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{core::NOTE_FILE_NAME, core::SETTINGS_FILE_NAME}));
 
-  fs::remove_all(path("notes.json"));
-  EXPECT_EQ(type_and_wait("4"), std::vector<std::string>{SAVED + path("notes.json")});
-  EXPECT_EQ(read_file("notes.json"), note_bytes("typed while blocked1234\n"));
+  fs::remove_all(path(core::NOTE_FILE_NAME));
+  EXPECT_EQ(type_and_wait("4"), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), note_bytes("typed while blocked1234\n"));
 }
 
 // ---------------------------------------------------------------- hostile input
@@ -261,8 +269,8 @@ TEST_F(HostileInputTest, ContentTypesThemeAndFileNamesAreOnlyData) {
   core::NoteData note{content, {}};
   for (const std::string& text : HOSTILE_TEXTS) note.formatting.push_back({text, {{"1.0", "1.3"}}});
   note.formatting.push_back({"bold_[pw_canary]", {{"1.0", "1.3"}}});  // begins with a kind's prefix
-  write_file("notes.json", core::write_note_json(note));
-  write_file("settings.json", core::write_settings_json("[pw_canary] $pw_var {*}[exec touch canary]"));
+  write_file(core::NOTE_FILE_NAME, core::write_note_json(note));
+  write_file(core::SETTINGS_FILE_NAME, core::write_settings_json("[pw_canary] $pw_var {*}[exec touch canary]"));
 
   // Files the list shows and loads: each holds its own name as text, or bytes that are no JSON.
   struct ListedFile {
@@ -286,8 +294,8 @@ TEST_F(HostileInputTest, ContentTypesThemeAndFileNamesAreOnlyData) {
 
   start();
   // The theme name is unknown: the default theme, silently, stored over the hostile name.
-  EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path("notes.json")});
-  EXPECT_EQ(read_file("settings.json"), core::write_settings_json("Pennywren"));
+  EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), core::write_settings_json("Pennywren"));
   EXPECT_EQ(editor_text(), content + "\n");
   for (const core::FormatEntry& entry : note.formatting)
     EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", core::format_tag_name(entry.type, "1.0", "1.3")}), "1.0 1.3")
@@ -295,8 +303,8 @@ TEST_F(HostileInputTest, ContentTypesThemeAndFileNamesAreOnlyData) {
 
   // A save keeps only the tag named with a kind's prefix.
   storage::save_note(state);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  EXPECT_EQ(read_file("notes.json"), core::write_note_json({content + "\n", {{"bold", {{"1.0", "1.3"}}}}}));
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), core::write_note_json({content + "\n", {{"bold", {{"1.0", "1.3"}}}}}));
 
   for (const ListedFile& file : listed) {
     SCOPED_TRACE(file.name);
@@ -354,7 +362,7 @@ TEST_F(HostileInputTest, PositionsReachTheEditorAsIndexesAndNothingElse) {
       EXPECT_EQ(printed[0].rfind(LOAD_ERROR, 0), 0u) << printed[0];
     // The range before the faulty one is in place either way, and the editor still saves.
     EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_2"}), "1.0 1.2");
-    EXPECT_EQ(type_and_save("!"), std::vector<std::string>{SAVED + path("notes.json")});
+    EXPECT_EQ(type_and_save("!"), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
   }
   expect_nothing_ran();
 }
@@ -391,14 +399,14 @@ TEST_F(HugeNoteTest, HugeNotesLoadAndTheEditorStillTypesAndSaves) {
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    write_file("notes.json", core::write_note_json(c.note));
+    write_file(core::NOTE_FILE_NAME, core::write_note_json(c.note));
     take_lines();
     storage::load_note(state);
-    EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path("notes.json")});
+    EXPECT_EQ(take_lines(), std::vector<std::string>{LOADED + path(core::NOTE_FILE_NAME)});
     EXPECT_EQ(editor_text().size(), c.note.content.size() + 1);
     // Typing at the end still works and is saved with everything else.
-    EXPECT_EQ(type_and_wait("more"), std::vector<std::string>{SAVED + path("notes.json")});
-    core::NotePlan saved = core::read_note_json(read_file("notes.json"));
+    EXPECT_EQ(type_and_wait("more"), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+    core::NotePlan saved = core::read_note_json(read_file(core::NOTE_FILE_NAME));
     ASSERT_EQ(saved.status, core::NoteReadStatus::ok) << saved.error;
     EXPECT_EQ(saved.content, c.note.content + "more\n");
     size_t ranges = 0;
@@ -453,8 +461,8 @@ TEST_F(HugeNoteTest, OddValuesLoadOrFailWithTheirLineAndTheEditorStaysUsable) {
     else
       EXPECT_EQ(printed[0], c.line == LOADED ? LOADED + path("odd.json") : c.line);
     EXPECT_EQ(editor_text(), c.editor);
-    EXPECT_EQ(type_and_save("+"), std::vector<std::string>{SAVED + path("notes.json")});
-    EXPECT_EQ(core::read_note_json(read_file("notes.json")).content,
+    EXPECT_EQ(type_and_save("+"), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+    EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content,
               c.editor.substr(0, c.editor.size() - 1) + "+\n");
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/views.h"
+#include "core/data_files.h"
 #include "core/forwarding_disk.h"
 #include "core/note_file.h"
 #include "gui_fixture.h"
@@ -62,7 +63,7 @@ struct SafetyTest : GuiTest {
 
   /// Starts with `content` saved as the note, watching the file as the program does.
   void start_with_note(const std::string& content) {
-    write_file("notes.json", note_bytes(content));
+    write_file(core::NOTE_FILE_NAME, note_bytes(content));
     start();
     storage::watch_note_file(state);
     take_lines();
@@ -129,9 +130,9 @@ TEST_F(SafetyTest, AnOutsideWriteWhileASaveIsPendingKeepsBothVersions) {
   std::vector<std::string> conflicts = files_starting("notes-conflict-");
   ASSERT_EQ(conflicts.size(), 1u);
   EXPECT_TRUE(conflicts[0].ends_with(".json"));
-  EXPECT_EQ(printed, (std::vector<std::string>{CONFLICT + path(conflicts[0]), SAVED + path("notes.json")}));
+  EXPECT_EQ(printed, (std::vector<std::string>{CONFLICT + path(conflicts[0]), SAVED + path(core::NOTE_FILE_NAME)}));
   EXPECT_EQ(read_file(conflicts[0]), note_bytes("theirs\n"));
-  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "ours and more\n");
+  EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content, "ours and more\n");
 }
 
 TEST_F(SafetyTest, AVanishedNoteIsNotReloadedAndTheNextSaveWritesItAgain) {
@@ -151,7 +152,7 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of a long note\n";
   start_with_note(big);
   storage::enable_background_saves(state);
-  std::string before = read_file("notes.json");
+  std::string before = read_file(core::NOTE_FILE_NAME);
   std::uint64_t reads = state.editor_reads;
   tcl({"focus", "-force", state.window.textbox});
   for (int i = 0; i < 10; ++i) {
@@ -162,8 +163,8 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));  // the writer's save comes back
   storage::wait_for_saves(state);
   EXPECT_EQ(state.editor_reads, reads) << "no key changed the note";
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << "the save still happens";
-  EXPECT_EQ(read_file("notes.json"), before);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)}) << "the save still happens";
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), before);
   EXPECT_FALSE(storage::holds_unsaved_work(state));
 
   // A key that does change the note is saved from the editor.
@@ -189,7 +190,7 @@ TEST_F(SafetyTest, AnArrowKeyDuringAnOutsideWriteEndsInAReload) {
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "theirs\n");
   EXPECT_EQ(files_starting("notes-conflict-"), std::vector<std::string>{});
-  EXPECT_EQ(read_file("notes.json"), note_bytes("theirs\n"));
+  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), note_bytes("theirs\n"));
 }
 
 TEST_F(SafetyTest, ALinkedNoteIsReloadedWhenItsTargetIsWrittenElsewhere) {
@@ -197,7 +198,7 @@ TEST_F(SafetyTest, ALinkedNoteIsReloadedWhenItsTargetIsWrittenElsewhere) {
   fs::create_directories(elsewhere);
   std::string target = elsewhere + "/real-notes.json";
   { std::ofstream(target, std::ios::binary) << note_bytes("first\n"); }
-  fs::create_symlink(target, path("notes.json"));
+  fs::create_symlink(target, path(core::NOTE_FILE_NAME));
   start();
   storage::watch_note_file(state);
   take_lines();
@@ -211,8 +212,8 @@ TEST_F(SafetyTest, ALinkedNoteIsReloadedWhenItsTargetIsWrittenElsewhere) {
 
 TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
   start_with_note("text\n");
-  fs::remove(path("notes.json"));
-  fs::create_directory(path("notes.json"));  // a folder in the note's place
+  fs::remove(path(core::NOTE_FILE_NAME));
+  fs::create_directory(path(core::NOTE_FILE_NAME));  // a folder in the note's place
   tcl({state.window.textbox, "insert", "end -1c", "!"});
   advance(PAST_SAVE_DELAY_MS);
   ASSERT_FALSE(lines.empty());
@@ -223,21 +224,21 @@ TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
       << "the banner sits below the view, which shrinks";
   EXPECT_TRUE(state.unsaved_changes) << "the work is still owed to the file";
 
-  fs::remove(path("notes.json"));
+  fs::remove(path(core::NOTE_FILE_NAME));
   storage::save_pending_changes(state);  // as closing the window does
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
   EXPECT_EQ(banner(), "");
 }
 
 TEST_F(SafetyTest, ThePlainReasonOfAFullDiskOrAReadOnlyNote) {
   start_with_note("text\n");
-  chmod(path("notes.json").c_str(), 0444);
+  chmod(path(core::NOTE_FILE_NAME).c_str(), 0444);
   tcl({state.window.textbox, "insert", "end -1c", "!"});
   advance(PAST_SAVE_DELAY_MS);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Error saving note: the file is read-only: '" + path("notes.json") + "'"});
   EXPECT_EQ(banner(), "Not saved: the note file is marked read-only. Your text is still here.");
-  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "text\n");
+  EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content, "text\n");
 }
 
 TEST_F(SafetyTest, TheWriterKeepsOrderAndTheNewestContent) {
@@ -251,8 +252,8 @@ TEST_F(SafetyTest, TheWriterKeepsOrderAndTheNewestContent) {
   storage::wait_for_saves(state);
   std::vector<std::string> printed = take_lines();
   ASSERT_FALSE(printed.empty());
-  for (const std::string& line : printed) EXPECT_EQ(line, SAVED + path("notes.json"));
-  EXPECT_EQ(core::read_note_json(read_file("notes.json")).content, "save 999\n");
+  for (const std::string& line : printed) EXPECT_EQ(line, SAVED + path(core::NOTE_FILE_NAME));
+  EXPECT_EQ(core::read_note_json(read_file(core::NOTE_FILE_NAME)).content, "save 999\n");
   forget_pending_save();
 }
 
@@ -348,7 +349,7 @@ TEST_F(HeldWriterTest, DISABLED_AKeyThatChangedNothingNeverReplacesTypedWordsWai
 }
 
 TEST_F(SafetyTest, ALegacyNoteWithAByteOrderMarkIsTakenOverWithoutIt) {
-  write_file("notes.txt", "\xEF\xBB\xBFold text");
+  write_file(core::LEGACY_NOTE_FILE_NAME, "\xEF\xBB\xBFold text");
   start();
   EXPECT_EQ(editor_text(), "old text\n");
 }

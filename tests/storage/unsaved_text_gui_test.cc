@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/views.h"
+#include "core/data_files.h"
 #include "core/history.h"
 #include "core/note_file.h"
 #include "gui_fixture.h"
@@ -38,7 +39,7 @@ struct UnsavedTextTest : GuiTest {
   }
 
   void start_with_note(const std::string& content) {
-    write_file("notes.json", note_bytes(content));
+    write_file(core::NOTE_FILE_NAME, note_bytes(content));
     start();
     forget_pending_save();
     take_lines();
@@ -62,8 +63,8 @@ struct UnsavedTextTest : GuiTest {
   /// The contents of the notes kept in history/.
   std::vector<std::string> history_contents() const {
     std::vector<std::string> contents;
-    for (const std::string& name : names_in(path("history")))
-      contents.push_back(core::read_note_json(read_file("history/" + name)).content);
+    for (const std::string& name : names_in(path(core::HISTORY_DIR_NAME)))
+      contents.push_back(core::read_note_json(read_file(core::join_path(core::HISTORY_DIR_NAME, name))).content);
     std::sort(contents.begin(), contents.end(), std::greater<>());
     return contents;
   }
@@ -85,7 +86,8 @@ TEST_F(UnsavedTextTest, ANoteChosenWhileASaveIsPendingSavesTheTypedWordsFirst) {
   ASSERT_TRUE(state.save_timer) << "within the 300 ms, the save still waits";
   app::load_note_and_return_to_textbox(state, path("other.json"));
   EXPECT_EQ(editor_text(), "the other note\n");
-  EXPECT_EQ(content_of("notes.json"), "mine and more\n") << "written before the editor was given the other note";
+  EXPECT_EQ(content_of(core::NOTE_FILE_NAME), "mine and more\n")
+      << "written before the editor was given the other note";
   EXPECT_FALSE(state.save_timer) << "no earlier save is left to fire over the loaded note";
 }
 
@@ -102,8 +104,8 @@ TEST_P(LoadWhileSavesFail, KeepsTheTypedWordsOrRefuses) {
   use_fake_time();
   write_file("other.json", note_bytes("the other note\n"));
   start_with_note("mine\n");
-  chmod(path("notes.json").c_str(), 0444);  // every save of the note fails
-  if (GetParam().history_blocked) write_file("history", "not a folder");
+  chmod(path(core::NOTE_FILE_NAME).c_str(), 0444);  // every save of the note fails
+  if (GetParam().history_blocked) write_file(core::HISTORY_DIR_NAME, "not a folder");
   type(" typed");
   app::load_note_and_return_to_textbox(state, path("other.json"));
   std::vector<std::string> printed = take_lines();
@@ -131,8 +133,8 @@ TEST_F(UnsavedTextTest, ANoteChosenFromTheListIsSavedAtClose) {
   app::load_note_and_return_to_textbox(state, path("other.json"));
   take_lines();
   EXPECT_TRUE(storage::flush_for_close(state));
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  EXPECT_EQ(content_of("notes.json"), "the other note\n");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(content_of(core::NOTE_FILE_NAME), "the other note\n");
   EXPECT_EQ(history_contents(), std::vector<std::string>{"mine\n"}) << "the version it replaced is kept";
 }
 
@@ -141,8 +143,8 @@ TEST_F(UnsavedTextTest, CloseWithADeletedDataDirectoryMakesItAgain) {
   type(" typed");
   fs::remove_all(dir);
   EXPECT_TRUE(storage::flush_for_close(state));
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  EXPECT_EQ(content_of("notes.json"), "mine typed\n");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(content_of(core::NOTE_FILE_NAME), "mine typed\n");
   EXPECT_EQ(state.exit_status, 0);
 }
 
@@ -161,7 +163,7 @@ TEST_P(CloseWhileSavesFail, KeepsTheNoteWhereItCanOrSaysItCouldNot) {
   for (const std::string& place : GetParam().places)
     state.unsaved_note_dirs.push_back(place.empty() ? dir : base + "/" + place);
   start_with_note("mine\n");
-  chmod(path("notes.json").c_str(), 0444);
+  chmod(path(core::NOTE_FILE_NAME).c_str(), 0444);
   type(" typed");
   bool kept = storage::flush_for_close(state);
   std::vector<std::string> printed = take_lines();
@@ -194,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UnsavedTextTest, ANoteFileDeletedByAnotherProgramIsKeptAndWrittenAgainOnlyOnAChange) {
   use_fake_time();
   start_with_note("mine\n");
-  fs::remove(path("notes.json"));
+  fs::remove(path(core::NOTE_FILE_NAME));
   storage::check_outside_change(state);  // as the watch does once the deletion settles
   EXPECT_EQ(history_contents(), std::vector<std::string>{"mine\n"}) << "kept at once";
   EXPECT_EQ(banner(), "The note file was deleted by another program; your text is kept in Earlier versions.");
@@ -204,13 +206,13 @@ TEST_F(UnsavedTextTest, ANoteFileDeletedByAnotherProgramIsKeptAndWrittenAgainOnl
   // A key that changes nothing does not bring the file back.
   storage::save_note_debounced(state);
   advance(1000);
-  EXPECT_FALSE(exists("notes.json"));
+  EXPECT_FALSE(exists(core::NOTE_FILE_NAME));
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
 
   type("!");
   advance(1000);
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
-  EXPECT_EQ(content_of("notes.json"), "mine!\n");
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
+  EXPECT_EQ(content_of(core::NOTE_FILE_NAME), "mine!\n");
   EXPECT_EQ(banner(), "");
 }
 
@@ -221,7 +223,7 @@ TEST_F(UnsavedTextTest, TheDataDirectoryMovedAwayIsMadeAgainByTheNextSaveAndWatc
   std::string moved = fs::path(dir).parent_path() / "moved";
   fs::rename(dir, moved);
   ASSERT_TRUE(pump_until([&] { return state.note_watch == nullptr; })) << "the watch is given up";
-  EXPECT_EQ(core::read_note_json(read_file_at(moved + "/notes.json")).content, "mine\n");
+  EXPECT_EQ(core::read_note_json(read_file_at(core::join_path(moved, core::NOTE_FILE_NAME))).content, "mine\n");
 
   type(" typed");
   advance(500);  // past the save's delay

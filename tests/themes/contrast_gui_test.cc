@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views.h"
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "mini/mini_window.h"
 #include "themes/theme_table.h"
@@ -80,8 +81,8 @@ TEST_F(ContrastTest, TheNotesListReadsWellOnEveryTheme) {
 TEST_F(ContrastTest, AnEmptyListKeepsItsGrayLine) {
   start();
   // Start-up stores the theme in the data directory, where the list would show it.
-  std::remove(path("settings.json").c_str());
-  std::remove(path("notes.json").c_str());
+  std::remove(path(core::SETTINGS_FILE_NAME).c_str());
+  std::remove(path(core::NOTE_FILE_NAME).c_str());
   app::set_current_view(state, "notes_list");
   std::string empty = state.window.notes_list_main_frame.inner + ".empty";
   for (const themes::Theme& theme : themes::THEMES) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "themes/stored_theme.h"
 #include "themes/theme_switch.h"
@@ -93,8 +94,8 @@ TEST_F(StoredThemeTest, StartUpRestoresTheStoredThemeAndRewritesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(path("settings.json"));
-    if (c.settings) write_file("settings.json", *c.settings);
+    std::filesystem::remove(path(core::SETTINGS_FILE_NAME));
+    if (c.settings) write_file(core::SETTINGS_FILE_NAME, *c.settings);
     restart();
     std::vector<std::string> lines = theme_lines();
     if (c.printed == Printed::nothing) {
@@ -104,7 +105,7 @@ TEST_F(StoredThemeTest, StartUpRestoresTheStoredThemeAndRewritesTheFile) {
       EXPECT_EQ(lines[0].rfind("Error loading theme: ", 0), 0u) << lines[0];
     }
     expect_applied(c.applied);
-    EXPECT_EQ(read_file("settings.json"), std::string(R"({"theme": ")") + c.applied + "\"}");
+    EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), std::string(R"({"theme": ")") + c.applied + "\"}");
   }
 }
 
@@ -126,7 +127,7 @@ TEST_F(StoredThemeTest, EveryThemeStartsInTheColoursItsSwitchGives) {
   // then changes nothing anywhere.
   for (const themes::Theme& theme : themes::THEMES) {
     SCOPED_TRACE(theme.label);
-    write_file("settings.json", R"({"theme": ")" + std::string(theme.stored_name) + "\"}");
+    write_file(core::SETTINGS_FILE_NAME, R"({"theme": ")" + std::string(theme.stored_name) + "\"}");
     restart();
     expect_applied(std::string(theme.stored_name));
     std::vector<std::string> as_started = every_option(interp);
@@ -140,11 +141,11 @@ TEST_F(StoredThemeTest, AThemeNameHoldingTclSyntaxIsOnlyData) {
   const std::vector<std::string> names = {"[exec touch " + canary + "]", "$env(HOME)", "{dark}",
                                           "dark;exec touch " + canary};
   for (const std::string& name : names) {
-    write_file("settings.json", R"({"theme": ")" + name + "\"}");
+    write_file(core::SETTINGS_FILE_NAME, R"({"theme": ")" + name + "\"}");
     restart();
     EXPECT_EQ(theme_lines(), std::vector<std::string>{}) << name;
     expect_applied("Pennywren");
-    EXPECT_EQ(read_file("settings.json"), R"({"theme": "Pennywren"})");
+    EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), R"({"theme": "Pennywren"})");
     EXPECT_FALSE(exists("canary")) << name;
   }
 }
@@ -152,7 +153,7 @@ TEST_F(StoredThemeTest, AThemeNameHoldingTclSyntaxIsOnlyData) {
 TEST_F(StoredThemeTest, TheChosenThemeSurvivesARestart) {
   start();
   choose("Light Mode");
-  EXPECT_EQ(read_file("settings.json"), R"({"theme": "light"})");
+  EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), R"({"theme": "light"})");
   restart();
   expect_applied("light");
   EXPECT_EQ(theme_lines(), std::vector<std::string>{});
@@ -171,13 +172,13 @@ TEST_F(StoredThemeTest, TheLinkHoverOfRedVelvetOutlivesDarkModeButNotARestart) {
 
 TEST_F(StoredThemeTest, AnUnwritableSettingsFileIsReportedOnEverySaveWhileTheColoursStay) {
   // A directory where the settings file should be: it can be neither read nor replaced.
-  std::filesystem::create_directory(path("settings.json"));
+  std::filesystem::create_directory(path(core::SETTINGS_FILE_NAME));
   start();
   std::vector<std::string> lines = theme_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind("Error loading theme: ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("Error saving theme: ", 0), 0u) << lines[1];
-  EXPECT_NE(lines[1].find(path("settings.json")), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find(path(core::SETTINGS_FILE_NAME)), std::string::npos) << lines[1];
   expect_applied("Pennywren");
 
   for (const themes::Theme& theme : themes::THEMES) {
@@ -187,7 +188,7 @@ TEST_F(StoredThemeTest, AnUnwritableSettingsFileIsReportedOnEverySaveWhileTheCol
     EXPECT_EQ(lines[0].rfind("Error saving theme: ", 0), 0u) << lines[0];
     expect_applied(std::string(theme.stored_name));
   }
-  EXPECT_TRUE(std::filesystem::is_directory(path("settings.json")));
+  EXPECT_TRUE(std::filesystem::is_directory(path(core::SETTINGS_FILE_NAME)));
   // No temporary file is left behind by the failed writes.
   for (const auto& entry : std::filesystem::directory_iterator(dir))
     EXPECT_EQ(entry.path().filename().string().find("settings.json.tmp-"), std::string::npos) << entry.path();
@@ -209,8 +210,8 @@ TEST_F(StoredThemeTest, LoadThemeReturnsTheStoredValueAsWritten) {
       {"not json", "Pennywren"},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(path("settings.json"));
-    if (c.settings) write_file("settings.json", *c.settings);
+    std::filesystem::remove(path(core::SETTINGS_FILE_NAME));
+    if (c.settings) write_file(core::SETTINGS_FILE_NAME, *c.settings);
     EXPECT_EQ(themes::load_theme(state), c.loaded) << c.settings.value_or("(none)");
   }
 }

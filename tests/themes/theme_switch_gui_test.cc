@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data_files.h"
 #include "gui_fixture.h"
 #include "mini/mini_window.h"
 #include "themes/theme_switch.h"
@@ -135,7 +136,7 @@ TEST_F(ThemeSwitchTest, EveryThemeButtonAppliesItsWholePaletteAndStoresItsName) 
     choose(std::string(theme->label));
     if (!theme->palette.info_hover.empty()) info_hover = theme->palette.info_hover;
     expect_theme(*theme, info_hover, true);
-    EXPECT_EQ(read_file("settings.json"), R"({"theme": ")" + std::string(theme->stored_name) + "\"}");
+    EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), R"({"theme": ")" + std::string(theme->stored_name) + "\"}");
     EXPECT_EQ(take_lines(), std::vector<std::string>{}) << theme->label;
   }
 }
@@ -147,7 +148,7 @@ TEST_F(ThemeSwitchTest, EachSwitchAppliesItsOwnTheme) {
     tcl({theme.switch_name});
     EXPECT_EQ(tcl({state.window.toolbar, "cget", "-background"}), theme.palette.toolbar_bg) << theme.switch_name;
     EXPECT_EQ(tcl({state.window.textbox, "cget", "-foreground"}), theme.palette.editor_fg) << theme.switch_name;
-    EXPECT_EQ(read_file("settings.json"), R"({"theme": ")" + std::string(theme.stored_name) + "\"}");
+    EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), R"({"theme": ")" + std::string(theme.stored_name) + "\"}");
   }
   EXPECT_EQ(tcl({"info", "commands", "color_change_Dark"}), "");
 }
@@ -217,7 +218,7 @@ TEST_F(ThemeSwitchTest, AfterTheMiniWindowClosedASwitchStillRecoloursAndStores) 
   choose("Light Mode");
   EXPECT_EQ(tcl({state.window.textbox, "cget", "-background"}), "white");
   EXPECT_EQ(tcl({state.window.settings_frame, "cget", "-background"}), "#e3e3e3");
-  EXPECT_EQ(read_file("settings.json"), R"({"theme": "light"})");
+  EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), R"({"theme": "light"})");
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
 }
 
