@@ -128,7 +128,7 @@ History& history_of(app::AppState& state) {
   auto found = histories().find(&state);
   if (found != histories().end()) return *found->second;
   auto history = std::make_shared<History>();
-  history->loads = state.loads;
+  history->loads = state.changes.loads();
   histories().emplace(&state, history);
   // A command's handler is freed with the interpreter, and the history with it.
   auto forget = std::make_shared<ForgetHistory>(&state);
@@ -145,9 +145,9 @@ void clear(History& history) {
 
 /// Empties the history once a load has replaced the text its steps refer to.
 void follow_loads(app::AppState& state, History& history) {
-  if (history.loads == state.loads) return;
+  if (history.loads == state.changes.loads()) return;
   clear(history);
-  history.loads = state.loads;
+  history.loads = state.changes.loads();
 }
 
 Pos resolve(app::AppState& state, const std::string& index) {
@@ -488,8 +488,7 @@ void replay(app::AppState& state, History& history, const Step& step, bool backw
       const std::vector<widgets::TextSpan>& shown = spans.empty() ? (backwards ? change.after : change.before) : spans;
       if (!cursor && !shown.empty()) cursor = shown.front().first;
     }
-    state.unsaved_format_change = true;
-    ++state.format_changes;
+    state.changes.format_changed();
     if (cursor) tk::call(state.interp, {state.window.textbox, "see", *cursor});
     return;
   }
@@ -544,7 +543,7 @@ void undo_before_change(app::AppState& state, const std::vector<std::string>& wo
   History& history = history_of(state);
   history.pending.clear();
   history.pending_valid = false;
-  if (history.replaying || state.loading || words.empty()) return;
+  if (history.replaying || state.changes.loading() || words.empty()) return;
   try {
     history.pending = capture(state, words);
     history.pending_valid = true;
@@ -560,7 +559,7 @@ void undo_after_change(app::AppState& state, const std::vector<std::string>&) {
   bool valid = history.pending_valid;
   history.pending.clear();
   history.pending_valid = false;
-  if (history.replaying || state.loading) return;
+  if (history.replaying || state.changes.loading()) return;
   follow_loads(state, history);
   if (!valid) {
     // A change that could not be read: the older steps' positions no longer line up.

@@ -90,7 +90,7 @@ struct HiddenViewsTest : GuiTest {
     write_file("settings.json", "{\"theme\": \"dark\"}");
     write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
     size_t threads_before = thread_count();
-    app::start_app(state, interp, *disk, dir);
+    app::start_app(state, interp, env.emplace(*disk), dir);
     // A second thread makes every lock in libc and Tk dearer, Tk's start-up with them.
     EXPECT_EQ(thread_count(), threads_before) << "start-up made a thread before the first paint";
     state.after_first_paint.push_back([this] { ++later_work_runs; });
@@ -157,7 +157,7 @@ struct FirstSettingsFileTest : HiddenViewsTest {
   std::vector<std::string> first_start_until_painted() {
     disk = &counting;
     write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
-    app::start_app(state, interp, *disk, dir);
+    app::start_app(state, interp, env.emplace(*disk), dir);
     EXPECT_EQ(read_file("settings.json"), "{\"theme\": \"Pennywren\"}");
     EXPECT_EQ(counting.file_flushes, 0);
     EXPECT_EQ(take_lines(), std::vector<std::string>{"Note loaded with formatting from: " + path("notes.json")});

@@ -73,7 +73,7 @@ TEST_F(SafetyTest, AnOutsideWriteWhileIdleIsReloadedKeepingTheCursor) {
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "FIRST\nsecond line, longer now\nthird\n");
   EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
-  EXPECT_FALSE(state.save_timer.has_value()) << "a reload is not an edit";
+  EXPECT_FALSE(state.session->save_armed()) << "a reload is not an edit";
 }
 
 TEST_F(SafetyTest, ABurstOfOutsideWritesGivesOneReloadAndOurOwnSavesNone) {
@@ -121,7 +121,7 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   start_with_note(big);
   storage::enable_background_saves(state);
   std::string before = read_file("notes.json");
-  std::uint64_t reads = state.editor_reads;
+  std::uint64_t reads = state.session->editor_reads();
   tcl({"focus", "-force", state.window.textbox});
   for (int i = 0; i < 10; ++i) {
     tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Down"});
@@ -129,7 +129,7 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   }
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   storage::wait_for_saves(state);
-  EXPECT_EQ(state.editor_reads, reads) << "no key changed the note";
+  EXPECT_EQ(state.session->editor_reads(), reads) << "no key changed the note";
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << "the save still happens";
   EXPECT_EQ(read_file("notes.json"), before);
   EXPECT_FALSE(storage::holds_unsaved_work(state));
@@ -139,7 +139,7 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   tcl({"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "x"});
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   storage::wait_for_saves(state);
-  EXPECT_EQ(state.editor_reads, reads + 1);
+  EXPECT_EQ(state.session->editor_reads(), reads + 1);
 }
 
 TEST_F(SafetyTest, AnArrowKeyDuringAnOutsideWriteEndsInAReload) {
@@ -185,7 +185,7 @@ TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
   EXPECT_EQ(tcl({"pack", "slaves", "."}),
             tcl({"list", state.window.toolbar, state.window.save_banner, state.window.editor_view}))
       << "the banner sits below the view, which shrinks";
-  EXPECT_TRUE(state.unsaved_changes) << "the work is still owed to the file";
+  EXPECT_TRUE(state.session->holds_unsaved_edits()) << "the work is still owed to the file";
 
   fs::remove(path("notes.json"));
   storage::save_pending_changes(state);  // as closing the window does

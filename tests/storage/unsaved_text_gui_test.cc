@@ -82,11 +82,11 @@ TEST_F(UnsavedTextTest, ANoteChosenWhileASaveIsPendingSavesTheTypedWordsFirst) {
   write_file("other.json", note_bytes("the other note\n"));
   start_with_note("mine\n");
   type(" and more");
-  ASSERT_TRUE(state.save_timer) << "within the 300 ms, the save still waits";
+  ASSERT_TRUE(state.session->save_armed()) << "within the 300 ms, the save still waits";
   app::load_note_and_return_to_textbox(state, path("other.json"));
   EXPECT_EQ(editor_text(), "the other note\n");
   EXPECT_EQ(content_of("notes.json"), "mine and more\n") << "written before the editor was given the other note";
-  EXPECT_FALSE(state.save_timer) << "no earlier save is left to fire over the loaded note";
+  EXPECT_FALSE(state.session->save_armed()) << "no earlier save is left to fire over the loaded note";
 }
 
 // Each way a load is asked for while the note file will not take the typed words: they go to history/,
@@ -158,9 +158,10 @@ class CloseWhileSavesFail : public UnsavedTextTest, public ::testing::WithParamI
 TEST_P(CloseWhileSavesFail, KeepsTheNoteWhereItCanOrSaysItCouldNot) {
   std::string base = fs::path(dir).parent_path();
   std::ofstream(base + "/a-file") << "x";
-  for (const std::string& place : GetParam().places)
-    state.unsaved_note_dirs.push_back(place.empty() ? dir : base + "/" + place);
+  std::vector<std::string> places;
+  for (const std::string& place : GetParam().places) places.push_back(place.empty() ? dir : base + "/" + place);
   start_with_note("mine\n");
+  state.session->set_unsaved_note_dirs(places);
   chmod(path("notes.json").c_str(), 0444);
   type(" typed");
   bool kept = storage::flush_for_close(state);
@@ -172,7 +173,7 @@ TEST_P(CloseWhileSavesFail, KeepsTheNoteWhereItCanOrSaysItCouldNot) {
   }
   EXPECT_TRUE(kept);
   EXPECT_EQ(state.exit_status, 0);
-  const std::string& place = state.unsaved_note_dirs[GetParam().kept_in];
+  const std::string& place = state.session->unsaved_note_dirs()[GetParam().kept_in];
   std::vector<std::string> copies = names_in(place, "notes-unsaved-");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(copies[0].ends_with(".json"));
@@ -219,14 +220,14 @@ TEST_F(UnsavedTextTest, TheDataDirectoryMovedAwayIsMadeAgainByTheNextSaveAndWatc
   storage::watch_note_file(state);
   std::string moved = fs::path(dir).parent_path() / "moved";
   fs::rename(dir, moved);
-  ASSERT_TRUE(pump_until([&] { return state.note_watch == nullptr; })) << "the watch is given up";
+  ASSERT_TRUE(pump_until([&] { return !state.session->watching_note_file(); })) << "the watch is given up";
   EXPECT_EQ(core::read_note_json(read_file_at(moved + "/notes.json")).content, "mine\n");
 
   type(" typed");
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
   EXPECT_EQ(content_of("notes.json"), "mine typed\n");
-  ASSERT_TRUE(pump_until([&] { return state.note_watch != nullptr; }, 3000)) << "watched again within a second";
+  ASSERT_TRUE(pump_until([&] { return state.session->watching_note_file(); }, 3000)) << "watched again within a second";
 
   // The new folder's note is watched: another program's write there is reloaded.
   std::string temp = path("notes.json.other");

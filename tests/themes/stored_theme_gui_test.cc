@@ -25,7 +25,7 @@ struct StoredThemeTest : GuiTest {
   /// Ends the program and starts it again on the same data directory, in a new interpreter.
   void restart() {
     pump(150);  // the raise timer of the last start-up
-    if (state.save_timer) tk::cancel_timer(*state.save_timer);
+    if (state.session) state.session->stop_timers();
     tk::delete_interp(interp);
     state = app::AppState{};
     interp = tk::create_interp();
