@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::AppState state;
-  app::start_app(state, interp, core::real_disk(), data_dir);
+  app::start_app(state, interp, core::real_env(), data_dir);
   storage::enable_background_saves(state);
   storage::watch_note_file(state);
   if (lines.empty() || !lines.back().starts_with("Note loaded")) {

@@ -100,7 +100,7 @@ int run_pennywren_side(const char* argv0, const std::string& dir) {
   core::set_sink([](std::string_view) {});
   Tcl_Interp* interp = tk::create_interp(argv0);
   static app::AppState state;  // never torn down: the process ends right after its line
-  app::start_app(state, interp, core::real_disk(), dir);
+  app::start_app(state, interp, core::real_env(), dir);
   storage::enable_background_saves(state);
   storage::watch_note_file(state);
   if (!settle_window(interp, state.window.textbox)) return 1;

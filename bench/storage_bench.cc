@@ -56,12 +56,11 @@ void settle(app::AppState& state) {
 /// Empties the editor and forgets its format tags, as at start-up. Marked as a load's change, so it
 /// arms no save of its own and leaves no undo step.
 void clear_editor(app::AppState& state) {
-  state.loading = true;
-  ++state.loads;
+  state.changes.begin_load();
   tk::call(state.interp, {state.window.textbox, "delete", "1.0", "end"});
   for (const std::string& tag : tk::call_list(state.interp, {state.window.textbox, "tag", "names"}))
     if (core::is_format_tag(tag)) tk::call(state.interp, {state.window.textbox, "tag", "delete", tag});
-  state.loading = false;
+  state.changes.end_load();
   settle(state);
 }
 
@@ -196,9 +195,7 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
     time_pair(
         rep, [&] { return time_ui_save(state, lines, ms.writer_wait); },
         [&] { return time_save_floor(state, words); }, ms.ui_save_app, ms.ui_save_floor);
-    storage::wait_for_saves(state);
-    state.writer_watch.reset();
-    state.writer.reset();
+    state.session->stop_background_saves();
 
     // An inline save that copies the file it replaces into history/ first, against one that does not.
     time_pair(
@@ -322,15 +319,12 @@ void bench_large_save(app::AppState& state, const bench::NoteSize& size, int rep
               tk::call(state.interp, {"event", "generate", state.window.textbox, "<KeyRelease>", "-keysym", "x"});
             }));
             // The save that key armed is not part of this measure.
-            if (state.save_timer) state.timers->cancel(*state.save_timer);
-            state.save_timer.reset();
+            state.session->cancel_armed_save();
           });
         },
         [&] { return time_save_floor(state, words); }, ui_app, ui_floor);
   }
-  storage::wait_for_saves(state);
-  state.writer_watch.reset();
-  state.writer.reset();
+  state.session->stop_background_saves();
   print_row("Save note, UI-thread part (writer on)", ui_app, ui_floor, UI_SAVE_TARGET, size);
   print_part("large save: a key handled while the writer writes", key_during_write);
   print_part("large save: writer thread's part, seen from the UI", writer_part);
@@ -356,7 +350,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::AppState state;
-  app::start_app(state, interp, core::real_disk(), base + "/Pennywren");
+  app::start_app(state, interp, core::real_env(), base + "/Pennywren");
   tk::pump_events(150);  // start-up's own timers run before anything is measured
   lines.clear();
 

@@ -44,8 +44,7 @@ void settle(app::AppState& state) {
 
 /// Drops the save a change armed: saves are no part of these measures.
 void drop_save(app::AppState& state) {
-  if (state.save_timer) state.timers->cancel(*state.save_timer);
-  state.save_timer.reset();
+  state.session->cancel_armed_save();
 }
 
 /// Exits with a message unless the console printed exactly one line starting with `expected`.
@@ -114,7 +113,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   app::AppState state;
-  app::start_app(state, interp, core::real_disk(), base + "/Pennywren");
+  app::start_app(state, interp, core::real_env(), base + "/Pennywren");
   tk::pump_events(150);  // start-up's own timers run before anything is measured
   lines.clear();
 

@@ -23,10 +23,8 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
   // A settle timer of the note watch must not outlive this test's state.
-  if (state.reload_timer) state.timers->cancel(*state.reload_timer);
-  if (state.watch_poll_timer) state.timers->cancel(*state.watch_poll_timer);
   // Cancelled on the timers they were started on (Tk's or the fake ones).
-  if (state.save_timer) state.timers->cancel(*state.save_timer);
+  if (state.session) state.session->stop_timers();
   if (state.raise_timer) state.timers->cancel(*state.raise_timer);
   // Work still waiting for a paint may hold a file of a test's own disk, which goes before the state.
   state.after_first_paint.clear();
@@ -39,7 +37,7 @@ void GuiTest::TearDown() {
 void GuiTest::use_fake_time() { state.timers = &fake_timers; }
 
 void GuiTest::start() {
-  app::start_app(state, interp, *disk, dir);
+  app::start_app(state, interp, env.emplace(*disk), dir);
   // The views the first paint does not show are built, as once the window has painted.
   app::build_hidden_views(state);
   tk::drain_events();
@@ -87,8 +85,4 @@ bool GuiTest::exists(const std::string& name) const { return std::filesystem::ex
 
 std::string GuiTest::editor_text() { return tcl({state.window.textbox, "get", "1.0", "end"}); }
 
-void GuiTest::forget_pending_save() {
-  if (state.save_timer) state.timers->cancel(*state.save_timer);
-  state.save_timer.reset();
-  state.unsaved_since_ms.reset();
-}
+void GuiTest::forget_pending_save() { state.session->cancel_armed_save(); }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,14 @@
 
 #include "state/app_state.h"
 #include "core/disk.h"
+#include "core/env.h"
 #include "fake_timers.h"
+#include "storage/note_session.h"
 #include "tk/call.h"
 
 /// Runs start-up for one test; files can be prepared in `dir` before start().
 struct GuiTest : ::testing::Test {
+  std::optional<core::SystemEnv> env;  // over `disk`, made at start-up; it outlives the state
   app::AppState state;
   Tcl_Interp* interp = nullptr;
   core::Disk* disk = &core::real_disk();

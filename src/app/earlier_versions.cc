@@ -113,7 +113,7 @@ void publish_rows(Session& s) {
 bool read_row(Session& s, Row& row, core::NotePlan* plan, std::string* err, bool* not_note = nullptr) {
   std::string bytes;
   if (not_note != nullptr) *not_note = false;
-  if (!core::read_snapshot(*s.app.disk, s.app.data_dir, row.snapshot.name, &bytes, err)) {
+  if (!core::read_snapshot(s.app.env->disk(), s.app.data_dir, row.snapshot.name, &bytes, err)) {
     row.state = RowState::unreadable;
     return false;
   }
@@ -259,10 +259,10 @@ void restore_chosen(Session& s) {
     return;
   }
   core::SnapshotOutcome outcome;
-  if (!core::take_snapshot_if_due(*app.disk, app.data_dir, app.filepath, s.now(), /*force=*/true, &outcome, &err))
+  if (!core::take_snapshot_if_due(app.env->disk(), app.data_dir, app.filepath, s.now(), /*force=*/true, &outcome, &err))
     core::print(core::SNAPSHOT_FAILED, err);
   storage::load_note(app, core::join_path(core::history_dir(app.data_dir), row.snapshot.name));
-  app.force_snapshot = true;
+  app.session->snapshot_next_save();
   if (app.current_view != "textbox") set_current_view(app, "textbox");
   close_window(s);
   tk::call(app.interp, {"focus", app.window.textbox});
@@ -371,7 +371,7 @@ void build_window(Session& s) {
   s.chosen = 0;
   std::vector<core::Snapshot> snapshots;
   std::string list_err;
-  bool listed = core::list_snapshots(*app.disk, app.data_dir, &snapshots, &list_err);
+  bool listed = core::list_snapshots(app.env->disk(), app.data_dir, &snapshots, &list_err);
   // Labels come from the names alone; no file is read here.
   s.rows.reserve(snapshots.size());
   for (core::Snapshot& snapshot : snapshots) {

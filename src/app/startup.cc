@@ -108,29 +108,36 @@ void register_key_bindings(AppState& state) {
 void watch_editor_changes(AppState& state) {
   // A load is no edit: it is not undone, saved or searched on its way in.
   widgets::editor_watch_changes(
-      state.editor, [&state] { return !state.loading; },
+      state.editor, [&state] { return !state.changes.loading(); },
       [&state](const std::vector<std::string>& words) { editing::undo_before_change(state, words); },
       [&state](const std::vector<std::string>& words) {
         editing::undo_after_change(state, words);
         editing::find_text_changed(state);
-        storage::note_changed(state);
+        state.changes.text_changed();
       });
+}
+
+/// Finds the data directory (`data_dir` when given, else the platform's) and makes it ready; false
+/// with a one-line reason in `err`.
+bool find_data_dir(core::Disk& disk, const std::optional<std::string>& data_dir, core::DataPaths* paths,
+                   std::string* err) {
+  std::string dir;
+  if (data_dir) {
+    dir = *data_dir;
+  } else if (!core::user_data_dir(core::current_platform(), [](const char* name) { return std::getenv(name); }, &dir,
+                                  err)) {
+    return false;
+  }
+  return core::prepare_data_dir(disk, dir, paths, err);
 }
 
 }  // namespace
 
-void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const std::optional<std::string>& data_dir) {
-  std::string dir;
-  std::string err;
-  if (data_dir) {
-    dir = *data_dir;
-  } else if (!core::user_data_dir(core::current_platform(), [](const char* name) { return std::getenv(name); }, &dir,
-                                  &err)) {
-    throw StartupError(err);
-  }
+void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const std::optional<std::string>& data_dir) {
   core::DataPaths paths;
-  if (!core::prepare_data_dir(disk, dir, &paths, &err)) throw StartupError(err);
-  start_app(state, interp, disk, paths);
+  std::string err;
+  if (!find_data_dir(env.disk(), data_dir, &paths, &err)) throw StartupError(err);
+  start_app(state, interp, env, paths);
 }
 
 void bring_to_front_non_topmost(AppState& state) {
@@ -148,13 +155,15 @@ void close_main_window(AppState& state) {
   tk::call(state.interp, {"destroy", state.window.top});
 }
 
-void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core::DataPaths& paths) {
+void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::DataPaths& paths) {
   state.interp = interp;
-  state.disk = &disk;
+  state.env = &env;
   state.data_dir = paths.data_dir;
   state.filepath = paths.filepath;
   state.settings_path = paths.settings_path;
-  core::remove_leftover_temp_files(disk, state.data_dir);
+  state.session = make_owned<storage::NoteSession>(storage::editor_window(state), env, *state.timers, paths,
+                                                   state.changes);
+  core::remove_leftover_temp_files(env.disk(), state.data_dir);
   const themes::SavedTheme saved = themes::saved_theme(state);
   // What the first paint shows is made in the saved theme's colours, as a switch to it would colour it.
   const themes::Palette& colors = saved.theme->palette;
@@ -188,19 +197,6 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core
 
 namespace {
 
-/// Finds and creates the data directory before any window exists; false after printing why not.
-bool find_data_dir(core::Disk& disk, core::DataPaths* paths) {
-  std::string dir;
-  std::string err;
-  if (!core::user_data_dir(core::current_platform(), [](const char* name) { return std::getenv(name); }, &dir,
-                           &err) ||
-      !core::prepare_data_dir(disk, dir, paths, &err)) {
-    core::print(core::CANNOT_START, err);
-    return false;
-  }
-  return true;
-}
-
 /// Claims the data directory for this process. Returns an exit status when another Pennywren owns
 /// it (0 once that one came to the front, 1 when it did not answer); nothing when this one runs.
 /// Each outcome but a plain ownership says so in exactly one line.
@@ -231,9 +227,14 @@ std::optional<int> claim_data_dir(const std::string& data_dir, Lifecycle& life) 
 }  // namespace
 
 int run_pennywren(int, char** argv) {
-  core::Disk& disk = core::real_disk();
+  core::Env& env = core::real_env();
+  // The data directory is found and made before any window exists.
   core::DataPaths paths;
-  if (!find_data_dir(disk, &paths)) return 1;
+  std::string err;
+  if (!find_data_dir(env.disk(), std::nullopt, &paths, &err)) {
+    core::print(core::CANNOT_START, err);
+    return 1;
+  }
   Lifecycle life;
   if (std::optional<int> status = claim_data_dir(paths.data_dir, life)) return *status;
 
@@ -245,17 +246,17 @@ int run_pennywren(int, char** argv) {
     return 1;
   }
   AppState state;
-  const char* home = std::getenv("HOME");
-  std::optional<std::string> account = home != nullptr ? std::nullopt : core::account_home();
-  state.unsaved_note_dirs =
-      core::unsaved_note_dirs(paths.data_dir, std::getenv("XDG_STATE_HOME"), home != nullptr ? home : account.value_or(""));
   try {
-    start_app(state, interp, disk, paths);
+    start_app(state, interp, env, paths);
   } catch (const std::exception& error) {
     core::print(core::CANNOT_START, error.what());
     tk::delete_interp(interp);
     return 1;
   }
+  const char* home = std::getenv("HOME");
+  std::optional<std::string> account = home != nullptr ? std::nullopt : core::account_home();
+  state.session->set_unsaved_note_dirs(
+      core::unsaved_note_dirs(paths.data_dir, std::getenv("XDG_STATE_HOME"), home != nullptr ? home : account.value_or("")));
   // The writer thread starts once the window has painted, for the reason above; a save asked for
   // sooner is written in place. The old versions' trimming is then the writer's first job, so typing
   // never waits on it.

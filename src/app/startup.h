@@ -9,7 +9,7 @@
 #include "state/app_state.h"
 #include "app/version.h"
 #include "core/data_dir.h"
-#include "core/disk.h"
+#include "core/env.h"
 
 namespace app {
 
@@ -19,12 +19,13 @@ struct StartupError : std::runtime_error {
 };
 
 /// Runs every start-up step up to (not including) the event loop, in the data directory that
-/// `paths` name, made ready beforehand.
-void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk, const core::DataPaths& paths);
+/// `paths` name, made ready beforehand. Every file access and the wall clock go through `env`, which
+/// must outlive `state`.
+void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::DataPaths& paths);
 
 /// Makes the data directory ready, then runs start_app as above.
 /// `data_dir` overrides the platform's data directory (tests). Throws StartupError.
-void start_app(AppState& state, Tcl_Interp* interp, core::Disk& disk,
+void start_app(AppState& state, Tcl_Interp* interp, core::Env& env,
                const std::optional<std::string>& data_dir = std::nullopt);
 
 /// Sets the main window always-on-top, raises it, and clears always-on-top again.

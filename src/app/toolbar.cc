@@ -45,10 +45,10 @@ constexpr int BUTTON_PADX = 5;
 }  // namespace
 
 void toggle_format(AppState& state, std::string_view format_kind) {
-  std::uint64_t before = state.format_changes;
+  std::uint64_t before = state.changes.format_changes();
   editing::apply_format_to_selection(state, format_kind);
   // A format change is saved like typed text, without waiting for a key.
-  if (state.format_changes != before) storage::note_changed(state);
+  if (state.changes.format_changes() != before) storage::note_changed(state);
 }
 
 void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {

@@ -19,12 +19,12 @@ namespace core {
 
 namespace {
 
-/// Appends `steps` to `into`, skipping named steps `into` already holds.
+/// Appends `steps` to `into`, skipping steps of a kind `into` already holds.
 void merge_steps(std::vector<SaveStep>* into, std::vector<SaveStep> steps) {
   for (SaveStep& step : steps) {
     bool already = false;
-    if (!step.name.empty()) {
-      for (const SaveStep& held : *into) already = already || held.name == step.name;
+    if (step.kind != 0) {
+      for (const SaveStep& held : *into) already = already || held.kind == step.kind;
     }
     if (!already) into->push_back(std::move(step));
   }
@@ -34,6 +34,7 @@ void merge_steps(std::vector<SaveStep>* into, std::vector<SaveStep> steps) {
 StepOutcome run_step(SaveStep& step) {
   StepOutcome outcome;
   outcome.name = step.name;
+  outcome.kind = step.kind;
   try {
     outcome.ok = step.run ? step.run(&outcome.message) : true;
   } catch (const std::exception& e) {

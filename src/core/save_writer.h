@@ -19,14 +19,21 @@
 
 namespace core {
 
+/// Tells a caller's steps apart in their outcomes: a tag the caller chooses for each kind of step it runs.
+/// 0 is no kind.
+using StepKind = int;
+
 /// Work done on the writer just before the note is written (keeping a copy, a history snapshot).
 struct SaveStep {
-  /// Names the step in its outcome; a step named like one already waiting runs only once.
+  /// Names the step for people: in the reason of a failure that gave none.
   std::string name;
   /// Does the work on the writer thread; false with `message` set to the reason; may set `message` on success too.
   std::function<bool(std::string* message)> run;
   /// When true, a failure of this step cancels the note write.
   bool stops_save = false;
+  /// The step's kind, handed back in its outcome; a step of a kind already waiting runs only once
+  /// (a step of no kind always runs).
+  StepKind kind = 0;
 };
 
 /// How one step went.
@@ -37,6 +44,8 @@ struct StepOutcome {
   bool ok = false;
   /// The step's message: its reason on failure, anything it said on success.
   std::string message;
+  /// The step's kind.
+  StepKind kind = 0;
 };
 
 struct SaveResult;

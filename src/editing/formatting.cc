@@ -35,8 +35,7 @@ widgets::TagStyle apply_style(const core::FormatKind& kind) {
 void remove_from_selection(app::AppState& state, const std::string& tag, const widgets::TextSpan& selection) {
   touch_format_tag(state, tag);
   widgets::editor_remove_tag(state.editor, tag, selection);
-  state.unsaved_format_change = true;
-  ++state.format_changes;
+  state.changes.format_changed();
 }
 
 /// Runs the toggle once the selection is known; Tk failures escape as exceptions.
@@ -63,8 +62,7 @@ void toggle_kind(app::AppState& state, const core::FormatKind& kind, const widge
   touch_format_tag(state, tag);
   widgets::editor_style_tag(state.editor, tag, apply_style(kind));
   widgets::editor_add_tag(state.editor, tag, {selection});
-  state.unsaved_format_change = true;
-  ++state.format_changes;
+  state.changes.format_changed();
 }
 
 }  // namespace

@@ -120,9 +120,9 @@ void clear(History& history) {
 
 /// Empties the history once a load has replaced the text its steps refer to.
 void follow_loads(app::AppState& state, History& history) {
-  if (history.loads == state.loads) return;
+  if (history.loads == state.changes.loads()) return;
   clear(history);
-  history.loads = state.loads;
+  history.loads = state.changes.loads();
 }
 
 Pos resolve(app::AppState& state, const std::string& index) {
@@ -463,8 +463,7 @@ void replay(app::AppState& state, History& history, const Step& step, bool backw
       const std::vector<widgets::TextSpan>& shown = spans.empty() ? (backwards ? change.after : change.before) : spans;
       if (!cursor && !shown.empty()) cursor = shown.front().first;
     }
-    state.unsaved_format_change = true;
-    ++state.format_changes;
+    state.changes.format_changed();
     if (cursor) tk::call(state.interp, {state.window.textbox, "see", *cursor});
     return;
   }
@@ -515,7 +514,7 @@ bool move_step(app::AppState& state, History& history, bool backwards) {
 UndoHistory::UndoHistory(app::AppState& state) : state_(state), history_(std::make_unique<History>()) {
   // The steps to come belong to the load on show.
   History* history = history_.get();
-  history->loads = state.loads;
+  history->loads = state.changes.loads();
 }
 
 UndoHistory::~UndoHistory() = default;
@@ -527,7 +526,7 @@ void UndoHistory::before_change(const std::vector<std::string>& words) {
   History& history = *history_;
   history.pending.clear();
   history.pending_valid = false;
-  if (history.replaying || state.loading || words.empty()) return;
+  if (history.replaying || state.changes.loading() || words.empty()) return;
   try {
     history.pending = capture(state, words);
     history.pending_valid = true;
@@ -544,7 +543,7 @@ void UndoHistory::after_change(const std::vector<std::string>&) {
   bool valid = history.pending_valid;
   history.pending.clear();
   history.pending_valid = false;
-  if (history.replaying || state.loading) return;
+  if (history.replaying || state.changes.loading()) return;
   follow_loads(state, history);
   if (!valid) {
     // A change that could not be read: the older steps' positions no longer line up.

@@ -1,10 +1,14 @@
-// Saving the editor to the note file and loading a note file into it.
+// Saving the editor to the note file and loading a note file into it: the main editor's side of
+// the note session, and the operations on the application state that callers use, each handed to
+// the state's session.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "state/app_state.h"
+#include "storage/note_session.h"
 
 namespace storage {
 
@@ -12,18 +16,21 @@ namespace storage {
 /// none for other types.
 widgets::TagStyle load_style(const std::optional<std::string>& type);
 
-/// Key-release handler of the editor: re-arms the save timer for `debounce_delay` ms. A key that changed
+/// The session's view of the main editor (`state.editor`) and of the banner above it (`state.window`).
+std::unique_ptr<NoteEditor> editor_window(app::AppState& state);
+
+/// Key-release handler of the editor: re-arms the save timer for the session's debounce delay. A key that changed
 /// nothing still saves, but from the note file's own bytes on the writer, without reading the editor.
 void save_note_debounced(app::AppState& state);
 
 /// Any change to the editor's text or formatting (not a load's): arms the same save as a key release,
-/// and no later than `longest_unsaved_ms` after the oldest unsaved change.
+/// and no later than the session's longest unsaved time after the oldest unsaved change.
 void note_changed(app::AppState& state);
 
-/// Writes the editor's text and format tags to `filepath`; prints the outcome.
+/// Writes the editor's text and format tags to the note file; prints the outcome.
 void save_note(app::AppState& state);
 
-/// Reads the note file at `path` (default `filepath`) into the editor; prints the outcome.
+/// Reads the note file at `path` (default: the note file) into the editor; prints the outcome.
 void load_note(app::AppState& state, const std::optional<std::string>& path = std::nullopt);
 
 /// Deletes the earlier versions the retention rules no longer keep, on the writer when there is one;
@@ -46,7 +53,7 @@ void wait_for_saves(app::AppState& state);
 
 /// True while the editor holds something the note file does not: a running save, a change not yet saved
 /// (or whose save failed), or a file loaded from the notes list or the history that no save has made the
-/// note yet. The one definition of unsaved work: save, close, signals, reload and the banner go by it.
+/// note yet (NoteSession::holds_unsaved_work).
 bool holds_unsaved_work(const app::AppState& state);
 
 /// Loads the note file again after another program changed it, keeping the cursor's line and column;
@@ -75,8 +82,9 @@ void refuse_load(app::AppState& state, const std::string& err);
 bool load_other_note(app::AppState& state, const std::string& path);
 
 /// Closing: saves what is pending; when the note file cannot take it, keeps the editor's note as
-/// "notes-unsaved-YYYYMMDD-HHMMSS.json" in the first of `unsaved_note_dirs` that takes it and prints where.
-/// Sets `exit_status` to 1 and prints to standard error when it is kept nowhere. True if the note is on disk.
+/// "notes-unsaved-YYYYMMDD-HHMMSS.json" in the first of the session's unsaved-note folders that takes it
+/// and prints where. Sets `exit_status` to 1 and prints to standard error when it is kept nowhere. True if
+/// the note is on disk.
 bool flush_for_close(app::AppState& state);
 
 }  // namespace storage

@@ -31,7 +31,7 @@ struct ListedEntry {
 bool list_notes_newest_first(app::AppState& state, std::vector<std::string>* sorted, std::string* err) {
   std::vector<std::string> names;
   std::string reason;
-  if (!state.disk->list_dir(state.data_dir, &names, &reason)) {
+  if (!state.env->disk().list_dir(state.data_dir, &names, &reason)) {
     *err = core::with_path(reason, state.data_dir);
     return false;
   }
@@ -40,7 +40,7 @@ bool list_notes_newest_first(app::AppState& state, std::vector<std::string>* sor
     if (!name.ends_with(NOTE_SUFFIX)) continue;
     std::string full_path = core::join_path(state.data_dir, name);
     std::int64_t modified_ns = 0;
-    if (!state.disk->modification_time(full_path, &modified_ns, &reason)) {
+    if (!state.env->disk().modification_time(full_path, &modified_ns, &reason)) {
       *err = core::with_path(reason, full_path);
       return false;
     }

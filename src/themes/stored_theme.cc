@@ -26,7 +26,7 @@ void save_theme(app::AppState& state, const std::string& theme_name) {
     std::string err;
     // The theme is the program's own choice, not the user's words: a settings file
     // marked read-only is replaced like any other, as it always was.
-    if (!core::write_file_atomic(*state.disk, state.settings_path, core::write_settings_json(theme_name), &err,
+    if (!core::write_file_atomic(state.env->disk(), state.settings_path, core::write_settings_json(theme_name), &err,
                                  /*replace_read_only=*/true))
       core::print(core::THEME_SAVE_FAILED, err);
   } catch (const std::exception& error) {
@@ -37,10 +37,10 @@ void save_theme(app::AppState& state, const std::string& theme_name) {
 std::optional<std::string> load_theme(app::AppState& state, std::optional<std::string>* bytes_read) {
   const std::string& path = state.settings_path;
   try {
-    if (state.disk->kind(path) == core::FileKind::missing) return std::string(DEFAULT_THEME);
+    if (state.env->disk().kind(path) == core::FileKind::missing) return std::string(DEFAULT_THEME);
     std::string bytes;
     std::string reason;
-    if (!state.disk->read_file(path, &bytes, &reason)) return default_after_error(core::with_path(reason, path));
+    if (!state.env->disk().read_file(path, &bytes, &reason)) return default_after_error(core::with_path(reason, path));
     if (bytes_read != nullptr) *bytes_read = bytes;
     core::SettingsRead read = core::read_settings_json(bytes);
     if (read.failed) return default_after_error(core::with_path(read.error, path));
@@ -64,7 +64,7 @@ void store_saved_theme(app::AppState& state, const SavedTheme& saved) {
     std::string err;
     std::unique_ptr<core::OwedFlush> owed;
     // As in save_theme, a read-only settings file is replaced.
-    if (!core::store_file(*state.disk, state.settings_path, core::write_settings_json(std::string(saved.theme->stored_name)),
+    if (!core::store_file(state.env->disk(), state.settings_path, core::write_settings_json(std::string(saved.theme->stored_name)),
                           saved.bytes, &err, /*replace_read_only=*/true, &owed)) {
       core::print(core::THEME_SAVE_FAILED, err);
       return;

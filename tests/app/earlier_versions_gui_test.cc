@@ -302,7 +302,7 @@ TEST_F(EarlierVersionsTest, RestoreLoadsTheVersionAfterKeepingTheOneItReplaces) 
   EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_italic_1_0_1_8"}), "1.0 1.8");
   std::string loaded = "Note loaded with formatting from: " + path("history/notes-20261215-091200.json");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{loaded}));
-  EXPECT_TRUE(state.force_snapshot);
+  EXPECT_TRUE(state.session->snapshot_owed());
   EXPECT_EQ(tcl({"focus"}), state.window.textbox);
   // The replaced version was kept, under its own time; the note file itself waits for the next save.
   EXPECT_EQ(history_names(),
@@ -325,7 +325,7 @@ TEST_F(EarlierVersionsTest, RestoreSavesAPendingEditFirstAndKeepsIt) {
   start_fixed();
   tcl({"focus", "-force", state.window.textbox});
   tcl({state.window.textbox, "insert", "end - 1 chars", " and after"});
-  ASSERT_TRUE(state.save_timer);  // the edit waits for its save
+  ASSERT_TRUE(state.session->save_armed());  // the edit waits for its save
   open();
 
   press(ROWS, "Return");
@@ -427,7 +427,7 @@ TEST_F(EarlierVersionsTest, ASnapshotGoneBeforeTheRestoreLeavesTheEditorAlone) {
   EXPECT_TRUE(printed_lines[0].starts_with("Error loading note: ")) << printed_lines[0];
   EXPECT_EQ(rows(), (std::vector<std::string>{"Today 09:12   (unreadable)"}));
   EXPECT_EQ(restore_state(), "disabled");
-  EXPECT_FALSE(state.force_snapshot);
+  EXPECT_FALSE(state.session->snapshot_owed());
   EXPECT_EQ(history_names(), (std::vector<std::string>{}));
 }
 
@@ -440,7 +440,7 @@ TEST_F(EarlierVersionsTest, EscapeClosesWithoutChangingAnything) {
   EXPECT_FALSE(window_open());
   EXPECT_EQ(editor_text(), "current\n");
   EXPECT_TRUE(take_lines().empty());
-  EXPECT_FALSE(state.force_snapshot);
+  EXPECT_FALSE(state.session->snapshot_owed());
   EXPECT_EQ(history_names(), (std::vector<std::string>{"notes-20261215-091200.json"}));
 }
 

@@ -165,17 +165,17 @@ TEST_F(EditingKeysTest, TheKeysReleaseArmsTheSave) {
   reset_editor(false);
   press(state.window.textbox, "b", CONTROL);
   drain();
-  EXPECT_FALSE(state.save_timer);
+  EXPECT_FALSE(state.session->save_armed());
   release(state.window.textbox, "b", CONTROL);
   drain();
-  EXPECT_TRUE(state.save_timer);
+  EXPECT_TRUE(state.session->save_armed());
 
   reset_editor(true);
   press(state.window.textbox, "b", CONTROL);
   drain();
-  EXPECT_TRUE(state.save_timer);
-  advance(state.debounce_delay);
-  EXPECT_NE(read_file(core::NOTE_FILE_NAME).find("bold"), std::string::npos) << read_file(core::NOTE_FILE_NAME);
+  EXPECT_TRUE(state.session->save_armed());
+  advance(state.session->debounce_delay());
+  EXPECT_NE(read_file("notes.json").find("bold"), std::string::npos) << read_file("notes.json");
 }
 
 TEST_F(EditingKeysTest, ControlBackSpaceDeletesOneLineOnly) {
@@ -200,7 +200,7 @@ TEST_F(EditingKeysTest, ControlBackSpaceDeletesOneLineOnly) {
     forget_pending_save();
     release(state.window.textbox, "BackSpace", c.modifiers);
     drain();
-    EXPECT_TRUE(state.save_timer);  // the release arms the save, as before
+    EXPECT_TRUE(state.session->save_armed());  // the release arms the save, as before
   }
 }
 

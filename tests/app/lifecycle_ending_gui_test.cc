@@ -63,13 +63,13 @@ struct EndingTest : GuiTest {
   /// Starts with "mine" saved as the note, and leaves the typed words `room` says somewhere to go.
   void start_with_note(Room room) {
     write_file("notes.json", note_bytes("mine\n"));
+    start();
     if (room == Room::nowhere) {
       // A folder below a plain file can never be made.
       std::string plain = fs::path(dir).parent_path() / "a-file";
       std::ofstream(plain) << "x";
-      state.unsaved_note_dirs = {plain + "/unsaved"};
+      state.session->set_unsaved_note_dirs({plain + "/unsaved"});
     }
-    start();
     if (room != Room::note_file) chmod(path("notes.json").c_str(), 0444);
     take_lines();
   }

@@ -267,11 +267,11 @@ TEST_F(GuiTest, MovingTheDataDirectoryAwayEndsTheNoteWatch) {
   use_fake_time();
   start();
   storage::watch_note_file(state);
-  ASSERT_NE(state.note_watch, nullptr);
+  ASSERT_TRUE(state.session->watching_note_file());
   fs::rename(dir, dir + "-moved");
-  while (state.note_watch != nullptr && tk::wait_for_event()) {
+  while (state.session->watching_note_file() && tk::wait_for_event()) {
   }
-  EXPECT_EQ(state.note_watch_fd, nullptr);
+  EXPECT_FALSE(state.session->note_watch_listened());
   EXPECT_TRUE(settle());
   EXPECT_EQ(tcl({"winfo", "exists", state.window.textbox}), "1");
 }

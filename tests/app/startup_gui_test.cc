@@ -91,7 +91,7 @@ struct HiddenViewsTest : GuiTest {
     write_file(core::SETTINGS_FILE_NAME, "{\"theme\": \"dark\"}");
     write_file(core::NOTE_FILE_NAME, "{\"content\": \"words\\n\", \"formatting\": []}");
     size_t threads_before = thread_count();
-    app::start_app(state, interp, *disk, dir);
+    app::start_app(state, interp, env.emplace(*disk), dir);
     // A second thread makes every lock in libc and Tk dearer, Tk's start-up with them.
     EXPECT_EQ(thread_count(), threads_before) << "start-up made a thread before the first paint";
     state.after_first_paint.push_back([this] { ++later_work_runs; });
@@ -158,9 +158,9 @@ struct FirstSettingsFileTest : HiddenViewsTest {
   /// Starts with a note and no settings file; returns the lines printed after the paint.
   std::vector<std::string> first_start_until_painted() {
     disk = &counting;
-    write_file(core::NOTE_FILE_NAME, "{\"content\": \"words\\n\", \"formatting\": []}");
-    app::start_app(state, interp, *disk, dir);
-    EXPECT_EQ(read_file(core::SETTINGS_FILE_NAME), "{\"theme\": \"Pennywren\"}");
+    write_file("notes.json", "{\"content\": \"words\\n\", \"formatting\": []}");
+    app::start_app(state, interp, env.emplace(*disk), dir);
+    EXPECT_EQ(read_file("settings.json"), "{\"theme\": \"Pennywren\"}");
     EXPECT_EQ(counting.file_flushes, 0);
     EXPECT_EQ(take_lines(),
               std::vector<std::string>{"Note loaded with formatting from: " + path(core::NOTE_FILE_NAME)});

@@ -275,7 +275,7 @@ TEST_F(ViewsTest, TheHiddenEditorTakesNoKeysAndGetsThemBackWithItsView) {
       EXPECT_EQ(editor_text(), "Hello world\nSecond line\n");
       EXPECT_TRUE(tcl({state.window.textbox, "tag", "names"}).find("format_") == std::string::npos);
       EXPECT_TRUE(take_lines().empty());
-      EXPECT_FALSE(state.save_timer);
+      EXPECT_FALSE(state.session->save_armed());
     }
 
     app::set_current_view(state, "textbox");

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,11 +73,20 @@ bool readable(int fd, int timeout_ms) {
   return ::poll(&entry, 1, timeout_ms) == 1 && (entry.revents & POLLIN);
 }
 
+/// The kind of the tests' steps: one per name, so steps named alike are of one kind; none without a name.
+core::StepKind kind_named(const std::string& name) {
+  static const char* const NAMES[] = {"keep copy", "history", "first", "second", "prune"};
+  for (std::size_t i = 0; i < std::size(NAMES); ++i)
+    if (name == NAMES[i]) return static_cast<core::StepKind>(i + 1);
+  return 0;
+}
+
 /// A step that records its name in `log` and succeeds or fails with `message`.
 core::SaveStep step(std::string name, std::vector<std::string>* log, bool ok, std::string message,
                     bool stops_save = false) {
   core::SaveStep s;
   s.name = name;
+  s.kind = kind_named(name);
   s.stops_save = stops_save;
   s.run = [=](std::string* out) {
     log->push_back(name);
@@ -346,6 +357,40 @@ TEST_F(SaveWriterTest, AReplacedSaveHandsItsStepsToTheSaveThatReplacesIt) {
   EXPECT_EQ(messages, (std::vector<std::string>{"keep copy: copy of the other program's version",
                                                 "history: older snapshot", ": unnamed"}));
   EXPECT_EQ(log, (std::vector<std::string>{"keep copy", "history", ""}));
+}
+
+TEST_F(SaveWriterTest, StepsJoinedFromAReplacedSaveRunOncePerKindWhateverTheirNames) {
+  GateDisk disk;
+  core::SaveWriter writer(disk);
+  std::vector<std::string> log;
+  disk.shut();
+  writer.submit(job("running\n"));
+  disk.wait_entered(1);
+
+  auto tagged = [&log](std::string name, core::StepKind kind) {
+    core::SaveStep s = step(name, &log, true, name);
+    s.kind = kind;
+    return s;
+  };
+  core::SaveJob replaced = job("replaced\n");
+  replaced.before_write.push_back(tagged("snapshot", 7));
+  replaced.before_write.push_back(tagged("look", 0));
+  writer.submit(std::move(replaced));
+  core::SaveJob newest = job("newest\n");
+  newest.before_write.push_back(tagged("snapshot again", 7));
+  newest.before_write.push_back(tagged("look", 0));
+  newest.before_write.push_back(tagged("other", 8));
+  writer.submit(std::move(newest));
+  disk.release();
+  writer.wait_idle();
+
+  std::vector<core::SaveResult> results = writer.take_results();
+  ASSERT_EQ(results.size(), 3u);
+  std::vector<std::pair<std::string, core::StepKind>> ran;
+  for (const core::StepOutcome& s : results[2].steps) ran.emplace_back(s.name, s.kind);
+  EXPECT_EQ(ran, (std::vector<std::pair<std::string, core::StepKind>>{
+                     {"snapshot", 7}, {"look", 0}, {"look", 0}, {"other", 8}}))
+      << "one step of each kind, the waiting one's; steps of no kind all run";
 }
 
 TEST_F(SaveWriterTest, WorkWithoutANoteRunsAloneOrJoinsTheWaitingSaveWithoutReplacingIt) {

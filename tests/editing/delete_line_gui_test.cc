@@ -53,7 +53,7 @@ TEST_P(DeleteCaseTest, PrintsThePositionThenDeletesTheLine) {
   editing::delete_line(state);
   EXPECT_EQ(take_lines(), (std::vector<std::string>{c.cursor, "Line Deleted"}));
   EXPECT_EQ(editor_text(), c.left);
-  EXPECT_TRUE(state.save_timer.has_value()) << "a deleted line is a change like any other: it arms the save";
+  EXPECT_TRUE(state.session->save_armed()) << "a deleted line is a change like any other: it arms the save";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteCaseTest, ::testing::ValuesIn(DELETE_CASES),

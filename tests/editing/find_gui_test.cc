@@ -200,8 +200,8 @@ TEST_F(FindTest, ControlFShowsTheBarBelowTheEditorInItsColoursWithTheFocusInTheE
 
 TEST_F(FindTest, TheBarOpensEvenBeforeTheViewsBuiltAfterTheFirstPaint) {
   // The bar is built once the window has painted; a key that comes sooner builds it first.
-  write_file(core::NOTE_FILE_NAME, R"({"content": "one two one\n", "formatting": []})");
-  app::start_app(state, interp, *disk, dir);
+  write_file("notes.json", R"({"content": "one two one\n", "formatting": []})");
+  app::start_app(state, interp, env.emplace(*disk), dir);
   ASSERT_EQ(tcl({"winfo", "exists", state.window.find_bar}), "0");
   tcl({"find_next"});
   ASSERT_TRUE(bar_shown());

@@ -290,10 +290,10 @@ TEST_F(FormattingTest, AFormatButtonArmsTheSaveWithoutWaitingForAKey) {
   forget_pending_save();
   select("1.0", "1.5");
   editing::bold_text(state);
-  EXPECT_FALSE(state.save_timer.has_value()) << "the toggle itself only changes the editor";
+  EXPECT_FALSE(state.session->save_armed()) << "the toggle itself only changes the editor";
   tcl({state.window.bold_button, "invoke"});  // off again
   tcl({state.window.bold_button, "invoke"});  // and on: the button arms the save
-  EXPECT_TRUE(state.save_timer.has_value());
+  EXPECT_TRUE(state.session->save_armed());
   EXPECT_FALSE(exists("notes.json")) << "the save waits for the debounce delay";
   advance(500);
   ASSERT_TRUE(exists("notes.json"));

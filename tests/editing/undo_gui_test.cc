@@ -333,7 +333,7 @@ TEST_F(UndoTest, AnUndoneFormatToggleIsSavedWithoutAKey) {
   advance(1000);
   take_lines();
   EXPECT_TRUE(app::undo_note(state));
-  EXPECT_TRUE(state.save_timer.has_value()) << "a tag-only step changes the note like any edit";
+  EXPECT_TRUE(state.session->save_armed()) << "a tag-only step changes the note like any edit";
   advance(1000);
   EXPECT_TRUE(saved_line_printed());
   EXPECT_EQ(nlohmann::json::parse(read_file(core::NOTE_FILE_NAME)).at("formatting"),

@@ -131,7 +131,7 @@ TEST_F(HistoryGuiTest, PruningAtStartUpDeletesOnlyWhatTheRulesDoNotKeepAndPrints
     EXPECT_FALSE(std::binary_search(names.begin(), names.end(), month_old));
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), "readme.txt"));
     EXPECT_EQ(take_lines(), std::vector<std::string>{});
-    EXPECT_FALSE(state.unsaved_changes);
+    EXPECT_FALSE(state.session->holds_unsaved_edits());
   }
   EXPECT_EQ(read_file(core::NOTE_FILE_NAME), core::write_note_json({"words\n", {}}));
 }
@@ -154,7 +154,7 @@ TEST_F(HistoryGuiTest, APruningFailureIsPrintedOncePerCauseAndTheNoteIsStillSave
   EXPECT_EQ(read_file(core::NOTE_FILE_NAME), core::write_note_json({"words!\n", {}}));
   // A save that keeps no version does not prune: that is no success that makes the cause news again.
   type_and_save("?");
-  state.force_snapshot = true;
+  state.session->snapshot_next_save();
   type_and_save("#");
   EXPECT_EQ(take_lines(),
             (std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME), SAVED + path(core::NOTE_FILE_NAME)}));
@@ -183,7 +183,7 @@ TEST_F(HistoryGuiTest, AHistoryThatIsAFileFailsOnceAndNeverStopsASave) {
 
   // Forced snapshots meet the same cause, and print nothing more than the save itself.
   for (const char* typed : {"!", "?"}) {
-    state.force_snapshot = true;
+    state.session->snapshot_next_save();
     type_and_save(typed);
     EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)}) << typed;
   }
@@ -197,19 +197,19 @@ TEST_F(HistoryGuiTest, AHistoryFailureIsNewsAgainAfterTheHistoryWorked) {
   put_note("words\n");
   start();
   take_lines();
-  state.force_snapshot = true;
+  state.session->snapshot_next_save();
   type_and_save("!");
   std::vector<std::string> printed = take_lines();
   ASSERT_EQ(printed.size(), 2u);
   EXPECT_TRUE(printed[0].starts_with(HISTORY_ERROR)) << printed[0];
 
-  fs::remove(path(core::HISTORY_DIR_NAME));
-  state.force_snapshot = true;
+  fs::remove(path("history"));
+  state.session->snapshot_next_save();
   type_and_save("?");  // a snapshot taken, and the history pruned after it
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)});
-  fs::remove_all(path(core::HISTORY_DIR_NAME));
-  write_file(core::HISTORY_DIR_NAME, "not a folder");
-  state.force_snapshot = true;
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
+  fs::remove_all(path("history"));
+  write_file("history", "not a folder");
+  state.session->snapshot_next_save();
   type_and_save("#");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{printed[0], SAVED + path(core::NOTE_FILE_NAME)}));
 }

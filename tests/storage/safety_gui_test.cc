@@ -84,9 +84,9 @@ struct SafetyTest : GuiTest {
   /// past the watch's settling: the look at the file that follows has run, and a save armed at or after
   /// the change has not. False when the watch saw nothing.
   bool outside_change_settled() {
-    if (!pump_until([&] { return state.reload_timer.has_value(); })) return false;
-    for (int waited = 0; state.reload_timer && waited < 10000; waited += 10) advance(10);
-    return !state.reload_timer;
+    if (!pump_until([&] { return state.session->outside_change_settling(); })) return false;
+    for (int waited = 0; state.session->outside_change_settling() && waited < 10000; waited += 10) advance(10);
+    return !state.session->outside_change_settling();
   }
 };
 
@@ -99,7 +99,7 @@ TEST_F(SafetyTest, AnOutsideWriteWhileIdleIsReloadedKeepingTheCursor) {
   EXPECT_EQ(take_lines(), std::vector<std::string>{RELOADED + path("notes.json")});
   EXPECT_EQ(editor_text(), "FIRST\nsecond line, longer now\nthird\n");
   EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "2.3");
-  EXPECT_FALSE(state.save_timer.has_value()) << "a reload is not an edit";
+  EXPECT_FALSE(state.session->save_armed()) << "a reload is not an edit";
 }
 
 TEST_F(SafetyTest, ABurstOfOutsideWritesGivesOneReloadAndOurOwnSavesNone) {
@@ -152,8 +152,8 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of a long note\n";
   start_with_note(big);
   storage::enable_background_saves(state);
-  std::string before = read_file(core::NOTE_FILE_NAME);
-  std::uint64_t reads = state.editor_reads;
+  std::string before = read_file("notes.json");
+  std::uint64_t reads = state.session->editor_reads();
   tcl({"focus", "-force", state.window.textbox});
   for (int i = 0; i < 10; ++i) {
     tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Down"});
@@ -162,9 +162,9 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   advance(PAST_SAVE_DELAY_MS);
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));  // the writer's save comes back
   storage::wait_for_saves(state);
-  EXPECT_EQ(state.editor_reads, reads) << "no key changed the note";
-  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path(core::NOTE_FILE_NAME)}) << "the save still happens";
-  EXPECT_EQ(read_file(core::NOTE_FILE_NAME), before);
+  EXPECT_EQ(state.session->editor_reads(), reads) << "no key changed the note";
+  EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")}) << "the save still happens";
+  EXPECT_EQ(read_file("notes.json"), before);
   EXPECT_FALSE(storage::holds_unsaved_work(state));
 
   // A key that does change the note is saved from the editor.
@@ -173,7 +173,7 @@ TEST_F(SafetyTest, KeysThatChangeNothingSaveTheFilesOwnBytesWithoutReadingTheEdi
   advance(PAST_SAVE_DELAY_MS);
   ASSERT_TRUE(pump_until([&] { return !lines.empty(); }));
   storage::wait_for_saves(state);
-  EXPECT_EQ(state.editor_reads, reads + 1);
+  EXPECT_EQ(state.session->editor_reads(), reads + 1);
 }
 
 TEST_F(SafetyTest, AnArrowKeyDuringAnOutsideWriteEndsInAReload) {
@@ -222,7 +222,7 @@ TEST_F(SafetyTest, AFailedSaveShowsTheBannerUntilASaveSucceeds) {
   EXPECT_EQ(tcl({"pack", "slaves", "."}),
             tcl({"list", state.window.toolbar, state.window.save_banner, state.window.editor_view}))
       << "the banner sits below the view, which shrinks";
-  EXPECT_TRUE(state.unsaved_changes) << "the work is still owed to the file";
+  EXPECT_TRUE(state.session->holds_unsaved_edits()) << "the work is still owed to the file";
 
   fs::remove(path(core::NOTE_FILE_NAME));
   storage::save_pending_changes(state);  // as closing the window does

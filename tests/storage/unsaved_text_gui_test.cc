@@ -83,12 +83,11 @@ TEST_F(UnsavedTextTest, ANoteChosenWhileASaveIsPendingSavesTheTypedWordsFirst) {
   write_file("other.json", note_bytes("the other note\n"));
   start_with_note("mine\n");
   type(" and more");
-  ASSERT_TRUE(state.save_timer) << "within the 300 ms, the save still waits";
+  ASSERT_TRUE(state.session->save_armed()) << "within the 300 ms, the save still waits";
   app::load_note_and_return_to_textbox(state, path("other.json"));
   EXPECT_EQ(editor_text(), "the other note\n");
-  EXPECT_EQ(content_of(core::NOTE_FILE_NAME), "mine and more\n")
-      << "written before the editor was given the other note";
-  EXPECT_FALSE(state.save_timer) << "no earlier save is left to fire over the loaded note";
+  EXPECT_EQ(content_of("notes.json"), "mine and more\n") << "written before the editor was given the other note";
+  EXPECT_FALSE(state.session->save_armed()) << "no earlier save is left to fire over the loaded note";
 }
 
 // Each way a load is asked for while the note file will not take the typed words: they go to history/,
@@ -160,10 +159,11 @@ class CloseWhileSavesFail : public UnsavedTextTest, public ::testing::WithParamI
 TEST_P(CloseWhileSavesFail, KeepsTheNoteWhereItCanOrSaysItCouldNot) {
   std::string base = fs::path(dir).parent_path();
   std::ofstream(base + "/a-file") << "x";
-  for (const std::string& place : GetParam().places)
-    state.unsaved_note_dirs.push_back(place.empty() ? dir : base + "/" + place);
+  std::vector<std::string> places;
+  for (const std::string& place : GetParam().places) places.push_back(place.empty() ? dir : base + "/" + place);
   start_with_note("mine\n");
-  chmod(path(core::NOTE_FILE_NAME).c_str(), 0444);
+  state.session->set_unsaved_note_dirs(places);
+  chmod(path("notes.json").c_str(), 0444);
   type(" typed");
   bool kept = storage::flush_for_close(state);
   std::vector<std::string> printed = take_lines();
@@ -174,7 +174,7 @@ TEST_P(CloseWhileSavesFail, KeepsTheNoteWhereItCanOrSaysItCouldNot) {
   }
   EXPECT_TRUE(kept);
   EXPECT_EQ(state.exit_status, 0);
-  const std::string& place = state.unsaved_note_dirs[GetParam().kept_in];
+  const std::string& place = state.session->unsaved_note_dirs()[GetParam().kept_in];
   std::vector<std::string> copies = names_in(place, "notes-unsaved-");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_TRUE(copies[0].ends_with(".json"));
@@ -222,8 +222,8 @@ TEST_F(UnsavedTextTest, TheDataDirectoryMovedAwayIsMadeAgainByTheNextSaveAndWatc
   storage::watch_note_file(state);
   std::string moved = fs::path(dir).parent_path() / "moved";
   fs::rename(dir, moved);
-  ASSERT_TRUE(pump_until([&] { return state.note_watch == nullptr; })) << "the watch is given up";
-  EXPECT_EQ(core::read_note_json(read_file_at(core::join_path(moved, core::NOTE_FILE_NAME))).content, "mine\n");
+  ASSERT_TRUE(pump_until([&] { return !state.session->watching_note_file(); })) << "the watch is given up";
+  EXPECT_EQ(core::read_note_json(read_file_at(moved + "/notes.json")).content, "mine\n");
 
   type(" typed");
   advance(500);  // past the save's delay
@@ -231,13 +231,13 @@ TEST_F(UnsavedTextTest, TheDataDirectoryMovedAwayIsMadeAgainByTheNextSaveAndWatc
   EXPECT_EQ(take_lines(), std::vector<std::string>{SAVED + path("notes.json")});
   EXPECT_EQ(content_of("notes.json"), "mine typed\n");
   advance(500);  // a second since the watch was given up
-  ASSERT_TRUE(state.note_watch != nullptr) << "watched again within a second";
+  ASSERT_TRUE(state.session->watching_note_file()) << "watched again within a second";
 
   // The new folder's note is watched: another program's write there is reloaded once it settles.
   std::string temp = path("notes.json.other");
   std::ofstream(temp, std::ios::binary) << note_bytes("theirs\n");
   fs::rename(temp, path("notes.json"));
-  ASSERT_TRUE(pump_until([&] { return state.reload_timer.has_value(); })) << "the watch saw the write";
+  ASSERT_TRUE(pump_until([&] { return state.session->outside_change_settling(); })) << "the watch saw the write";
   advance(500);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(take_lines(), std::vector<std::string>{"Note reloaded after another program changed it: " + path("notes.json")});

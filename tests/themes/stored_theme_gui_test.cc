@@ -28,7 +28,7 @@ struct StoredThemeTest : GuiTest {
     // Nothing of the last start-up may run into the next one's state.
     drain();
     if (state.raise_timer) tk::cancel_timer(*state.raise_timer);
-    if (state.save_timer) tk::cancel_timer(*state.save_timer);
+    if (state.session) state.session->stop_timers();
     tk::delete_interp(interp);
     state = app::AppState{};
     interp = tk::create_interp();
