@@ -288,12 +288,12 @@ void NoteSession::finish_save(const core::SaveResult& result) {
                        !result.steps.back().ok;
     if (copy_failed) note_file_unreadable_ = true;
     core::print(core::NOTE_SAVE_FAILED, result.err);
-    editor_->show_save_failure(result.err);
+    if (!closing_) editor_->show_save_failure(result.err);
     return;
   }
   loaded_other_file_ = false;
   core::print(core::NOTE_SAVED, filepath_);
-  editor_->show_save_failure(std::nullopt);
+  if (!closing_) editor_->show_save_failure(std::nullopt);
 }
 
 void NoteSession::save() {
@@ -312,7 +312,7 @@ void NoteSession::save() {
     note = editor_->read_note();
   } catch (const std::exception& error) {
     core::print(core::NOTE_SAVE_FAILED, error.what());
-    editor_->show_save_failure(std::string(error.what()));
+    if (!closing_) editor_->show_save_failure(std::string(error.what()));
     return;
   }
   // From here the editor's content is on its way to the file; a failure puts the flags back.
@@ -399,6 +399,9 @@ bool NoteSession::save_now() {
 }
 
 bool NoteSession::flush_for_close() {
+  // The window is going away, perhaps with its display: from here the console alone tells how the
+  // note fared (showing the banner on a lost display would abort the program before the note is kept).
+  closing_ = true;
   if (save_now()) return true;
   // The note file cannot take the editor's note: it is kept as a note file of its own where one can be made.
   std::string bytes;

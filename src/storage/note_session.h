@@ -201,6 +201,7 @@ class NoteSession {
   // Earlier versions: the next save snapshots the file it replaces, whatever the newest snapshot's age
   // (after a load from the notes list, a reload, a restore).
   bool force_snapshot_ = false;
+  bool closing_ = false;  // flush_for_close has begun: nothing more is shown in the window
   std::set<std::string> snapshot_errors_shown_;  // each cause of a failed snapshot is printed once
   std::set<std::string> prune_errors_shown_;     // and each cause of a failed pruning of the history
 

@@ -266,9 +266,9 @@ TEST_P(DisplayLossTest, SavesWhatIsPendingAndExitsWithTheStatusOfTheClose) {
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayLossTest, ::testing::Values(DisplayCase{"IntoTheNoteFile", Room::note_file}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Not run yet: a save that fails shows its banner, whose first showing allocates colours on the lost
-// display; Tk finds none and aborts the process (SIGABRT) before the note is kept anywhere.
-INSTANTIATE_TEST_SUITE_P(DISABLED_WhenTheNoteFileFails, DisplayLossTest,
+// A save that fails while closing shows no banner: on the lost display, its colours could not be had
+// and Tk would abort the process before the note is kept anywhere.
+INSTANTIATE_TEST_SUITE_P(WhenTheNoteFileFails, DisplayLossTest,
                          ::testing::Values(DisplayCase{"IntoAKeptCopy", Room::elsewhere},
                                            DisplayCase{"Nowhere", Room::nowhere}),
                          [](const auto& info) { return std::string(info.param.name); });
