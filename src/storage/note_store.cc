@@ -17,6 +17,7 @@
 #include "core/kept_text.h"
 #include "core/kept_copy.h"
 #include "core/note_file.h"
+#include "core/plain_words.h"
 #include "widgets/banner.h"
 
 namespace storage {
@@ -44,9 +45,9 @@ core::NoteData read_editor(const widgets::Editor& editor) {
 /// Keeps the file at `from` as a new file in `dir` named by `name_for`, with `from`'s permissions; sets
 /// `copy` to it. False with `err` on failure.
 bool copy_file(core::Disk& disk, const std::string& from, const std::string& dir, const core::CopyNamer& name_for,
-               std::string* copy, std::string* err) {
+               std::string* copy, core::Error* err) {
   std::string bytes;
-  std::string reason;
+  core::Error reason;
   if (!disk.read_file(from, &bytes, &reason)) {
     *err = core::with_path(reason, from);
     return false;
@@ -75,9 +76,9 @@ constexpr int WATCH_POLL_MS = 1000;
 /// that follows can write the note where it belongs.
 core::SaveStep data_dir_step(core::Disk& disk, const std::string& data_dir) {
   return {STEP_DATA_DIR,
-          [&disk, data_dir](std::string* message) {
+          [&disk, data_dir](core::Error* message) {
             if (disk.kind(data_dir) != core::FileKind::missing) return true;
-            std::string reason;
+            core::Error reason;
             if (core::make_private_dirs(disk, data_dir, &reason)) return true;
             *message = core::with_path(reason, data_dir);
             return false;
@@ -88,7 +89,7 @@ core::SaveStep data_dir_step(core::Disk& disk, const std::string& data_dir) {
 /// A note file that failed to load is copied before the save overwrites it.
 core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepath) {
   return {STEP_UNREADABLE_COPY,
-          [&disk, filepath](std::string* message) {
+          [&disk, filepath](core::Error* message) {
             if (disk.kind(filepath) != core::FileKind::file) return true;
             std::filesystem::path note(filepath);
             std::string dir = note.parent_path().empty() ? "." : note.parent_path().string();
@@ -98,7 +99,7 @@ core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepat
             };
             std::string copy;
             if (!copy_file(disk, filepath, dir, name_for, &copy, message)) return false;
-            *message = copy;
+            message->text = copy;
             return true;
           },
           /*stops_save=*/true};
@@ -108,14 +109,16 @@ core::SaveStep unreadable_copy_step(core::Disk& disk, const std::string& filepat
 /// kept beside the note right before the save replaces it: nothing of either side is lost.
 core::SaveStep conflict_copy_step(core::Disk& disk, const std::string& data_dir, const std::string& filepath,
                                   std::shared_ptr<core::KnownIdentity> known) {
-  return core::conflict_copy_step(disk, data_dir, filepath, std::move(known), STEP_CONFLICT_COPY);
+  return core::conflict_copy_step(
+      disk, [] { return static_cast<std::int64_t>(std::time(nullptr)); }, data_dir, filepath, std::move(known),
+      STEP_CONFLICT_COPY);
 }
 
 /// Deletes the earlier versions the retention rules no longer keep; when `only_after` is given, only
 /// once that snapshot step has taken a snapshot.
 core::SaveStep prune_step(core::Disk& disk, const std::string& data_dir, std::shared_ptr<const bool> only_after) {
   return {only_after ? STEP_PRUNE : STEP_PRUNE_AT_START,
-          [&disk, data_dir, only_after](std::string* message) {
+          [&disk, data_dir, only_after](core::Error* message) {
             if (only_after && !*only_after) return true;
             core::PruneOutcome outcome;
             return core::prune_history(disk, data_dir, std::time(nullptr), &outcome, message);
@@ -129,13 +132,13 @@ std::vector<core::SaveStep> snapshot_steps(core::Disk& disk, const std::string& 
                                            const std::string& filepath, bool force) {
   auto taken = std::make_shared<bool>(false);
   core::SaveStep snapshot{STEP_SNAPSHOT,
-                          [&disk, data_dir, filepath, force, taken](std::string* message) {
+                          [&disk, data_dir, filepath, force, taken](core::Error* message) {
                             core::SnapshotOutcome outcome;
                             if (!core::take_snapshot_if_due(disk, data_dir, filepath, std::time(nullptr), force,
                                                             &outcome, message))
                               return false;
                             *taken = outcome.result == core::SnapshotResult::taken;
-                            if (*taken) *message = outcome.path;
+                            if (*taken) message->text = outcome.path;
                             return true;
                           },
                           /*stops_save=*/false};
@@ -154,30 +157,10 @@ void report_history_step(const core::StepOutcome& step, std::set<std::string>* o
 }
 
 /// Says in plain words why a save failed, for the banner.
-std::string plain_reason(const std::string& err) {
-  struct Plain {
-    const char* system_text;
-    const char* words;
-  };
-  static constexpr Plain PLAIN[] = {
-      {"No space left on device", "the disk is full"},
-      {"Disk quota exceeded", "your disk quota is used up"},
-      {"Read-only file system", "the disk can only be read"},
-      {"the file is read-only", "the note file is marked read-only"},
-      {"Permission denied", "Pennywren may not write to its folder"},
-      {"Operation not permitted", "Pennywren may not write to its folder"},
-      {"Is a directory", "a folder stands where the note file should be"},
-      {"not a regular file", "something other than a file stands where the note file should be"},
-      {"No such file or directory", "the note's folder is gone"},
-      {"Input/output error", "the disk reported an error"},
-  };
-  for (const Plain& plain : PLAIN)
-    if (err.find(plain.system_text) != std::string::npos) return plain.words;
-  return "the note file could not be written (" + err + ")";
-}
+std::string plain_reason(const core::Error& err) { return core::plain_words(err); }
 
 /// Shows or takes away the banner that says the latest save failed.
-void show_save_failure(app::AppState& state, const std::optional<std::string>& err) {
+void show_save_failure(app::AppState& state, const std::optional<core::Error>& err) {
   try {
     if (err)
       widgets::show_banner(state.interp, state.window.save_banner, state.window.toolbar,
@@ -216,8 +199,8 @@ void finish_save(app::AppState& state, const core::SaveResult& result) {
     bool copy_failed = !result.steps.empty() && result.steps.back().name == STEP_UNREADABLE_COPY &&
                        !result.steps.back().ok;
     if (copy_failed) state.note_file_unreadable = true;
-    core::print(core::NOTE_SAVE_FAILED, result.err);
-    show_save_failure(state, result.err);
+    core::print(core::NOTE_SAVE_FAILED, result.error.text);
+    show_save_failure(state, result.error);
     return;
   }
   state.loaded_other_file = false;
@@ -269,9 +252,9 @@ namespace {
 /// Reads the plain-text note of the older layout while no note file exists; false with `err` on failure.
 bool read_legacy_note(app::AppState& state, const std::string& legacy, std::string* text, std::string* err) {
   std::string bytes;
-  std::string reason;
+  core::Error reason;
   if (!state.disk->read_file(legacy, &bytes, &reason)) {
-    *err = core::with_path(reason, legacy);
+    *err = core::with_path(reason.text, legacy);
     return false;
   }
   if (!core::is_valid_utf8(bytes)) {
@@ -358,13 +341,13 @@ void save_unchanged_note(app::AppState& state) {
   auto bytes = std::make_shared<std::string>();
   job.before_write.push_back(core::SaveStep{
       STEP_STILL_OURS,
-      [&disk = *state.disk, path = state.filepath, known = state.note_identity, bytes](std::string* message) {
+      [&disk = *state.disk, path = state.filepath, known = state.note_identity, bytes](core::Error* message) {
         std::optional<core::FileIdentity> expected = known->get();
-        std::string reason;
+        core::Error reason;
         if (!expected || !core::same_identity(core::identify(disk, path), *expected) ||
             !disk.read_file(path, bytes.get(), &reason) ||
             !core::same_identity(core::identify(disk, path), *expected)) {
-          *message = "the note file changed on disk";
+          *message = core::Error{core::CHANGED_ELSEWHERE, "the note file changed on disk"};
           return false;
         }
         return true;
@@ -376,10 +359,10 @@ void save_unchanged_note(app::AppState& state) {
   // The last look before the rename: a file another program put there meanwhile is not overwritten.
   job.before_replace.push_back(core::SaveStep{
       STEP_STILL_OURS,
-      [&disk = *state.disk, path = state.filepath, known = state.note_identity](std::string* message) {
+      [&disk = *state.disk, path = state.filepath, known = state.note_identity](core::Error* message) {
         std::optional<core::FileIdentity> expected = known->get();
         if (expected && core::same_identity(core::identify(disk, path), *expected)) return true;
-        *message = "the note file changed on disk";
+        *message = core::Error{core::CHANGED_ELSEWHERE, "the note file changed on disk"};
         return false;
       },
       /*stops_save=*/true});
@@ -445,7 +428,7 @@ void save_note(app::AppState& state) {
     note = read_editor(state.editor);
   } catch (const std::exception& error) {
     core::print(core::NOTE_SAVE_FAILED, error.what());
-    show_save_failure(state, std::string(error.what()));
+    show_save_failure(state, core::Error{core::NO_CODE, error.what()});
     return;
   }
   // From here the editor's content is on its way to the file; a failure puts the flags back.
@@ -494,7 +477,7 @@ void finish_background_saves(app::AppState& state) {
 
 void enable_background_saves(app::AppState& state) {
   state.writer_watch.reset();  // it borrows the old writer's descriptor
-  state.writer = std::make_unique<core::SaveWriter>(*state.disk);
+  state.writer = std::make_unique<core::SaveWriter>(core::real_env());
   if (state.writer->wake_fd() >= 0)
     state.writer_watch = std::make_unique<tk::FdWatch>(state.writer->wake_fd(), [&state] { finish_background_saves(state); });
 }
@@ -568,9 +551,9 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) {
     // The note file counts as unreadable until its load completes.
     if (own_file) state.note_file_unreadable = true;
     std::string bytes;
-    std::string reason;
+    core::Error reason;
     if (!state.disk->read_file(source, &bytes, &reason)) {
-      core::print(core::NOTE_LOAD_FAILED, core::with_path(reason, source));
+      core::print(core::NOTE_LOAD_FAILED, core::with_path(reason.text, source));
       return;
     }
     core::NotePlan plan = core::read_note_json(bytes);
@@ -610,7 +593,7 @@ void reload_note(app::AppState& state) {
     // A note that vanished or cannot be read is left alone; the next save writes it again.
     if (state.disk->kind(state.filepath) != core::FileKind::file) return;
     std::string bytes;
-    std::string reason;
+    core::Error reason;
     if (!state.disk->read_file(state.filepath, &bytes, &reason)) return;
     core::NotePlan plan = core::read_note_json(bytes);
     if (plan.status != core::NoteReadStatus::ok) return;
@@ -642,12 +625,12 @@ void note_file_deleted(app::AppState& state) {
   if (state.disk->kind(state.data_dir) != core::FileKind::directory) return;
   state.note_identity->set(core::FileIdentity{});
   std::string path;
-  std::string err;
+  core::Error err;
   try {
     if (!core::keep_as_snapshot(*state.disk, state.data_dir, core::write_note_json(read_editor(state.editor)),
                                 std::time(nullptr), state.filepath, &path, &err)) {
       // Not kept in the history: the note file is written again at once instead.
-      core::print(core::SNAPSHOT_FAILED, err);
+      core::print(core::SNAPSHOT_FAILED, err.text);
       save_note(state);
       return;
     }
@@ -693,7 +676,7 @@ bool save_pending_changes(app::AppState& state) {
   return !holds_unsaved_edits(state);
 }
 
-bool keep_editor_note(app::AppState& state, std::string* err) {
+bool keep_editor_note(app::AppState& state, core::Error* err) {
   if (state.loaded_other_file && change_count(state) == state.changes_at_other_load) {
     // A note loaded from another file and not changed since: that file still holds it.
     if (state.save_timer) state.timers->cancel(*state.save_timer);
@@ -708,13 +691,13 @@ bool keep_editor_note(app::AppState& state, std::string* err) {
     return core::keep_as_snapshot(*state.disk, state.data_dir, core::write_note_json(read_editor(state.editor)),
                                   std::time(nullptr), state.filepath, &path, err);
   } catch (const std::exception& error) {
-    *err = error.what();
+    *err = core::Error{core::NO_CODE, error.what()};
     return false;
   }
 }
 
-void refuse_load(app::AppState& state, const std::string& err) {
-  core::print(core::LOAD_REFUSED, err);
+void refuse_load(app::AppState& state, const core::Error& err) {
+  core::print(core::LOAD_REFUSED, err.text);
   try {
     widgets::show_banner(state.interp, state.window.save_banner, state.window.toolbar,
                          "Not loaded: your unsaved text could not be kept (" + plain_reason(err) + "). It is still here.");
@@ -724,7 +707,7 @@ void refuse_load(app::AppState& state, const std::string& err) {
 }
 
 bool load_other_note(app::AppState& state, const std::string& path) {
-  std::string err;
+  core::Error err;
   if (!keep_editor_note(state, &err)) {
     refuse_load(state, err);
     return false;
@@ -749,9 +732,9 @@ bool flush_for_close(app::AppState& state) {
   std::vector<std::string> dirs = state.unsaved_note_dirs;
   if (dirs.empty()) dirs.push_back(state.data_dir);
   std::string path;
-  std::string err;
+  core::Error err;
   if (!core::keep_unsaved_note(*state.disk, dirs, bytes, std::time(nullptr), state.filepath, &path, &err)) {
-    core::print(core::UNSAVED_NOTE_LOST, err);
+    core::print(core::UNSAVED_NOTE_LOST, err.text);
     state.exit_status = 1;
     return false;
   }
