@@ -179,7 +179,8 @@ TEST_F(FirstSettingsFileTest, IsInPlaceAtOnceAndFlushedAfterThePaint) {
 TEST_F(FirstSettingsFileTest, AFailedFlushIsReportedOnceThePaintIsDone) {
   counting.fail_at = DiskStep::sync;
   EXPECT_EQ(first_start_until_painted(),
-            std::vector<std::string>{"Error saving theme: " + counting.error.text + ": '" + path("settings.json") + "'"});
+            std::vector<std::string>{"Error saving theme: " + counting.error.text + ": '" + path("settings.json") +
+                                     "'"});
   EXPECT_EQ(counting.dir_flushes, 0);
 }
 

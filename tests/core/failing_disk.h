@@ -65,7 +65,9 @@ struct FailingDisk : ForwardingDisk {
     }
     return real.write_all(handle, bytes, err);
   }
-  bool sync(const core::FileHandle& handle, core::Error* err) override { return !failing(DiskStep::sync, err) && real.sync(handle, err); }
+  bool sync(const core::FileHandle& handle, core::Error* err) override {
+    return !failing(DiskStep::sync, err) && real.sync(handle, err);
+  }
   bool close(core::FileHandle* handle, core::Error* err) override {
     if (failing(DiskStep::close, err)) {
       core::Error ignored;
