@@ -266,12 +266,12 @@ void bench_note(app::AppState& state, const BenchNote& note, int repetitions, st
     std::string written;
     ms.json_write.push_back(time_ms([&] { written = core::write_note_json(data); }));
     ms.json_read.push_back(time_ms([&] { core::read_note_json(bytes); }));
-    std::string err;
+    core::Error err;
     std::string side_file = state.data_dir + "/bench-side-file";
     ms.file_write.push_back(time_ms([&] { core::write_file_atomic(core::real_disk(), side_file, written, &err); }));
     ms.file_copy.push_back(time_ms([&] {
       std::string copy;
-      std::string reason;
+      core::Error reason;
       core::real_disk().read_file(state.filepath, &copy, &reason);
       core::write_file_atomic(core::real_disk(), side_file, copy, &err);
     }));

@@ -113,7 +113,9 @@ void publish_rows(Session& s) {
 bool read_row(Session& s, Row& row, core::NotePlan* plan, std::string* err, bool* not_note = nullptr) {
   std::string bytes;
   if (not_note != nullptr) *not_note = false;
-  if (!core::read_snapshot(s.app.env->disk(), s.app.data_dir, row.snapshot.name, &bytes, err)) {
+  core::Error reason;
+  if (!core::read_snapshot(s.app.env->disk(), s.app.data_dir, row.snapshot.name, &bytes, &reason)) {
+    *err = reason.text;
     row.state = RowState::unreadable;
     return false;
   }
@@ -252,15 +254,17 @@ void restore_chosen(Session& s) {
     return;
   }
   // The editor's note is saved (or else kept in the history) first; a restore that would lose it is refused.
-  std::string kept_err;
+  core::Error kept_err;
   if (!storage::keep_editor_note(app, &kept_err)) {
     storage::refuse_load(app, kept_err);
     close_window(s);
     return;
   }
   core::SnapshotOutcome outcome;
-  if (!core::take_snapshot_if_due(app.env->disk(), app.data_dir, app.filepath, s.now(), /*force=*/true, &outcome, &err))
-    core::print(core::SNAPSHOT_FAILED, err);
+  core::Error snapshot_err;
+  if (!core::take_snapshot_if_due(app.env->disk(), app.data_dir, app.filepath, s.now(), /*force=*/true, &outcome,
+                                  &snapshot_err))
+    core::print(core::SNAPSHOT_FAILED, snapshot_err.text);
   storage::load_note(app, core::join_path(core::history_dir(app.data_dir), row.snapshot.name));
   app.session->snapshot_next_save();
   if (app.current_view != "textbox") set_current_view(app, "textbox");
@@ -370,7 +374,7 @@ void build_window(Session& s) {
   s.rows.clear();
   s.chosen = 0;
   std::vector<core::Snapshot> snapshots;
-  std::string list_err;
+  core::Error list_err;
   bool listed = core::list_snapshots(app.env->disk(), app.data_dir, &snapshots, &list_err);
   // Labels come from the names alone; no file is read here.
   s.rows.reserve(snapshots.size());
@@ -390,7 +394,7 @@ void build_window(Session& s) {
   tk::call(interp, {"wm", "title", EARLIER_VERSIONS_WINDOW, TITLE});
   create_buttons(s, colors);
   if (!listed) {
-    create_empty_line(s, colors, "Earlier versions cannot be listed: " + list_err);
+    create_empty_line(s, colors, "Earlier versions cannot be listed: " + list_err.text);
   } else if (s.rows.empty()) {
     create_empty_line(s, colors, EMPTY_TEXT);
   } else {

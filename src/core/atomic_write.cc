@@ -21,8 +21,8 @@ constexpr unsigned OWNER_WRITE = 0200;
 
 }  // namespace
 
-bool resolve_write_target(Disk& disk, const std::string& path, std::string* target, std::string* err) {
-  std::string reason;
+bool resolve_write_target(Disk& disk, const std::string& path, std::string* target, Error* err) {
+  Error reason;
   if (!disk.resolve_link(path, target, &reason)) {
     *err = with_path(reason, path);
     return false;
@@ -41,11 +41,11 @@ struct WriteTarget {
 
 /// Finds the write target and refuses a read-only file unless `replace_read_only`.
 bool find_write_target(Disk& disk, const std::string& path, bool replace_read_only, WriteTarget* out,
-                       std::string* err) {
+                       Error* err) {
   // Replacing a symbolic link would cut it off from the file it names, so
   // the new file goes beside the link's final target and replaces that.
   if (!resolve_write_target(disk, path, &out->target, err)) return false;
-  std::string reason;
+  Error reason;
   out->exists = disk.kind(out->target) != FileKind::missing;
   if (out->exists) {
     FileInfo info;
@@ -56,7 +56,7 @@ bool find_write_target(Disk& disk, const std::string& path, bool replace_read_on
     // A rename needs only the directory's permission, so without this check
     // a file the user marked read-only would be replaced all the same.
     if (!replace_read_only && info.kind == FileKind::file && (info.mode & OWNER_WRITE) == 0) {
-      *err = with_path("the file is read-only", path);
+      *err = with_path(Error{FILE_READ_ONLY, "the file is read-only"}, path);
       return false;
     }
   }
@@ -65,13 +65,11 @@ bool find_write_target(Disk& disk, const std::string& path, bool replace_read_on
   return true;
 }
 
-/// Closes `*handle` (setting it to -1) after steps that came out as `ok`; returns whether all went
-/// well. A failed close is reported in `reason` only when the steps before it succeeded: the first
-/// failure is the one that explains.
-bool close_after(Disk& disk, int* handle, bool ok, std::string* reason) {
-  std::string close_reason;
-  bool closed = disk.close(*handle, &close_reason);
-  *handle = -1;
+/// Closes `handle` after steps that came out as `ok`; returns whether all went well. A failed close is
+/// reported in `reason` only when the steps before it succeeded: the first failure is the one that explains.
+bool close_after(Disk& disk, FileHandle* handle, bool ok, Error* reason) {
+  Error close_reason;
+  bool closed = disk.close(handle, &close_reason);
   if (ok && !closed) *reason = close_reason;
   return ok && closed;
 }
@@ -92,10 +90,10 @@ FileIdentity identity_after_rename(Disk& disk, const std::string& target, const 
 /// handle is left open in `*kept` for its owed flush. On failure removes the temporary file.
 /// `options` may look at the target right before the rename and ask for the written file's identity.
 bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& where, const std::string& bytes,
-                      bool flush_now, int* kept, const WriteOptions& options, std::string* err) {
-  std::string reason;
+                      bool flush_now, FileHandle* kept, const WriteOptions& options, Error* err) {
+  Error reason;
   std::string prefix = std::filesystem::path(where.target).filename().string() + std::string(TEMP_MARK);
-  int handle = -1;
+  FileHandle handle;
   std::string temp_path;
   if (!disk.create_temp(where.dir, prefix, &handle, &temp_path, &reason)) {
     *err = with_path(reason, path);
@@ -105,7 +103,7 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
   // permissions; failing that it keeps the creator and the private mode it
   // was made with, which loses nothing. The owner goes first because
   // changing it clears the set-id bits the mode may restore.
-  std::string ignored;
+  Error ignored;
   disk.set_owner_like(handle, where.target, &ignored);
   disk.set_mode_like(handle, where.target, &ignored);
   bool ok = disk.write_all(handle, bytes, &reason) && (!flush_now || disk.sync(handle, &reason));
@@ -120,14 +118,14 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
   if (ok && options.before_replace) cancelled = !options.before_replace(&reason);
   if (ok && !cancelled) ok = disk.rename(temp_path, where.target, &reason);
   if (!ok || cancelled) {
-    if (handle >= 0) disk.close(handle, &ignored);
+    if (handle.is_open()) disk.close(&handle, &ignored);
     disk.remove(temp_path, &ignored);
     *err = cancelled ? reason : with_path(reason, path);
     return false;
   }
   if (options.written != nullptr) *options.written = identity_after_rename(disk, where.target, own);
   if (!flush_now) {
-    *kept = handle;
+    *kept = std::move(handle);
     return true;
   }
   // The rename is in place; flushing the directory makes it survive a power
@@ -139,7 +137,7 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
 
 }  // namespace
 
-bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err,
+bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, Error* err,
                        bool replace_read_only) {
   WriteOptions options;
   options.replace_read_only = replace_read_only;
@@ -147,50 +145,50 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
 }
 
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, const WriteOptions& options,
-                       std::string* err) {
+                       Error* err) {
   WriteTarget where;
   if (!find_write_target(disk, path, options.replace_read_only, &where, err)) return false;
   return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, options, err);
 }
 
-OwedFlush::OwedFlush(Disk& disk, int handle, std::string dir, std::string path)
-    : disk_(disk), handle_(handle), dir_(std::move(dir)), path_(std::move(path)) {}
+OwedFlush::OwedFlush(Disk& disk, FileHandle handle, std::string dir, std::string path)
+    : disk_(disk), handle_(std::move(handle)), dir_(std::move(dir)), path_(std::move(path)) {}
 
 OwedFlush::~OwedFlush() {
-  std::string ignored;
-  if (handle_ >= 0) disk_.close(handle_, &ignored);
+  Error ignored;
+  if (handle_.is_open()) disk_.close(&handle_, &ignored);
 }
 
-bool OwedFlush::flush(std::string* err) {
-  if (handle_ < 0) return true;
-  std::string reason;
+bool OwedFlush::flush(Error* err) {
+  if (!handle_.is_open()) return true;
+  Error reason;
   bool ok = close_after(disk_, &handle_, disk_.sync(handle_, &reason), &reason);
   if (!ok) {
     *err = with_path(reason, path_);
     return false;
   }
-  std::string ignored;  // as in write_file_atomic: the content itself is safe by now
+  Error ignored;  // as in write_file_atomic: the content itself is safe by now
   disk_.sync_dir(dir_, &ignored);
   return true;
 }
 
 bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
-                const std::optional<std::string>& current, std::string* err, bool replace_read_only,
+                const std::optional<std::string>& current, Error* err, bool replace_read_only,
                 std::unique_ptr<OwedFlush>* owed) {
   WriteTarget where;
   if (!find_write_target(disk, path, replace_read_only, &where, err)) return false;
   // The bytes are already there and safe: a rewrite would only renew the time. It stands in for the
   // rewrite only where that rewrite would succeed, so a directory that refuses new files is still
   // reported as before.
-  std::string ignored;
+  Error ignored;
   if (where.exists && current && *current == bytes && disk.can_create_in(where.dir) &&
       disk.touch(where.target, &ignored))
     return true;
   WriteOptions plain;
   if (where.exists) return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, plain, err);
-  int handle = -1;
+  FileHandle handle;
   if (!write_and_rename(disk, path, where, bytes, /*flush_now=*/false, &handle, plain, err)) return false;
-  *owed = std::make_unique<OwedFlush>(disk, handle, where.dir, path);
+  *owed = std::make_unique<OwedFlush>(disk, std::move(handle), where.dir, path);
   return true;
 }
 
@@ -210,7 +208,7 @@ bool is_temp_file_name(const std::string& name) {
 
 void remove_stale_temp_files(Disk& disk, const std::string& dir) {
   std::vector<std::string> names;
-  std::string ignored;
+  Error ignored;
   if (!disk.list_dir(dir, &names, &ignored)) return;
   for (const std::string& name : names) {
     std::string path = join_path(dir, name);

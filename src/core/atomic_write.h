@@ -1,4 +1,5 @@
 // Replacing a file whole without ever leaving it half written.
+// Thread: any thread, no shared state (the save writer and the UI both write files).
 #pragma once
 
 #include <functional>
@@ -7,18 +8,19 @@
 #include <string>
 
 #include "core/disk.h"
+#include "core/error.h"
 #include "core/file_identity.h"
 
 namespace core {
 
 /// Sets `target` to the file a write to `path` replaces: a symbolic link's final target, else `path`.
-bool resolve_write_target(Disk& disk, const std::string& path, std::string* target, std::string* err);
+bool resolve_write_target(Disk& disk, const std::string& path, std::string* target, Error* err);
 
 /// Writes `bytes` to a temporary file beside the write target, flushes it and renames it over the target,
 /// keeping a link a link and the old file's owner and permissions; refuses a file without its owner's
 /// write permission unless `replace_read_only`.
 /// On failure sets `err` (the reason and the path), leaves `path` as it was, removes the temporary file.
-bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, std::string* err,
+bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, Error* err,
                        bool replace_read_only = false);
 
 /// What a write can do besides replacing the file.
@@ -27,7 +29,7 @@ struct WriteOptions {
   bool replace_read_only = false;
   /// Runs once the new file is written, flushed and closed, as the last thing before the rename that puts
   /// it in place (to look at the file it replaces); false with `err` (its whole text) cancels the write.
-  std::function<bool(std::string* err)> before_replace;
+  std::function<bool(Error* err)> before_replace;
   /// When given, receives the identity of the file written, from its own handle: another program's file
   /// renamed over it at once is never taken for it.
   FileIdentity* written = nullptr;
@@ -35,15 +37,16 @@ struct WriteOptions {
 
 /// write_file_atomic with the options above.
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, const WriteOptions& options,
-                       std::string* err);
+                       Error* err);
 
 /// A new file already in place whose flush to the storage device is still owed: it holds the file's open
 /// handle until flush or destruction (which closes it unflushed).
+/// Thread: one thread at a time, whichever holds it (made on the UI thread, flushed after the first paint).
 class OwedFlush {
  public:
   /// Takes over `handle`, the new file's, in directory `dir`; `path` names the file in errors.
-  OwedFlush(Disk& disk, int handle, std::string dir, std::string path);
-  /// Closes the handle if flush did not.
+  OwedFlush(Disk& disk, FileHandle handle, std::string dir, std::string path);
+  /// Closes the handle through the disk if flush did not.
   ~OwedFlush();
   /// Not copyable: it owns the handle.
   OwedFlush(const OwedFlush&) = delete;
@@ -51,11 +54,11 @@ class OwedFlush {
   OwedFlush& operator=(const OwedFlush&) = delete;
   /// Flushes the file, closes it and flushes its directory; false with `err` (reason and path) if the file's
   /// flush or close failed. Runs once; later calls return true.
-  bool flush(std::string* err);
+  bool flush(Error* err);
 
  private:
   Disk& disk_;
-  int handle_;
+  FileHandle handle_;
   std::string dir_;
   std::string path_;
 };
@@ -68,7 +71,7 @@ class OwedFlush {
 ///   for after the first paint: a crash meanwhile can only cost a file that did not exist before;
 /// - anything else: write_file_atomic.
 bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
-                const std::optional<std::string>& current, std::string* err, bool replace_read_only,
+                const std::optional<std::string>& current, Error* err, bool replace_read_only,
                 std::unique_ptr<OwedFlush>* owed);
 
 /// Returns true if `name` is one of this program's temporary files: "notes.json.tmp-" or "settings.json.tmp-"

@@ -69,9 +69,11 @@ inline constexpr Message CANNOT_START{"Pennywren cannot start: ", Tail::reason, 
 inline constexpr Message INTERNAL_ERROR{"Pennywren internal error: ", Tail::reason, Stream::err};
 
 /// Prints one line: the message's fixed text followed by `tail`, flushed at once.
+/// Thread: the UI thread; the sink below is the console's one piece of state and is not guarded.
 void print(const Message& message, std::string_view tail = {});
 
-/// Routes standard-output lines to `sink` instead (tests); an empty function restores stdout.
+/// Routes standard-output lines to `sink` instead (tests); an empty function restores stdout. Thread: the
+/// UI thread, while no line is being printed.
 void set_sink(std::function<void(std::string_view)> sink);
 
 }  // namespace core

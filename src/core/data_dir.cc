@@ -109,7 +109,7 @@ bool user_data_dir(Platform platform, const EnvLookup& env, std::string* dir, st
   return user_data_dir(platform, env, account_home, dir, err);
 }
 
-bool make_private_dirs(Disk& disk, const std::string& path, std::string* err) {
+bool make_private_dirs(Disk& disk, const std::string& path, Error* err) {
   // The directories this call makes: those missing now, deepest first.
   std::vector<std::string> missing;
   std::filesystem::path at = std::filesystem::path(path).lexically_normal();
@@ -121,21 +121,20 @@ bool make_private_dirs(Disk& disk, const std::string& path, std::string* err) {
   // The disk makes them with the umask's mode; each is made private at once, outermost first, before
   // anything is written into it. Only a directory of this user's own is changed, never what a link names.
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    int fd = ::open(it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
+    FileHandle dir(::open(it->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.is_open()) continue;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid()) ::fchmod(fd, PRIVATE_DIR_MODE);
-    ::close(fd);
+    if (::fstat(dir.fd(), &info) == 0 && info.st_uid == ::geteuid()) ::fchmod(dir.fd(), PRIVATE_DIR_MODE);
   }
 #endif
   return true;
 }
 
 bool prepare_data_dir(Disk& disk, const std::string& dir, DataPaths* paths, std::string* err) {
-  std::string reason;
+  Error reason;
   if (disk.kind(dir) != FileKind::directory) {
     if (!make_private_dirs(disk, dir, &reason)) {
-      *err = "cannot create the data directory '" + dir + "': " + reason;
+      *err = "cannot create the data directory '" + dir + "': " + reason.text;
       return false;
     }
     if (disk.kind(dir) != FileKind::directory) {

@@ -1,4 +1,5 @@
 // Where the program keeps its files: the platform's per-user data directory.
+// Thread: any thread, no shared state (start-up, and the save writer making the folder again).
 #pragma once
 
 #include <functional>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "core/disk.h"
+#include "core/error.h"
 
 namespace core {
 
@@ -42,7 +44,7 @@ struct DataPaths {
 /// Creates `path` and its missing parents, each of them mode 0700 (only the owner may list or enter it), as
 /// ssh and GnuPG make theirs: notes are private. A directory that already exists keeps its mode.
 /// False with the system's reason in `err`.
-bool make_private_dirs(Disk& disk, const std::string& path, std::string* err);
+bool make_private_dirs(Disk& disk, const std::string& path, Error* err);
 
 /// Creates `dir` with its parents (make_private_dirs) and derives the file paths; false with a one-line
 /// reason in `err`.

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,8 +19,6 @@ namespace {
 
 // The most links followed by hand before giving up, as the kernel's limit.
 constexpr int MAX_LINK_HOPS = 40;
-
-std::string system_error_text(int code) { return std::strerror(code); }
 
 FileKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::file;
@@ -68,20 +66,19 @@ bool umask_from_proc(unsigned* mask) {
 }
 
 // The reason a read refuses what is not a regular file, naming what it is.
-std::string not_regular_text(mode_t mode) {
+Error not_regular(mode_t mode) {
   const char* what = "an unknown kind of file";
   if (S_ISFIFO(mode)) what = "a FIFO";
   else if (S_ISSOCK(mode)) what = "a socket";
   else if (S_ISCHR(mode)) what = "a character device";
   else if (S_ISBLK(mode)) what = "a block device";
   else if (S_ISDIR(mode)) what = "a directory";
-  return std::string("not a regular file (") + what + ")";
+  return Error{NOT_REGULAR_FILE, std::string("not a regular file (") + what + ")"};
 }
 
-// Closes `fd` after a failure, keeping the failure's reason.
-bool fail_closing(int fd, const std::string& reason, std::string* err) {
-  ::close(fd);
-  *err = reason;
+// Sets `err` to `error` and fails: the shape of the early returns below.
+bool fail(Error error, Error* err) {
+  *err = std::move(error);
   return false;
 }
 
@@ -92,48 +89,46 @@ struct RealDisk : Disk {
     return kind_of(info.st_mode);
   }
 
-  bool stat(const std::string& path, FileInfo* info, std::string* err) override {
+  bool stat(const std::string& path, FileInfo* info, Error* err) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
     describe(st, info);
     return true;
   }
 
-  bool stat_handle(int handle, FileInfo* info, std::string* err) override {
+  bool stat_handle(const FileHandle& handle, FileInfo* info, Error* err) override {
     struct stat st;
-    if (::fstat(handle, &st) != 0) {
-      *err = system_error_text(errno);
+    if (::fstat(handle.fd(), &st) != 0) {
+      *err = system_error(errno);
       return false;
     }
     describe(st, info);
     return true;
   }
 
-  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+  bool read_file(const std::string& path, std::string* contents, Error* err) override {
     // Opening without blocking keeps a FIFO with no writer (or a slow
     // device) from hanging the program; only the kind check below decides
     // what is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.is_open()) {
       int code = errno;
       struct stat st;
       // A socket cannot be opened at all; say what it is rather than
       // "No such device or address".
       if (code == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        *err = not_regular_text(st.st_mode);
-      else
-        *err = system_error_text(code);
-      return false;
+        return fail(not_regular(st.st_mode), err);
+      return fail(system_error(code), err);
     }
+    int fd = file.fd();
     struct stat info;
-    if (::fstat(fd, &info) != 0) return fail_closing(fd, system_error_text(errno), err);
-    if (!S_ISREG(info.st_mode)) return fail_closing(fd, not_regular_text(info.st_mode), err);
+    if (::fstat(fd, &info) != 0) return fail(system_error(errno), err);
+    if (!S_ISREG(info.st_mode)) return fail(not_regular(info.st_mode), err);
     int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-      return fail_closing(fd, system_error_text(errno), err);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(system_error(errno), err);
     contents->clear();
     contents->reserve(static_cast<size_t>(info.st_size));
     char buffer[1 << 16];
@@ -141,20 +136,19 @@ struct RealDisk : Disk {
       ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
-        return fail_closing(fd, system_error_text(errno), err);
+        return fail(system_error(errno), err);
       }
       if (got == 0) break;
       contents->append(buffer, static_cast<size_t>(got));
     }
-    ::close(fd);
     return true;
   }
 
-  bool resolve_link(const std::string& path, std::string* target, std::string* err) override {
+  bool resolve_link(const std::string& path, std::string* target, Error* err) override {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
       if (errno != ENOENT) {
-        *err = system_error_text(errno);
+        *err = system_error(errno);
         return false;
       }
       *target = path;  // nothing there yet: the write creates it
@@ -170,7 +164,7 @@ struct RealDisk : Disk {
       return true;
     }
     if (errno != ENOENT) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
     // A dangling link: follow the chain by hand to the missing name. The
@@ -181,14 +175,14 @@ struct RealDisk : Disk {
       std::error_code code;
       std::filesystem::path next = std::filesystem::read_symlink(current, code);
       if (code) {
-        *err = code.message();
+        *err = Error{code.value(), code.message()};
         return false;
       }
       if (next.is_relative()) next = std::filesystem::path(current).parent_path() / next;
       current = next.string();
       if (::lstat(current.c_str(), &info) != 0) {
         if (errno != ENOENT) {
-          *err = system_error_text(errno);
+          *err = system_error(errno);
           return false;
         }
         *target = current;
@@ -199,24 +193,24 @@ struct RealDisk : Disk {
         return true;
       }
     }
-    *err = system_error_text(ELOOP);
+    *err = system_error(ELOOP);
     return false;
   }
 
-  bool make_dirs(const std::string& path, std::string* err) override {
+  bool make_dirs(const std::string& path, Error* err) override {
     std::error_code code;
     std::filesystem::create_directories(path, code);
     if (code) {
-      *err = code.message();
+      *err = Error{code.value(), code.message()};
       return false;
     }
     return true;
   }
 
-  bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
+  bool list_dir(const std::string& path, std::vector<std::string>* names, Error* err) override {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
     names->clear();
@@ -228,36 +222,36 @@ struct RealDisk : Disk {
     int code = errno;
     ::closedir(dir);
     if (code != 0) {
-      *err = system_error_text(code);
+      *err = system_error(code);
       return false;
     }
     return true;
   }
 
-  bool modification_time(const std::string& path, std::int64_t* ns, std::string* err) override {
+  bool modification_time(const std::string& path, std::int64_t* ns, Error* err) override {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
     *ns = modified_ns_of(info);
     return true;
   }
 
-  bool create_temp(const std::string& dir, const std::string& prefix, int* handle,
-                   std::string* temp_path, std::string* err) override {
+  bool create_temp(const std::string& dir, const std::string& prefix, FileHandle* handle,
+                   std::string* temp_path, Error* err) override {
     std::string pattern = join_path(dir, prefix + "XXXXXX");
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
-    *handle = fd;
+    *handle = FileHandle(fd);
     *temp_path = pattern;
     return true;
   }
 
-  bool set_mode_like(int handle, const std::string& target, std::string* err) override {
+  bool set_mode_like(const FileHandle& handle, const std::string& target, Error* err) override {
     struct stat info;
     mode_t mode;
     if (::stat(target.c_str(), &info) == 0) {
@@ -267,30 +261,30 @@ struct RealDisk : Disk {
       // made on another thread at the same moment.
       mode = 0666 & ~static_cast<mode_t>(process_umask());
     }
-    if (::fchmod(handle, mode) != 0) {
-      *err = system_error_text(errno);
+    if (::fchmod(handle.fd(), mode) != 0) {
+      *err = system_error(errno);
       return false;
     }
     return true;
   }
 
-  bool set_owner_like(int handle, const std::string& target, std::string* err) override {
+  bool set_owner_like(const FileHandle& handle, const std::string& target, Error* err) override {
     struct stat info;
     if (::stat(target.c_str(), &info) != 0) return true;  // a new file keeps its creator
-    if (::fchown(handle, info.st_uid, info.st_gid) != 0) {
-      *err = system_error_text(errno);
+    if (::fchown(handle.fd(), info.st_uid, info.st_gid) != 0) {
+      *err = system_error(errno);
       return false;
     }
     return true;
   }
 
-  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+  bool write_all(const FileHandle& handle, const std::string& bytes, Error* err) override {
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t wrote = ::write(handle, bytes.data() + done, bytes.size() - done);
+      ssize_t wrote = ::write(handle.fd(), bytes.data() + done, bytes.size() - done);
       if (wrote < 0) {
         if (errno == EINTR) continue;
-        *err = system_error_text(errno);
+        *err = system_error(errno);
         return false;
       }
       done += static_cast<size_t>(wrote);
@@ -298,31 +292,25 @@ struct RealDisk : Disk {
     return true;
   }
 
-  bool sync(int handle, std::string* err) override {
-    if (::fsync(handle) != 0) {
-      *err = system_error_text(errno);
+  bool sync(const FileHandle& handle, Error* err) override {
+    if (::fsync(handle.fd()) != 0) {
+      *err = system_error(errno);
       return false;
     }
     return true;
   }
 
-  bool close(int handle, std::string* err) override {
-    if (::close(handle) != 0) {
-      *err = system_error_text(errno);
-      return false;
-    }
-    return true;
-  }
+  bool close(FileHandle* handle, Error* err) override { return handle->close(err); }
 
-  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+  bool rename(const std::string& from, const std::string& to, Error* err) override {
     if (::rename(from.c_str(), to.c_str()) != 0) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
     return true;
   }
 
-  bool rename_new(const std::string& from, const std::string& to, bool* taken, std::string* err) override {
+  bool rename_new(const std::string& from, const std::string& to, bool* taken, Error* err) override {
     *taken = false;
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     int code = errno;
@@ -336,25 +324,19 @@ struct RealDisk : Disk {
       code = errno;
     }
     *taken = code == EEXIST;
-    *err = system_error_text(code);
+    *err = system_error(code);
     return false;
   }
 
-  bool sync_dir(const std::string& dir, std::string* err) override {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      *err = system_error_text(errno);
-      return false;
-    }
-    bool ok = ::fsync(fd) == 0;
-    if (!ok) *err = system_error_text(errno);
-    ::close(fd);
-    return ok;
+  bool sync_dir(const std::string& dir, Error* err) override {
+    FileHandle handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.is_open() || ::fsync(handle.fd()) != 0) return fail(system_error(errno), err);
+    return true;
   }
 
-  bool touch(const std::string& path, std::string* err) override {
+  bool touch(const std::string& path, Error* err) override {
     if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
     return true;
@@ -362,9 +344,9 @@ struct RealDisk : Disk {
 
   bool can_create_in(const std::string& dir) override { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
 
-  bool remove(const std::string& path, std::string* err) override {
+  bool remove(const std::string& path, Error* err) override {
     if (::unlink(path.c_str()) != 0) {
-      *err = system_error_text(errno);
+      *err = system_error(errno);
       return false;
     }
     return true;
@@ -396,10 +378,6 @@ unsigned process_umask() {
 Disk& real_disk() {
   static RealDisk disk;
   return disk;
-}
-
-std::string with_path(const std::string& reason, const std::string& path) {
-  return reason + ": '" + path + "'";
 }
 
 std::string join_path(const std::string& dir, const std::string& name) {

@@ -1,10 +1,13 @@
 // The one seam through which the program reaches files, so tests can put a
-// failing disk under the storage code. Errors are the system's own text.
+// failing disk under the storage code. Errors carry the system's own code and text.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/error.h"
+#include "core/file_handle.h"
 
 namespace core {
 
@@ -24,49 +27,54 @@ struct FileInfo {
   unsigned gid = 0;
 };
 
-/// File system access used by saving, loading, listing and the settings file.
+/// File system access used by saving, loading, listing and the settings file. Every failure comes with
+/// the system's code and text (see core::Error); handles are owned (see core::FileHandle).
+/// Thread: any thread may call any method; a disk keeps no state between calls (a test disk that does
+/// says so), and a handle is used by one thread at a time.
 struct Disk {
   virtual ~Disk() = default;
   /// Returns what stands at `path`; a dangling link is missing.
   virtual FileKind kind(const std::string& path) = 0;
   /// Describes what stands at `path` (links followed); false with `err` when nothing does or it cannot be read.
-  virtual bool stat(const std::string& path, FileInfo* info, std::string* err) = 0;
+  virtual bool stat(const std::string& path, FileInfo* info, Error* err) = 0;
   /// Describes the file an open handle refers to, wherever its name now is.
-  virtual bool stat_handle(int handle, FileInfo* info, std::string* err) = 0;
-  /// Reads a whole regular file into `contents`, never blocking; false with `err` for anything else.
-  virtual bool read_file(const std::string& path, std::string* contents, std::string* err) = 0;
+  virtual bool stat_handle(const FileHandle& handle, FileInfo* info, Error* err) = 0;
+  /// Reads a whole regular file into `contents`, never blocking; false with `err` for anything else
+  /// (NOT_REGULAR_FILE for what is not a regular file).
+  virtual bool read_file(const std::string& path, std::string* contents, Error* err) = 0;
   /// Sets `target` to what `path` names after every symbolic link (`path` when no link; may be missing).
-  virtual bool resolve_link(const std::string& path, std::string* target, std::string* err) = 0;
+  virtual bool resolve_link(const std::string& path, std::string* target, Error* err) = 0;
   /// Creates a directory and its missing parents; false with `err` on failure.
-  virtual bool make_dirs(const std::string& path, std::string* err) = 0;
+  virtual bool make_dirs(const std::string& path, Error* err) = 0;
   /// Lists the names in a directory in the order the system gives them.
-  virtual bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) = 0;
+  virtual bool list_dir(const std::string& path, std::vector<std::string>* names, Error* err) = 0;
   /// Reads a modification time in nanoseconds, links followed.
-  virtual bool modification_time(const std::string& path, std::int64_t* ns, std::string* err) = 0;
-  /// Creates and opens a new empty file `dir`/`prefix` + 6 random characters; returns its handle.
-  virtual bool create_temp(const std::string& dir, const std::string& prefix, int* handle,
-                           std::string* temp_path, std::string* err) = 0;
+  virtual bool modification_time(const std::string& path, std::int64_t* ns, Error* err) = 0;
+  /// Creates and opens a new empty file `dir`/`prefix` + 6 random characters; `handle` owns it.
+  virtual bool create_temp(const std::string& dir, const std::string& prefix, FileHandle* handle,
+                           std::string* temp_path, Error* err) = 0;
   /// Gives an open handle the permissions of the file at `target`, or a new file's default when there is none.
-  virtual bool set_mode_like(int handle, const std::string& target, std::string* err) = 0;
+  virtual bool set_mode_like(const FileHandle& handle, const std::string& target, Error* err) = 0;
   /// Gives an open handle the owner and group of the file at `target`, if any (needs privilege to change them).
-  virtual bool set_owner_like(int handle, const std::string& target, std::string* err) = 0;
+  virtual bool set_owner_like(const FileHandle& handle, const std::string& target, Error* err) = 0;
   /// Writes all of `bytes` to an open handle.
-  virtual bool write_all(int handle, const std::string& bytes, std::string* err) = 0;
+  virtual bool write_all(const FileHandle& handle, const std::string& bytes, Error* err) = 0;
   /// Flushes an open handle's data to the storage device.
-  virtual bool sync(int handle, std::string* err) = 0;
-  /// Closes an open handle.
-  virtual bool close(int handle, std::string* err) = 0;
+  virtual bool sync(const FileHandle& handle, Error* err) = 0;
+  /// Closes an open handle, reporting a failure (a write the system could not complete); `handle` holds
+  /// nothing afterwards, whatever the outcome.
+  virtual bool close(FileHandle* handle, Error* err) = 0;
   /// Renames `from` over `to`, replacing it atomically.
-  virtual bool rename(const std::string& from, const std::string& to, std::string* err) = 0;
+  virtual bool rename(const std::string& from, const std::string& to, Error* err) = 0;
   /// Renames `from` to `to` only if nothing stands at `to`; when something does, false with `*taken` set
   /// (and `err`), and nothing changes.
-  virtual bool rename_new(const std::string& from, const std::string& to, bool* taken, std::string* err) = 0;
+  virtual bool rename_new(const std::string& from, const std::string& to, bool* taken, Error* err) = 0;
   /// Flushes a directory's entries (a rename in it) to the storage device.
-  virtual bool sync_dir(const std::string& dir, std::string* err) = 0;
+  virtual bool sync_dir(const std::string& dir, Error* err) = 0;
   /// Removes a file.
-  virtual bool remove(const std::string& path, std::string* err) = 0;
+  virtual bool remove(const std::string& path, Error* err) = 0;
   /// Sets the modification time of what `path` names (links followed) to now, as a rewrite would.
-  virtual bool touch(const std::string& path, std::string* err) = 0;
+  virtual bool touch(const std::string& path, Error* err) = 0;
   /// True if this process may create files in the directory `dir`.
   virtual bool can_create_in(const std::string& dir) = 0;
 };
@@ -82,9 +90,6 @@ unsigned process_umask();
 
 /// Returns the disk of the running system.
 Disk& real_disk();
-
-/// Returns a failure's reason with the path it concerns: reason + ": '" + path + "'".
-std::string with_path(const std::string& reason, const std::string& path);
 
 /// Joins a directory and a name with the platform's separator.
 std::string join_path(const std::string& dir, const std::string& name);

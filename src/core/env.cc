@@ -7,12 +7,12 @@ namespace core {
 
 std::int64_t SystemEnv::now_s() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-bool SystemEnv::start_thread(std::function<void()> work, std::thread* thread, std::string* err) {
+bool SystemEnv::start_thread(std::function<void()> work, std::thread* thread, Error* err) {
   try {
     *thread = std::thread(std::move(work));
     return true;
   } catch (const std::system_error& e) {
-    *err = e.what();
+    *err = Error{e.code().value(), e.what()};
     return false;
   }
 }

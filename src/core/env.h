@@ -9,10 +9,11 @@
 #include <thread>
 
 #include "core/disk.h"
+#include "core/error.h"
 
 namespace core {
 
-/// What the program asks of the system. Every method may be called from any thread; the
+/// What the program asks of the system. Thread: every method may be called from any thread; the
 /// disk it hands out says for itself which of its handles may be shared.
 class Env {
  public:
@@ -27,17 +28,18 @@ class Env {
 
   /// Starts `work` on a new thread and hands the thread over in `thread`; false with `err`
   /// when no thread can be started (the caller then does the work itself).
-  virtual bool start_thread(std::function<void()> work, std::thread* thread, std::string* err) = 0;
+  virtual bool start_thread(std::function<void()> work, std::thread* thread, Error* err) = 0;
 };
 
-/// The running system, over `disk`: its wall clock and its threads.
+/// The running system, over `disk`: its wall clock and its threads. Thread: any thread; it holds
+/// nothing that changes.
 class SystemEnv : public Env {
  public:
   /// Uses `disk` for every file access; `disk` must outlive this.
   explicit SystemEnv(Disk& disk) : disk_(disk) {}
   Disk& disk() override { return disk_; }
   std::int64_t now_s() override;
-  bool start_thread(std::function<void()> work, std::thread* thread, std::string* err) override;
+  bool start_thread(std::function<void()> work, std::thread* thread, Error* err) override;
 
  private:
   Disk& disk_;

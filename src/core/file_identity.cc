@@ -22,7 +22,7 @@ FileIdentity identity_of(const FileInfo& info) {
 
 FileIdentity identify(Disk& disk, const std::string& path) {
   FileInfo info;
-  std::string ignored;
+  Error ignored;
   if (!disk.stat(path, &info, &ignored)) return FileIdentity{};
   return identity_of(info);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/disk.h"
+#include "core/thread_annotations.h"
 
 namespace core {
 
@@ -39,6 +40,7 @@ FileIdentity identify(Disk& disk, const std::string& path);
 
 /// The identity of the note file as this program last loaded or wrote it, shared between the UI
 /// thread and the save writer: a file with any other identity was written by another program.
+/// Thread: any thread; guarded by its mutex.
 class KnownIdentity {
  public:
   /// Records the identity the program itself just gave the file (or found at a load).
@@ -54,7 +56,7 @@ class KnownIdentity {
 
  private:
   mutable std::mutex mutex_;
-  std::optional<FileIdentity> identity_;
+  std::optional<FileIdentity> identity_ GUARDED_BY(mutex_);
 };
 
 }  // namespace core

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -23,19 +24,19 @@ std::unique_ptr<FileWatch> FileWatch::start(const std::string& file_path, std::s
   std::filesystem::path path(file_path);
   std::string dir = path.parent_path().string();
   if (dir.empty()) dir = ".";
-  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) {
+  FileHandle inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!inotify.is_open()) {
     *err = std::strerror(errno);
     return nullptr;
   }
+  int fd = inotify.fd();
   int own = ::inotify_add_watch(fd, dir.c_str(), WATCH_MASK | IN_ONLYDIR);
   if (own < 0) {
     *err = with_path(std::strerror(errno), dir);
-    ::close(fd);
     return nullptr;
   }
   std::unique_ptr<FileWatch> watch(new FileWatch);
-  watch->fd_ = fd;
+  watch->fd_ = std::move(inotify);
   watch->dir_ = dir;
   watch->name_ = path.filename().string();
   // A note that is a symbolic link (a dotfile manager's, a sync folder's) changes where its target lives:
@@ -55,16 +56,12 @@ std::unique_ptr<FileWatch> FileWatch::start(const std::string& file_path, std::s
   return watch;
 }
 
-FileWatch::~FileWatch() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool FileWatch::drain(bool* note_touched, std::string* err) {
   *note_touched = false;
   bool ended = false;
   alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
   for (;;) {
-    ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    ssize_t got = ::read(fd_.fd(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) break;

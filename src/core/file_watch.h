@@ -11,23 +11,23 @@
 #include <memory>
 #include <string>
 
+#include "core/file_handle.h"
 #include "core/file_identity.h"
 
 namespace core {
 
 /// Watches one file's directory for changes to that file's name (Linux inotify); for a symbolic link, the
-/// directory of the file it names as well.
+/// directory of the file it names as well. Thread: the UI thread.
 class FileWatch {
  public:
   /// Starts watching the directory of `file_path`; null with `err` when inotify cannot be used there.
+  /// (Null rather than bool: the watch is the result, and no watch is an answer the caller expects.)
   static std::unique_ptr<FileWatch> start(const std::string& file_path, std::string* err);
-  /// Stops watching.
-  ~FileWatch();
   FileWatch(const FileWatch&) = delete;
   FileWatch& operator=(const FileWatch&) = delete;
 
-  /// The descriptor the event loop watches for reading.
-  int fd() const { return fd_; }
+  /// The descriptor the event loop watches for reading; it stays owned here.
+  int fd() const { return fd_.fd(); }
   /// Reads every pending event without blocking; `note_touched` tells whether any named the file
   /// (or events were lost). False with `err` when the watch has ended (the directory went away
   /// or reading failed); the caller then falls back to comparing identify() once a second.
@@ -36,7 +36,7 @@ class FileWatch {
  private:
   FileWatch() = default;
 
-  int fd_ = -1;
+  FileHandle fd_;     // the inotify instance; closing it stops watching
   std::string dir_;   // the note's directory
   std::string name_;  // the note's name in it
   // When the note is a symbolic link: the watch of its target's directory and the target's name there.

@@ -59,10 +59,9 @@ bool read_digits(std::string_view text, size_t at, size_t count, int* value) {
 
 // keep_copy names the file it failed on; the caller reports failures by
 // cause, so the varying snapshot name is replaced with history/ itself.
-std::string reason_only(const std::string& err, const std::string& path) {
+Error reason_only(const Error& err, const std::string& path) {
   std::string suffix = with_path("", path);
-  if (err.size() >= suffix.size() && err.compare(err.size() - suffix.size(), suffix.size(), suffix) == 0)
-    return err.substr(0, err.size() - suffix.size());
+  if (err.text.ends_with(suffix)) return Error{err.code, err.text.substr(0, err.text.size() - suffix.size())};
   return err;
 }
 
@@ -76,25 +75,23 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' |
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// What describe_snapshot found at a snapshot's name.
-enum class Found { file, other, unreadable };
-
-// Describes one snapshot from the disk: its size and its own modification time. What is not a regular
-// file is not a copy this program made, and one gone since the listing (another copy of the program
-// pruning) is no fault: both are `other`. `err` gives the reason for `unreadable`.
-Found describe_snapshot(Disk& disk, const std::string& dir, const Snapshot& snapshot, SnapshotFile* out,
-                        std::string* err) {
+// Describes one snapshot from the disk in `file`: its size and its own modification time. What is not a
+// regular file is not a copy this program made, and one gone since the listing (another copy of the
+// program pruning) is no fault: both leave `file` empty. False with `err` when it cannot be described.
+bool describe_snapshot(Disk& disk, const std::string& dir, const Snapshot& snapshot,
+                       std::optional<SnapshotFile>* file, Error* err) {
+  file->reset();
   std::string path = join_path(dir, snapshot.name);
   FileInfo info;
-  std::string reason;
+  Error reason;
   if (!disk.stat(path, &info, &reason)) {
-    if (disk.kind(path) == FileKind::missing) return Found::other;
+    if (disk.kind(path) == FileKind::missing) return true;
     *err = with_path(reason, path);
-    return Found::unreadable;
+    return false;
   }
-  if (info.kind != FileKind::file) return Found::other;
-  *out = {snapshot.name, snapshot.time_s, snapshot.ordinal, info.size, info.modified_ns};
-  return Found::file;
+  if (info.kind == FileKind::file)
+    *file = SnapshotFile{snapshot.name, snapshot.time_s, snapshot.ordinal, info.size, info.modified_ns};
+  return true;
 }
 
 // True if `a` was written after `b`; the same moment goes by the name.
@@ -185,7 +182,7 @@ SnapshotResult decide_snapshot(const SnapshotFacts& facts, std::int64_t now_s, b
 }
 
 bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::string& note_path,
-                          std::int64_t now_s, bool force, SnapshotOutcome* out, std::string* err) {
+                          std::int64_t now_s, bool force, SnapshotOutcome* out, Error* err) {
   *out = SnapshotOutcome{};
   SnapshotFacts facts;
   facts.note_is_file = disk.kind(note_path) == FileKind::file;
@@ -194,7 +191,7 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
   std::string dir = history_dir(data_dir);
   FileKind dir_kind = disk.kind(dir);
   if (dir_kind != FileKind::missing && dir_kind != FileKind::directory) {
-    *err = with_path(std::strerror(ENOTDIR), dir);
+    *err = with_path(system_error(ENOTDIR), dir);
     return false;
   }
   std::vector<Snapshot> listed;
@@ -203,12 +200,12 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
   // interval, and no other is looked at nor any file read. A snapshot that cannot be described does not
   // count: at worst one copy too many is kept.
   std::vector<SnapshotFile> existing;
-  std::string ignored;
+  Error ignored;
   for (const Snapshot& snapshot : listed) {
-    SnapshotFile file;
-    if (describe_snapshot(disk, dir, snapshot, &file, &ignored) != Found::file) continue;
-    existing.push_back(file);
-    std::int64_t written_s = floor_seconds(file.modified_ns);
+    std::optional<SnapshotFile> file;
+    if (!describe_snapshot(disk, dir, snapshot, &file, &ignored) || !file) continue;
+    existing.push_back(*file);
+    std::int64_t written_s = floor_seconds(file->modified_ns);
     facts.written_s.push_back(written_s);
     if (!snapshot_due({written_s}, now_s, force)) {
       out->result = SnapshotResult::not_due;
@@ -217,7 +214,7 @@ bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::st
   }
   // Here a snapshot is due: forced, or none was written within the interval.
 
-  std::string reason;
+  Error reason;
   std::string bytes;
   if (!disk.read_file(note_path, &bytes, &reason)) {
     *err = with_path(reason, note_path);
@@ -332,27 +329,28 @@ std::vector<std::string> plan_pruning(const std::vector<SnapshotFile>& files, st
   return doomed;
 }
 
-bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, PruneOutcome* out,
-                   std::string* err) {
+bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, PruneOutcome* out, Error* err) {
   *out = PruneOutcome{};
   std::string dir = history_dir(data_dir);
   if (disk.kind(dir) == FileKind::missing) return true;
   std::vector<std::string> names;
-  std::string reason;
+  Error reason;
   if (!disk.list_dir(dir, &names, &reason)) {
     *err = with_path(reason, dir);
     return false;
   }
-  std::string first_error;
+  std::optional<Error> first_error;
   std::vector<SnapshotFile> files;
   for (const std::string& name : names) {
     Snapshot snapshot;
-    SnapshotFile file;
-    std::string unreadable;
+    std::optional<SnapshotFile> file;
+    Error unreadable;
     if (!parse_snapshot_name(name, &snapshot)) continue;
-    Found found = describe_snapshot(disk, dir, snapshot, &file, &unreadable);
-    if (found == Found::file) files.push_back(file);
-    if (found == Found::unreadable && first_error.empty()) first_error = unreadable;
+    if (!describe_snapshot(disk, dir, snapshot, &file, &unreadable)) {
+      if (!first_error) first_error = unreadable;
+    } else if (file) {
+      files.push_back(*file);
+    }
   }
   for (const std::string& name : plan_pruning(files, now_s)) {
     std::string path = join_path(dir, name);
@@ -360,20 +358,20 @@ bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, 
       out->removed.push_back(name);
     } else {
       out->failed.push_back(name);
-      if (first_error.empty()) first_error = with_path(reason, path);
+      if (!first_error) first_error = with_path(reason, path);
     }
   }
-  if (first_error.empty()) return true;
-  *err = first_error;
+  if (!first_error) return true;
+  *err = *first_error;
   return false;
 }
 
-bool list_snapshots(Disk& disk, const std::string& data_dir, std::vector<Snapshot>* snapshots, std::string* err) {
+bool list_snapshots(Disk& disk, const std::string& data_dir, std::vector<Snapshot>* snapshots, Error* err) {
   snapshots->clear();
   std::string dir = history_dir(data_dir);
   if (disk.kind(dir) == FileKind::missing) return true;
   std::vector<std::string> names;
-  std::string reason;
+  Error reason;
   if (!disk.list_dir(dir, &names, &reason)) {
     *err = with_path(reason, dir);
     return false;
@@ -387,14 +385,14 @@ bool list_snapshots(Disk& disk, const std::string& data_dir, std::vector<Snapsho
 }
 
 bool read_snapshot(Disk& disk, const std::string& data_dir, const std::string& name, std::string* bytes,
-                   std::string* err) {
+                   Error* err) {
   // The name comes back from the window; only a snapshot name may reach the disk.
   if (!parse_snapshot_name(name, nullptr)) {
-    *err = with_path("Not the name of an earlier version", name);
+    *err = with_path(Error{BAD_NAME, "Not the name of an earlier version"}, name);
     return false;
   }
   std::string path = join_path(history_dir(data_dir), name);
-  std::string reason;
+  Error reason;
   if (!disk.read_file(path, bytes, &reason)) {
     *err = with_path(reason, path);
     return false;

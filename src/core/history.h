@@ -2,6 +2,7 @@
 // the file being replaced goes to <data_dir>/history/. This file names those
 // copies, decides when one is due, prunes old ones and describes them for the
 // window that lists them. No Tk here.
+// Thread: any thread, no shared state (the save writer snapshots and prunes; the UI lists and reads).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/disk.h"
+#include "core/error.h"
 
 namespace core {
 
@@ -94,7 +96,7 @@ struct SnapshotOutcome {
 /// False with `err` when the copy cannot be kept; `err` names the system's reason and a fixed path
 /// (history/ or the note), so a repeated cause yields the same text and the caller can report it once.
 bool take_snapshot_if_due(Disk& disk, const std::string& data_dir, const std::string& note_path,
-                          std::int64_t now_s, bool force, SnapshotOutcome* out, std::string* err);
+                          std::int64_t now_s, bool force, SnapshotOutcome* out, Error* err);
 
 /// Chooses the snapshots to delete, oldest first. The KEEP_NEWEST newest always stay. Of the others: all
 /// younger than KEEP_ALL_S stay; older, the newest of each local day up to KEEP_DAILY_S stays; then the
@@ -110,15 +112,14 @@ struct PruneOutcome {
 
 /// Deletes the snapshots plan_pruning chooses; other names in history/ are never touched.
 /// A missing history/ is nothing to do. Keeps going past a failure; false with the first one's reason.
-bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, PruneOutcome* out,
-                   std::string* err);
+bool prune_history(Disk& disk, const std::string& data_dir, std::int64_t now_s, PruneOutcome* out, Error* err);
 
 /// Lists the snapshots newest first from their names alone (no file is read); none when history/ is missing.
-bool list_snapshots(Disk& disk, const std::string& data_dir, std::vector<Snapshot>* snapshots, std::string* err);
+bool list_snapshots(Disk& disk, const std::string& data_dir, std::vector<Snapshot>* snapshots, Error* err);
 
 /// Reads one snapshot's bytes; refuses a name that is not a snapshot name.
 bool read_snapshot(Disk& disk, const std::string& data_dir, const std::string& name, std::string* bytes,
-                   std::string* err);
+                   Error* err);
 
 /// Labels a row in local time: "Today 14:05", "Yesterday 09:12", "Mon 7 Dec 18:40", "12 Nov 2026 08:00".
 std::string snapshot_label(std::int64_t snapshot_s, std::int64_t now_s);

@@ -40,11 +40,11 @@ std::string unreadable_copy_name(const std::string& note_name, const std::string
 }
 
 bool keep_copy(Disk& disk, const std::string& dir, const CopyNamer& name_for, const std::string& bytes,
-               const std::string& mode_from, std::string* path, std::string* err) {
+               const std::string& mode_from, std::string* path, Error* err) {
   std::string first = join_path(dir, name_for(1));
-  std::string reason;
-  std::string ignored;
-  int handle = -1;
+  Error reason;
+  Error ignored;
+  FileHandle handle;
   std::string temp_path;
   if (!disk.create_temp(dir, temp_prefix(), &handle, &temp_path, &reason)) {
     *err = with_path(reason, first);
@@ -54,7 +54,7 @@ bool keep_copy(Disk& disk, const std::string& dir, const CopyNamer& name_for, co
   disk.set_owner_like(handle, mode_from, &ignored);
   disk.set_mode_like(handle, mode_from, &ignored);
   bool ok = disk.write_all(handle, bytes, &reason) && disk.sync(handle, &reason);
-  bool closed = disk.close(handle, ok ? &reason : &ignored);
+  bool closed = disk.close(&handle, ok ? &reason : &ignored);
   ok = ok && closed;
   for (int ordinal = 1; ok; ++ordinal) {
     std::string candidate = ordinal == 1 ? first : join_path(dir, name_for(ordinal));

@@ -2,6 +2,7 @@
 // could not be read, work that could not be saved): each goes under a new
 // name and never replaces a file already there, even when two are made in
 // the same second or the local time repeats.
+// Thread: any thread, no shared state.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/disk.h"
+#include "core/error.h"
 
 namespace core {
 
@@ -35,6 +37,6 @@ std::string unreadable_copy_name(const std::string& note_name, const std::string
 /// permissions (and, for root, the owner) of the file at `mode_from`, else a new file's default.
 /// Sets `path` to the copy; on failure `err` names the reason and the first name, and no file is left.
 bool keep_copy(Disk& disk, const std::string& dir, const CopyNamer& name_for, const std::string& bytes,
-               const std::string& mode_from, std::string* path, std::string* err);
+               const std::string& mode_from, std::string* path, Error* err);
 
 }  // namespace core

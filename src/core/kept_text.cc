@@ -8,19 +8,19 @@ namespace core {
 
 namespace {
 
-bool ensure_dir(Disk& disk, const std::string& dir, std::string* err) {
+bool ensure_dir(Disk& disk, const std::string& dir, Error* err) {
   FileKind kind = disk.kind(dir);
   if (kind == FileKind::directory) return true;
-  std::string reason;
+  Error reason;
   if (kind == FileKind::missing && make_private_dirs(disk, dir, &reason)) return true;
-  *err = with_path(kind == FileKind::missing ? reason : "not a directory", dir);
+  *err = with_path(kind == FileKind::missing ? reason : Error{NOT_A_DIRECTORY, "not a directory"}, dir);
   return false;
 }
 
 }  // namespace
 
 bool keep_as_snapshot(Disk& disk, const std::string& data_dir, const std::string& bytes, std::int64_t now_s,
-                      const std::string& mode_from, std::string* path, std::string* err) {
+                      const std::string& mode_from, std::string* path, Error* err) {
   std::string dir = history_dir(data_dir);
   if (!ensure_dir(disk, dir, err)) return false;
   return keep_copy(
@@ -28,8 +28,8 @@ bool keep_as_snapshot(Disk& disk, const std::string& data_dir, const std::string
 }
 
 bool keep_unsaved_note(Disk& disk, const std::vector<std::string>& dirs, const std::string& bytes,
-                       std::int64_t now_s, const std::string& mode_from, std::string* path, std::string* err) {
-  *err = "there is no place to keep it";
+                       std::int64_t now_s, const std::string& mode_from, std::string* path, Error* err) {
+  *err = Error{NO_PLACE, "there is no place to keep it"};
   const std::string stamp = local_stamp(now_s);
   for (const std::string& dir : dirs) {
     if (!ensure_dir(disk, dir, err)) continue;

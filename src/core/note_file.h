@@ -37,7 +37,8 @@ struct PlannedRange {
   std::string end;
 };
 
-/// How far a read of note-file bytes got.
+/// How far a read of note-file bytes got. (A status with an error text rather than bool + Error: a read
+/// that fails part way still gives the editor what came before the fault.)
 enum class NoteReadStatus {
   ok,            // content and ranges are complete
   invalid_json,  // empty, byte-order mark, or not JSON at all: editor untouched

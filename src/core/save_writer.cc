@@ -1,12 +1,9 @@
 #include "core/save_writer.h"
 
-#include "core/file_watch.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -35,16 +32,25 @@ StepOutcome run_step(SaveStep& step) {
   StepOutcome outcome;
   outcome.name = step.name;
   outcome.kind = step.kind;
+  Error message;
   try {
-    outcome.ok = step.run ? step.run(&outcome.message) : true;
+    outcome.ok = step.run ? step.run(&message) : true;
   } catch (const std::exception& e) {
     outcome.ok = false;
-    outcome.message = e.what();
+    message = Error{NO_CODE, e.what()};
   } catch (...) {
     outcome.ok = false;
-    outcome.message = "unknown error";
+    message = Error{NO_CODE, "unknown error"};
   }
+  outcome.message = std::move(message.text);
+  if (!outcome.ok) outcome.code = message.code;
   return outcome;
+}
+
+/// The failure of a stopping step, as the save's own: its message, or its name when it gave none.
+Error step_failure(const SaveStep& step, const StepOutcome& outcome) {
+  if (outcome.message.empty()) return Error{outcome.code, step.name + " failed"};
+  return Error{outcome.code, outcome.message};
 }
 
 // Rounds of before_replace steps that each found something to do before a save gives up: the file
@@ -53,43 +59,38 @@ constexpr int MOST_REPLACE_ROUNDS = 5;
 
 /// Runs `job`'s before_replace steps into `result` until a round has nothing to do; false with `err`
 /// when a stopping step failed or the rounds ran out.
-bool run_replace_steps(SaveJob& job, SaveResult* result, std::string* err) {
+bool run_replace_steps(SaveJob& job, SaveResult* result, Error* err) {
   for (int round = 0; round < MOST_REPLACE_ROUNDS; ++round) {
     bool did_something = false;
     for (SaveStep& step : job.before_replace) {
       result->steps.push_back(run_step(step));
       const StepOutcome& outcome = result->steps.back();
       if (!outcome.ok && step.stops_save) {
-        *err = outcome.message.empty() ? step.name + " failed" : outcome.message;
+        *err = step_failure(step, outcome);
         return false;
       }
       did_something = did_something || (outcome.ok && !outcome.message.empty());
     }
     if (!did_something) return true;
   }
-  *err = with_path("another program kept changing the file", job.path);
+  *err = with_path(Error{CHANGED_ELSEWHERE, "another program kept changing the file"}, job.path);
   return false;
 }
 
 }  // namespace
 
-SaveWriter::SaveWriter(Disk& disk, WakeWith wake) : disk_(disk) {
-  if (wake == WakeWith::eventfd) {
-    wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    wake_write_fd_ = wake_fd_;
-  }
+SaveWriter::SaveWriter(Env& env, WakeWith wake) : disk_(env.disk()) {
+  if (wake == WakeWith::eventfd) wake_ = FileHandle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   int ends[2];
-  if (wake_fd_ < 0 && ::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+  if (!wake_.is_open() && ::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
     // Without an eventfd a byte in a pipe says the same.
-    wake_fd_ = ends[0];
-    wake_write_fd_ = ends[1];
+    wake_ = FileHandle(ends[0]);
+    wake_write_ = FileHandle(ends[1]);
   }
-  try {
-    thread_ = std::thread(&SaveWriter::run, this);
-  } catch (const std::system_error&) {
-    // No thread to be had: submit then writes in the caller's thread, which
-    // freezes the window during a save but loses nothing.
-  }
+  // No thread to be had: submit then writes in the caller's thread, which
+  // freezes the window during a save but loses nothing.
+  Error ignored;
+  threaded_ = env.start_thread([this] { run(); }, &thread_, &ignored);
 }
 
 SaveWriter::~SaveWriter() {
@@ -99,13 +100,11 @@ SaveWriter::~SaveWriter() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
-  if (wake_fd_ >= 0) ::close(wake_fd_);
-  if (wake_write_fd_ >= 0 && wake_write_fd_ != wake_fd_) ::close(wake_write_fd_);
 }
 
 std::uint64_t SaveWriter::submit(SaveJob job) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!thread_.joinable()) {
+  if (!threaded_) {
     changed_.wait(lock, [this] { return !running_; });
     running_ = true;
     // Numbered only now, so results keep seq order even with several callers.
@@ -153,11 +152,11 @@ std::uint64_t SaveWriter::submit(SaveJob job) {
 
 std::vector<SaveResult> SaveWriter::take_results() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (wake_fd_ >= 0) {
+  if (wake_.is_open()) {
     // Non-blocking: fails with EAGAIN when nothing was signalled, which is fine. An eventfd is
     // drained by one read; a pipe holds at most one byte (see publish_locked).
     std::uint64_t count;
-    [[maybe_unused]] ssize_t got = ::read(wake_fd_, &count, sizeof count);
+    [[maybe_unused]] ssize_t got = ::read(wake_.fd(), &count, sizeof count);
   }
   return std::exchange(results_, {});
 }
@@ -203,7 +202,7 @@ SaveResult run_save_job(Disk& disk, SaveJob& job) {
     result.steps.push_back(run_step(step));
     const StepOutcome& outcome = result.steps.back();
     if (!outcome.ok && step.stops_save) {
-      result.err = outcome.message.empty() ? step.name + " failed" : outcome.message;
+      result.error = step_failure(step, outcome);
       return result;
     }
   }
@@ -218,16 +217,16 @@ SaveResult run_save_job(Disk& disk, SaveJob& job) {
     job.note = NoteData();
     WriteOptions options;
     if (!job.before_replace.empty())
-      options.before_replace = [&job, &result](std::string* err) { return run_replace_steps(job, &result, err); };
+      options.before_replace = [&job, &result](Error* err) { return run_replace_steps(job, &result, err); };
     // From the written file itself, so a file another program puts at the
     // path right after this write is not mistaken for the program's own.
     options.written = &result.written;
-    result.ok = write_file_atomic(disk, job.path, bytes, options, &result.err);
+    result.ok = write_file_atomic(disk, job.path, bytes, options, &result.error);
     if (result.ok && job.after_write) job.after_write(result);
   } catch (const std::exception& e) {
     // Text that is not UTF-8, or no memory for the file's bytes.
     result.ok = false;
-    result.err = with_path(e.what(), job.path);
+    result.error = Error{NO_CODE, with_path(e.what(), job.path)};
   }
   return result;
 }
@@ -237,13 +236,13 @@ void SaveWriter::publish_locked(std::vector<SaveResult> replaced, SaveResult res
   for (SaveResult& marker : replaced) results_.push_back(std::move(marker));
   results_.push_back(std::move(result));
   running_ = false;
-  if (wake_write_fd_ >= 0 && was_empty) {
+  if (wake_.is_open() && was_empty) {
     // Signalled under the lock and only when the first result arrives, so the
     // fd is readable exactly while results wait (a pipe holds one byte at
     // most): take_results drains both together.
     std::uint64_t one = 1;
-    size_t size = wake_write_fd_ == wake_fd_ ? sizeof one : 1;
-    [[maybe_unused]] ssize_t put = ::write(wake_write_fd_, &one, size);
+    bool pipe = wake_write_.is_open();
+    [[maybe_unused]] ssize_t put = ::write(pipe ? wake_write_.fd() : wake_.fd(), &one, pipe ? 1 : sizeof one);
   }
   changed_.notify_all();
 }

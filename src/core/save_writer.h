@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "core/disk.h"
-#include "core/file_watch.h"
+#include "core/env.h"
+#include "core/error.h"
+#include "core/file_handle.h"
+#include "core/file_identity.h"
 #include "core/note_file.h"
+#include "core/thread_annotations.h"
 
 namespace core {
 
@@ -27,8 +31,9 @@ using StepKind = int;
 struct SaveStep {
   /// Names the step for people: in the reason of a failure that gave none.
   std::string name;
-  /// Does the work on the writer thread; false with `message` set to the reason; may set `message` on success too.
-  std::function<bool(std::string* message)> run;
+  /// Does the work on the writer thread; false with `message` set to the reason (its code and text); on
+  /// success it may set `message->text` to what it did.
+  std::function<bool(Error* message)> run;
   /// When true, a failure of this step cancels the note write.
   bool stops_save = false;
   /// The step's kind, handed back in its outcome; a step of a kind already waiting runs only once
@@ -46,6 +51,8 @@ struct StepOutcome {
   std::string message;
   /// The step's kind.
   StepKind kind = 0;
+  /// The failure's code (see Error), kept with `message`; NO_CODE on success.
+  int code = NO_CODE;
 };
 
 struct SaveResult;
@@ -80,8 +87,9 @@ struct SaveResult {
   bool superseded = false;
   /// True if the note file was written.
   bool ok = false;
-  /// Why the note was not written (the reason and the path, or a stopping step's message); empty when ok or superseded.
-  std::string err;
+  /// Why the note was not written (the reason and the path, or a stopping step's message) with the
+  /// failure's code; empty when ok or superseded.
+  Error error;
   /// The file the job targeted.
   std::string path;
   /// The outcome of each step that ran, in order.
@@ -92,6 +100,7 @@ struct SaveResult {
 };
 
 /// Runs one job's steps and write on the calling thread; what the writer thread does with each job.
+/// Thread: any thread; it shares nothing but what the job's steps capture.
 SaveResult run_save_job(Disk& disk, SaveJob& job);
 
 /// What wakes the reader of SaveWriter's results.
@@ -101,12 +110,13 @@ enum class WakeWith {
 };
 
 /// Writes saves one at a time on its own thread; results come back through a wake fd.
-/// Every member may be called from any thread; the `Disk` and the steps are used on the writer thread only.
-/// If the thread cannot be started, submit writes the job itself before returning.
+/// Thread: every member may be called from any thread, guarded by `mutex_`; the disk and the steps are
+/// used on the writer thread only. If no thread can be started, submit writes the job itself before returning.
 class SaveWriter {
  public:
-  /// Starts the writer thread; every file access goes through `disk`, which must outlive the writer.
-  explicit SaveWriter(Disk& disk, WakeWith wake = WakeWith::eventfd);
+  /// Starts the writer thread with env.start_thread; every file access goes through env.disk(). `env`
+  /// must outlive the writer.
+  explicit SaveWriter(Env& env, WakeWith wake = WakeWith::eventfd);
   /// Finishes the running and the queued job, then stops the thread; blocks until then.
   ~SaveWriter();
   /// Not copyable: the thread holds `this`.
@@ -117,24 +127,24 @@ class SaveWriter {
   /// Queues `job`, replacing a queued job that has not started (its steps are kept); returns the job's seq.
   /// The replaced job's path is not compared: every save goes to the one note file. A job without a
   /// path never replaces a queued one: its steps join that job, and the seq returned is that job's.
-  std::uint64_t submit(SaveJob job);
+  std::uint64_t submit(SaveJob job) EXCLUDES(mutex_);
 
   /// Returns a descriptor (an eventfd, else a pipe's reading end) that is readable while results wait in
-  /// take_results; -1 only if neither could be made.
-  int wake_fd() const { return wake_fd_; }
+  /// take_results; -1 only if neither could be made. It stays owned by the writer.
+  int wake_fd() const { return wake_.fd(); }
 
   /// Returns the waiting results in the order they finished (increasing seq) and drains the wake fd; never blocks.
-  std::vector<SaveResult> take_results();
+  std::vector<SaveResult> take_results() EXCLUDES(mutex_);
 
   /// True if no job is queued or being written.
-  bool idle();
+  bool idle() EXCLUDES(mutex_);
 
   /// Blocks until no job is queued or being written. Only for closing, after a signal (never inside its
   /// handler) and the instance hand-over: it freezes the caller for as long as the write takes.
-  void wait_idle();
+  void wait_idle() EXCLUDES(mutex_);
 
   /// Like wait_idle, but gives up after `timeout_ms`; true if the writer became idle.
-  bool wait_idle_for(int timeout_ms);
+  bool wait_idle_for(int timeout_ms) EXCLUDES(mutex_);
 
  private:
   /// A queued job together with the markers of the jobs it replaced.
@@ -146,37 +156,40 @@ class SaveWriter {
   };
 
   /// The writer thread's loop: sleeps on the condition variable until work or shutdown.
-  void run();
+  void run() EXCLUDES(mutex_);
   /// Runs one job's steps and write; touches no shared state.
   SaveResult perform(SaveJob& job);
   /// Publishes the markers of the jobs `result` replaced, then `result`; marks the writer idle.
-  /// Called with `mutex_` held.
-  void publish_locked(std::vector<SaveResult> replaced, SaveResult result);
+  void publish_locked(std::vector<SaveResult> replaced, SaveResult result) REQUIRES(mutex_);
 
-  /// Every file access of the writer.
+  /// Every file access of the writer: the env's disk.
   Disk& disk_;
-  /// The descriptor the UI polls: the eventfd, or the pipe's reading end; -1 if neither could be made.
-  int wake_fd_ = -1;
-  /// Where a wake-up is written: the eventfd again, or the pipe's writing end.
-  int wake_write_fd_ = -1;
+  /// The descriptor the UI polls: the eventfd, or the pipe's reading end; holds nothing if neither could
+  /// be made. Set in the constructor and never changed, so it is read without the mutex.
+  FileHandle wake_;
+  /// The pipe's writing end; holds nothing with an eventfd, which is written through `wake_` itself.
+  FileHandle wake_write_;
 
-  /// Guards everything below except `thread_`.
+  /// Guards everything below except `thread_` and `threaded_`.
   std::mutex mutex_;
   /// Notified when work arrives, a job finishes, or the writer is stopping.
   std::condition_variable changed_;
   /// The job waiting to be written, at most one.
-  std::optional<Pending> queued_;
+  std::optional<Pending> queued_ GUARDED_BY(mutex_);
   /// True while a job is being written.
-  bool running_ = false;
+  bool running_ GUARDED_BY(mutex_) = false;
   /// Set by the destructor: the thread ends once the queue is empty.
-  bool stopping_ = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   /// The seq the next submit hands out; 0 is never used.
-  std::uint64_t next_seq_ = 1;
+  std::uint64_t next_seq_ GUARDED_BY(mutex_) = 1;
   /// Finished jobs waiting for take_results.
-  std::vector<SaveResult> results_;
+  std::vector<SaveResult> results_ GUARDED_BY(mutex_);
 
-  /// The writer thread; started in the constructor's body, once every member above is set up.
+  /// The writer thread; started in the constructor's body, once every member above is set up, and joined
+  /// by the destructor. Neither changes it otherwise, so it is read without the mutex.
   std::thread thread_;
+  /// True if the thread started; false when env.start_thread refused, and submit writes inline.
+  bool threaded_ = false;
 };
 
 }  // namespace core

@@ -16,12 +16,11 @@ namespace {
 
 using nlohmann::json;
 
-/// Returns a failed read carrying `error`.
-SettingsRead failed_read(std::string error) {
-  SettingsRead read;
-  read.failed = true;
-  read.error = std::move(error);
-  return read;
+/// Fails a read with `reason`, leaving nothing in `read`.
+bool fail_read(std::string reason, SettingsRead* read, Error* err) {
+  *read = SettingsRead{};
+  *err = Error{NO_CODE, std::move(reason)};
+  return false;
 }
 
 }  // namespace
@@ -38,22 +37,22 @@ std::string write_settings_json(const std::string& theme_name) {
   }
 }
 
-SettingsRead read_settings_json(const std::string& bytes) {
+bool read_settings_json(const std::string& bytes, SettingsRead* read, Error* err) {
   try {
     if (std::string_view(bytes).starts_with(BYTE_ORDER_MARK))
-      return failed_read("the settings file begins with a byte-order mark");
-    if (!core::is_valid_utf8(bytes)) return failed_read("the settings file is not valid UTF-8");
+      return fail_read("the settings file begins with a byte-order mark", read, err);
+    if (!core::is_valid_utf8(bytes)) return fail_read("the settings file is not valid UTF-8", read, err);
     const json document = json::parse(bytes);
-    if (!document.is_object()) return failed_read("the settings file does not hold a JSON object");
-    SettingsRead read;
+    if (!document.is_object()) return fail_read("the settings file does not hold a JSON object", read, err);
+    *read = SettingsRead{};
     const auto theme = document.find("theme");
-    read.has_theme = theme != document.end();
-    if (read.has_theme && theme->is_string()) read.theme = theme->get<std::string>();
-    return read;
+    read->has_theme = theme != document.end();
+    if (read->has_theme && theme->is_string()) read->theme = theme->get<std::string>();
+    return true;
   } catch (const std::exception& error) {
-    return failed_read(error.what());
+    return fail_read(error.what(), read, err);
   } catch (...) {
-    return failed_read("the settings file could not be read");
+    return fail_read("the settings file could not be read", read, err);
   }
 }
 

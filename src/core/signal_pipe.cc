@@ -13,7 +13,8 @@ namespace {
 
 constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The write end, for the handler; only one pipe exists at a time.
+// The write end, for the handler; only one pipe exists at a time. A bare int: a signal handler can
+// reach no object, only a global it reads atomically; the SignalPipe owns the descriptor itself.
 volatile sig_atomic_t pipe_write_fd = -1;
 struct sigaction previous[3];
 
@@ -33,7 +34,9 @@ std::unique_ptr<SignalPipe> SignalPipe::install(std::string* err) {
     *err = std::strerror(errno);
     return nullptr;
   }
-  pipe_write_fd = fds[1];
+  FileHandle read(fds[0]);
+  FileHandle write(fds[1]);
+  pipe_write_fd = write.fd();
   struct sigaction action{};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
@@ -43,26 +46,22 @@ std::unique_ptr<SignalPipe> SignalPipe::install(std::string* err) {
       *err = std::strerror(errno);
       for (size_t k = 0; k < i; ++k) ::sigaction(ENDING_SIGNALS[k], &previous[k], nullptr);
       pipe_write_fd = -1;
-      ::close(fds[0]);
-      ::close(fds[1]);
       return nullptr;
     }
   }
-  return std::unique_ptr<SignalPipe>(new SignalPipe(fds[0], fds[1]));
+  return std::unique_ptr<SignalPipe>(new SignalPipe(std::move(read), std::move(write)));
 }
 
 SignalPipe::~SignalPipe() {
   for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i) ::sigaction(ENDING_SIGNALS[i], &previous[i], nullptr);
   pipe_write_fd = -1;
-  ::close(read_fd_);
-  ::close(write_fd_);
 }
 
 std::vector<int> SignalPipe::take() {
   std::vector<int> signals;
   unsigned char buffer[64];
   for (;;) {
-    ssize_t got = ::read(read_fd_, buffer, sizeof buffer);
+    ssize_t got = ::read(read_.fd(), buffer, sizeof buffer);
     if (got <= 0) break;
     for (ssize_t i = 0; i < got; ++i) signals.push_back(buffer[i]);
   }

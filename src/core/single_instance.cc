@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -122,14 +123,14 @@ bool remove_dead_socket(const std::string& path, const sockaddr_un& address, std
     *err = with_path("Another user's socket is in the way; left as it is", path);
     return false;
   }
-  int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (probe < 0) {
+  FileHandle probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!probe.is_open()) {
     *err = errno_text(errno);
     return false;
   }
-  int result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  int result = ::connect(probe.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   int code = errno;
-  ::close(probe);
+  probe.reset();
   if (result == 0 || code == EAGAIN) {
     *err = with_path("Another program is listening on the socket", path);
     return false;
@@ -158,32 +159,24 @@ std::string describe_ms(int ms) {
 
 }  // namespace
 
-InstanceLock::InstanceLock(int fd) : fd_(fd) {
+InstanceLock::InstanceLock(FileHandle locked) : fd_(std::move(locked)) {
   struct stat info;
-  if (fd >= 0 && ::fstat(fd, &info) == 0) file_ = {info.st_dev, info.st_ino};
+  if (fd_.is_open() && ::fstat(fd_.fd(), &info) == 0) file_ = {info.st_dev, info.st_ino};
 }
 
-InstanceLock::~InstanceLock() { release(); }
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_), file_(other.file_) {
-  other.fd_ = -1;
-  other.file_ = {};
-}
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(std::move(other.fd_)), file_(std::exchange(other.file_, {})) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   if (this != &other) {
-    release();
-    fd_ = other.fd_;
-    file_ = other.file_;
-    other.fd_ = -1;
-    other.file_ = {};
+    fd_ = std::move(other.fd_);
+    file_ = std::exchange(other.file_, {});
   }
   return *this;
 }
 
 void InstanceLock::release() {
-  close_fd(fd_);
-  fd_ = -1;
+  fd_.reset();
   file_ = {};
 }
 
@@ -192,28 +185,27 @@ LockOutcome lock_data_dir(const std::string& data_dir, InstanceLock* lock, std::
   // Read-only is enough for flock, and lets an existing lock file work on a
   // read-only mount. A link is followed (a link to a regular file locks as well),
   // and never waited on: a FIFO would block a plain open until a writer came.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-  if (fd < 0) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
+  if (!file.is_open()) {
     int code = errno;
     *err = with_path(errno_text(code), path);
     return code == EROFS || code == EACCES || code == EPERM ? LockOutcome::unprotected : LockOutcome::failed;
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(file.fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
     *err = with_path("Is not a regular file", path);
     return LockOutcome::unprotected;
   }
   int result;
   do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
+    result = ::flock(file.fd(), LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result == 0) {
-    *lock = InstanceLock(fd);
+    *lock = InstanceLock(std::move(file));
     return LockOutcome::acquired;
   }
   int code = errno;
-  ::close(fd);
+  file.reset();
   if (code == EWOULDBLOCK) return LockOutcome::held;
   *err = with_path(errno_text(code), path);
   // Some network file systems cannot lock at all.
@@ -255,27 +247,24 @@ bool instance_socket_paths(const std::string& data_dir, const char* runtime_dir,
 std::unique_ptr<InstanceServer> InstanceServer::start(const std::string& socket_path, std::string* err) {
   sockaddr_un address;
   if (!fill_address(socket_path, &address, err)) return nullptr;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  FileHandle listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!listener.is_open()) {
     *err = errno_text(errno);
     return nullptr;
   }
+  int fd = listener.fd();
   bool bound = bind_private(fd, address);
   if (!bound && errno == EADDRINUSE) {
-    if (!remove_dead_socket(socket_path, address, err)) {
-      ::close(fd);
-      return nullptr;
-    }
+    if (!remove_dead_socket(socket_path, address, err)) return nullptr;
     bound = bind_private(fd, address);
   }
   if (!bound) {
     *err = with_path(errno_text(errno), socket_path);
-    ::close(fd);
     return nullptr;
   }
   std::unique_ptr<InstanceServer> server(new InstanceServer);
   server->path_ = socket_path;
-  server->listen_fd_ = fd;
+  server->listen_fd_ = listener.release();
   struct stat info;
   if (::lstat(socket_path.c_str(), &info) == 0) {
     server->device_ = info.st_dev;
@@ -415,17 +404,17 @@ Asked ask_to_raise(const std::string& socket_path, int timeout_ms, std::string* 
 
   sockaddr_un address;
   if (!fill_address(socket_path, &address, err)) return Asked::unreachable;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  FileHandle connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!connection.is_open()) {
     *err = errno_text(errno);
     return Asked::failed;
   }
+  int fd = connection.fd();
   // connect() waits only when the owner's backlog is full; the send timeout bounds that wait.
   timeval limit{timeout_ms / 1000, static_cast<suseconds_t>((timeout_ms % 1000) * 1000)};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     int code = errno;
-    ::close(fd);
     if (code == EAGAIN || code == EINPROGRESS || code == EINTR) {
       *err = timed_out;
       return Asked::failed;
@@ -437,7 +426,6 @@ Asked ask_to_raise(const std::string& socket_path, int timeout_ms, std::string* 
   ssize_t sent = ::send(fd, RAISE_REQUEST, REQUEST_SIZE, MSG_NOSIGNAL);
   if (sent != static_cast<ssize_t>(REQUEST_SIZE)) {
     *err = with_path(sent < 0 ? errno_text(errno) : "The request could not be sent whole", socket_path);
-    ::close(fd);
     return Asked::failed;
   }
 
@@ -468,15 +456,11 @@ Asked ask_to_raise(const std::string& socket_path, int timeout_ms, std::string* 
     }
     reply.append(buffer, static_cast<std::size_t>(got));
     if (reply.size() >= REPLY_SIZE || reply.compare(0, reply.size(), RAISE_REPLY, reply.size()) != 0) {
-      if (reply == RAISE_REPLY) {
-        ::close(fd);
-        return Asked::answered;
-      }
+      if (reply == RAISE_REPLY) return Asked::answered;
       *err = with_path("Unexpected answer from the running Pennywren", socket_path);
       break;
     }
   }
-  ::close(fd);
   return Asked::failed;
 }
 

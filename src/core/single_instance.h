@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/data_files.h"  // INSTANCE_LOCK_NAME, the lock file inside the data directory
+#include "core/file_handle.h"
 
 namespace core {
 
@@ -35,14 +36,13 @@ struct FileId {
 };
 
 /// An exclusive flock() on the data directory's lock file; closing the descriptor releases it.
+/// Thread: the UI thread.
 class InstanceLock {
  public:
   /// Holds nothing.
   InstanceLock() = default;
   /// Takes ownership of a descriptor that already holds the lock.
-  explicit InstanceLock(int fd);
-  /// Releases the lock.
-  ~InstanceLock();
+  explicit InstanceLock(FileHandle locked);
   /// Moves the lock; `other` holds nothing afterwards.
   InstanceLock(InstanceLock&& other) noexcept;
   /// Releases the lock held here and takes over `other`'s.
@@ -51,18 +51,19 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   /// True while this object holds the lock.
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.is_open(); }
   /// Releases the lock now.
   void release();
   /// The locked file.
   FileId file() const { return file_; }
 
  private:
-  int fd_ = -1;
+  FileHandle fd_;  // closing it, here or in the destructor, releases the lock
   FileId file_;
 };
 
-/// How an attempt to lock a data directory ended.
+/// How an attempt to lock a data directory ended. (An enum, not bool + Error: the caller goes four
+/// different ways, and only two of them are failures.)
 enum class LockOutcome {
   acquired,     // this process owns the directory
   held,         // another process owns it
@@ -84,7 +85,7 @@ bool instance_socket_paths(const std::string& data_dir, const char* runtime_dir,
                            std::string* err);
 
 /// Keeps one of the raise channel's descriptors on the program's event loop, and owns it:
-/// destroying it takes the descriptor off the loop first, then closes it.
+/// destroying it takes the descriptor off the loop first, then closes it. Thread: the UI thread.
 class DescriptorWatch {
  public:
   virtual ~DescriptorWatch() = default;
@@ -101,11 +102,13 @@ using WatchDescriptor = std::function<std::unique_ptr<DescriptorWatch>(int fd)>;
 /// The server owns its descriptors until watch_with() hands them to watches; from then on it
 /// closes one (a connection that ends, the listener when the server goes) only by destroying
 /// its watch, which may happen inside that watch's own call to handle_readable().
+/// Thread: the UI thread (the event loop's).
 class InstanceServer {
  public:
   /// Listens at `socket_path` (mode 0600 from the moment it exists, whatever the umask, which it
   /// never touches), replacing a dead socket of ours left there; anything else in the way is left
-  /// alone and reported. Null with `err` on failure.
+  /// alone and reported. Null with `err` on failure. (Null rather than bool: the server is the result,
+  /// and an owner without one still runs.)
   static std::unique_ptr<InstanceServer> start(const std::string& socket_path, std::string* err);
   /// Closes every descriptor and removes the socket file if it is still the one bound here.
   ~InstanceServer();
@@ -136,6 +139,8 @@ class InstanceServer {
  private:
   /// One accepted connection and the part of the request it has sent.
   struct Connection {
+    // A bare descriptor, like listen_fd_: its owner changes from the server to its watch when the
+    // descriptors are handed over, which a FileHandle cannot say; close_connection() closes it once.
     int fd;
     std::unique_ptr<DescriptorWatch> watch;  // owns `fd` once the descriptors are handed over
     std::int64_t opened_ms;
@@ -148,7 +153,7 @@ class InstanceServer {
   void close_connection(std::size_t index);
 
   std::string path_;
-  int listen_fd_ = -1;
+  int listen_fd_ = -1;  // bare for the reason Connection::fd is
   std::unique_ptr<DescriptorWatch> listen_watch_;  // owns listen_fd_ once the descriptors are handed over
   WatchDescriptor watch_;
   std::uint64_t device_ = 0;
@@ -165,7 +170,8 @@ bool request_raise(const std::string& socket_path, int timeout_ms, std::string* 
 /// while nothing can be reached at a path at all; `err` then names the first path's failure.
 bool request_raise(const std::vector<std::string>& socket_paths, int timeout_ms, std::string* err);
 
-/// How a start-up claim on a data directory ended.
+/// How a start-up claim on a data directory ended. (An enum with a reason, like LockOutcome: each
+/// ending leads start-up its own way.)
 enum class ClaimOutcome {
   owner,            // this process owns the directory; `server` is its raise channel when it could be opened
   another_running,  // another process owns it; ask it to come to the front with request_raise(socket_path)
@@ -173,7 +179,7 @@ enum class ClaimOutcome {
   failed,           // the lock could not be taken for another reason
 };
 
-/// What claim_instance() found.
+/// What claim_instance() found. Thread: the UI thread, like everything in this file.
 struct InstanceClaim {
   /// How the claim ended.
   ClaimOutcome outcome = ClaimOutcome::failed;
@@ -200,7 +206,8 @@ struct InstanceClaim {
 /// paths that takes it; `runtime_dir` is $XDG_RUNTIME_DIR as the caller read it (null when unset).
 InstanceClaim claim_instance(const std::string& data_dir, const char* runtime_dir);
 
-/// How a look at an owner's claim ended.
+/// How a look at an owner's claim ended. (An enum with a reason, like LockOutcome: the caller acts on
+/// each ending differently, and "unchanged" is neither success nor failure.)
 enum class RenewOutcome {
   unchanged,  // the lock is in place, or there is nothing to take yet
   renewed,    // the replaced lock file was locked, and the raise channel is open again if it had to be

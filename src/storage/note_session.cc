@@ -34,7 +34,7 @@ enum class Step : core::StepKind {
 core::StepKind kind_of(Step step) { return static_cast<core::StepKind>(step); }
 
 /// Returns a step of `kind`, named `name` for people, that runs `run` on the writer.
-core::SaveStep make_step(Step kind, const char* name, std::function<bool(std::string*)> run, bool stops_save) {
+core::SaveStep make_step(Step kind, const char* name, std::function<bool(core::Error*)> run, bool stops_save) {
   core::SaveStep step{name, std::move(run), stops_save};
   step.kind = kind_of(kind);
   return step;
@@ -49,9 +49,9 @@ constexpr int WATCH_POLL_MS = 1000;
 /// Keeps the file at `from` as a new file in `dir` named by `name_for`, with `from`'s permissions; sets
 /// `copy` to it. False with `err` on failure.
 bool copy_file(core::Disk& disk, const std::string& from, const std::string& dir, const core::CopyNamer& name_for,
-               std::string* copy, std::string* err) {
+               std::string* copy, core::Error* err) {
   std::string bytes;
-  std::string reason;
+  core::Error reason;
   if (!disk.read_file(from, &bytes, &reason)) {
     *err = core::with_path(reason, from);
     return false;
@@ -64,10 +64,10 @@ bool copy_file(core::Disk& disk, const std::string& from, const std::string& dir
 core::SaveStep data_dir_step(core::Env& env, const std::string& data_dir) {
   return make_step(
       Step::data_dir, "make the data directory again",
-      [&env, data_dir](std::string* message) {
+      [&env, data_dir](core::Error* message) {
         core::Disk& disk = env.disk();
         if (disk.kind(data_dir) != core::FileKind::missing) return true;
-        std::string reason;
+        core::Error reason;
         if (core::make_private_dirs(disk, data_dir, &reason)) return true;
         *message = core::with_path(reason, data_dir);
         return false;
@@ -79,7 +79,7 @@ core::SaveStep data_dir_step(core::Env& env, const std::string& data_dir) {
 core::SaveStep unreadable_copy_step(core::Env& env, const std::string& filepath) {
   return make_step(
       Step::unreadable_copy, "keep the unreadable note",
-      [&env, filepath](std::string* message) {
+      [&env, filepath](core::Error* message) {
         core::Disk& disk = env.disk();
         if (disk.kind(filepath) != core::FileKind::file) return true;
         std::filesystem::path note(filepath);
@@ -90,7 +90,7 @@ core::SaveStep unreadable_copy_step(core::Env& env, const std::string& filepath)
         };
         std::string copy;
         if (!copy_file(disk, filepath, dir, name_for, &copy, message)) return false;
-        *message = copy;
+        message->text = copy;
         return true;
       },
       /*stops_save=*/true);
@@ -101,7 +101,8 @@ core::SaveStep unreadable_copy_step(core::Env& env, const std::string& filepath)
 core::SaveStep conflict_copy_step(core::Env& env, const std::string& data_dir, const std::string& filepath,
                                   std::shared_ptr<core::KnownIdentity> known) {
   core::SaveStep step =
-      core::conflict_copy_step(env.disk(), data_dir, filepath, std::move(known), "keep the other program's version");
+      core::conflict_copy_step(env.disk(), [&env] { return env.now_s(); }, data_dir, filepath, std::move(known),
+                               "keep the other program's version");
   step.kind = kind_of(Step::conflict_copy);
   return step;
 }
@@ -113,7 +114,7 @@ core::SaveStep prune_step(core::Env& env, const std::string& data_dir, std::shar
   return make_step(
       at_start ? Step::prune_at_start : Step::prune,
       at_start ? "prune the earlier versions at start-up" : "prune the earlier versions",
-      [&env, data_dir, only_after](std::string* message) {
+      [&env, data_dir, only_after](core::Error* message) {
         if (only_after && !*only_after) return true;
         core::PruneOutcome outcome;
         return core::prune_history(env.disk(), data_dir, env.now_s(), &outcome, message);
@@ -128,12 +129,12 @@ std::vector<core::SaveStep> snapshot_steps(core::Env& env, const std::string& da
   auto taken = std::make_shared<bool>(false);
   core::SaveStep snapshot = make_step(
       Step::snapshot, "keep an earlier version",
-      [&env, data_dir, filepath, force, taken](std::string* message) {
+      [&env, data_dir, filepath, force, taken](core::Error* message) {
         core::SnapshotOutcome outcome;
         if (!core::take_snapshot_if_due(env.disk(), data_dir, filepath, env.now_s(), force, &outcome, message))
           return false;
         *taken = outcome.result == core::SnapshotResult::taken;
-        if (*taken) *message = outcome.path;
+        if (*taken) message->text = outcome.path;
         return true;
       },
       /*stops_save=*/false);
@@ -154,9 +155,9 @@ void report_history_step(const core::StepOutcome& step, std::set<std::string>* o
 /// Reads the plain-text note of the older layout; false with `err` on failure.
 bool read_legacy_note(core::Disk& disk, const std::string& legacy, std::string* text, std::string* err) {
   std::string bytes;
-  std::string reason;
+  core::Error reason;
   if (!disk.read_file(legacy, &bytes, &reason)) {
-    *err = core::with_path(reason, legacy);
+    *err = core::with_path(reason.text, legacy);
     return false;
   }
   if (!core::is_valid_utf8(bytes)) {
@@ -287,13 +288,13 @@ void NoteSession::finish_save(const core::SaveResult& result) {
     bool copy_failed = !result.steps.empty() && result.steps.back().kind == kind_of(Step::unreadable_copy) &&
                        !result.steps.back().ok;
     if (copy_failed) note_file_unreadable_ = true;
-    core::print(core::NOTE_SAVE_FAILED, result.err);
-    if (!closing_) editor_->show_save_failure(result.err);
+    core::print(core::NOTE_SAVE_FAILED, result.error.text);
+    if (!closing_) editor_->show_save_failure(result.error);
     return;
   }
   loaded_other_file_ = false;
   core::print(core::NOTE_SAVED, filepath_);
-  if (!closing_) editor_->show_save_failure(std::nullopt);
+  editor_->show_save_failure(std::nullopt);
 }
 
 void NoteSession::save() {
@@ -312,7 +313,7 @@ void NoteSession::save() {
     note = editor_->read_note();
   } catch (const std::exception& error) {
     core::print(core::NOTE_SAVE_FAILED, error.what());
-    if (!closing_) editor_->show_save_failure(std::string(error.what()));
+    if (!closing_) editor_->show_save_failure(core::Error{core::NO_CODE, error.what()});
     return;
   }
   // From here the editor's content is on its way to the file; a failure puts the flags back.
@@ -345,14 +346,14 @@ void NoteSession::save_unchanged_note() {
   auto bytes = std::make_shared<std::string>();
   job.before_write.push_back(make_step(
       Step::still_ours, "find the note file as it was",
-      [&env = env_, path = filepath_, known = note_identity_, bytes](std::string* message) {
+      [&env = env_, path = filepath_, known = note_identity_, bytes](core::Error* message) {
         core::Disk& disk = env.disk();
         std::optional<core::FileIdentity> expected = known->get();
-        std::string reason;
+        core::Error reason;
         if (!expected || !core::same_identity(core::identify(disk, path), *expected) ||
             !disk.read_file(path, bytes.get(), &reason) ||
             !core::same_identity(core::identify(disk, path), *expected)) {
-          *message = "the note file changed on disk";
+          *message = core::Error{core::CHANGED_ELSEWHERE, "the note file changed on disk"};
           return false;
         }
         return true;
@@ -364,10 +365,10 @@ void NoteSession::save_unchanged_note() {
   // The last look before the rename: a file another program put there meanwhile is not overwritten.
   job.before_replace.push_back(make_step(
       Step::still_ours, "find the note file as it was",
-      [&env = env_, path = filepath_, known = note_identity_](std::string* message) {
+      [&env = env_, path = filepath_, known = note_identity_](core::Error* message) {
         std::optional<core::FileIdentity> expected = known->get();
         if (expected && core::same_identity(core::identify(env.disk(), path), *expected)) return true;
-        *message = "the note file changed on disk";
+        *message = core::Error{core::CHANGED_ELSEWHERE, "the note file changed on disk"};
         return false;
       },
       /*stops_save=*/true));
@@ -399,8 +400,8 @@ bool NoteSession::save_now() {
 }
 
 bool NoteSession::flush_for_close() {
-  // The window is going away, perhaps with its display: from here the console alone tells how the
-  // note fared (showing the banner on a lost display would abort the program before the note is kept).
+  // The window is going away, perhaps with its display: from here a failure is told by the console
+  // alone (showing the banner, on a lost display, would abort the program before the note is kept).
   closing_ = true;
   if (save_now()) return true;
   // The note file cannot take the editor's note: it is kept as a note file of its own where one can be made.
@@ -414,9 +415,9 @@ bool NoteSession::flush_for_close() {
   std::vector<std::string> dirs = unsaved_note_dirs_;
   if (dirs.empty()) dirs.push_back(data_dir_);
   std::string path;
-  std::string err;
+  core::Error err;
   if (!core::keep_unsaved_note(env_.disk(), dirs, bytes, env_.now_s(), filepath_, &path, &err)) {
-    core::print(core::UNSAVED_NOTE_LOST, err);
+    core::print(core::UNSAVED_NOTE_LOST, err.text);
     return false;
   }
   core::print(core::UNSAVED_NOTE_KEPT, path);
@@ -472,9 +473,9 @@ void NoteSession::load(const std::optional<std::string>& path) {
     // The note file counts as unreadable until its load completes.
     if (own_file) note_file_unreadable_ = true;
     std::string bytes;
-    std::string reason;
+    core::Error reason;
     if (!disk.read_file(source, &bytes, &reason)) {
-      core::print(core::NOTE_LOAD_FAILED, core::with_path(reason, source));
+      core::print(core::NOTE_LOAD_FAILED, core::with_path(reason.text, source));
       return;
     }
     core::NotePlan plan = core::read_note_json(bytes);
@@ -510,7 +511,7 @@ void NoteSession::reload() {
     // A note that vanished or cannot be read is left alone; the next save writes it again.
     if (disk.kind(filepath_) != core::FileKind::file) return;
     std::string bytes;
-    std::string reason;
+    core::Error reason;
     if (!disk.read_file(filepath_, &bytes, &reason)) return;
     core::NotePlan plan = core::read_note_json(bytes);
     if (plan.status != core::NoteReadStatus::ok) return;
@@ -537,12 +538,12 @@ void NoteSession::note_file_deleted() {
   if (disk.kind(data_dir_) != core::FileKind::directory) return;
   note_identity_->set(core::FileIdentity{});
   std::string path;
-  std::string err;
+  core::Error err;
   try {
     if (!core::keep_as_snapshot(disk, data_dir_, core::write_note_json(editor_->read_note()), env_.now_s(), filepath_,
                                 &path, &err)) {
       // Not kept in the history: the note file is written again at once instead.
-      core::print(core::SNAPSHOT_FAILED, err);
+      core::print(core::SNAPSHOT_FAILED, err.text);
       save();
       return;
     }
@@ -570,7 +571,7 @@ void NoteSession::check_outside_change() {
   reload();
 }
 
-bool NoteSession::keep_editor_note(std::string* err) {
+bool NoteSession::keep_editor_note(core::Error* err) {
   if (loaded_other_file_ && changes_.count() == changes_at_other_load_) {
     // A note loaded from another file and not changed since: that file still holds it.
     if (save_timer_) timers_.cancel(*save_timer_);
@@ -585,18 +586,18 @@ bool NoteSession::keep_editor_note(std::string* err) {
     return core::keep_as_snapshot(env_.disk(), data_dir_, core::write_note_json(editor_->read_note()), env_.now_s(),
                                   filepath_, &path, err);
   } catch (const std::exception& error) {
-    *err = error.what();
+    *err = core::Error{core::NO_CODE, error.what()};
     return false;
   }
 }
 
-void NoteSession::refuse_load(const std::string& err) {
-  core::print(core::LOAD_REFUSED, err);
+void NoteSession::refuse_load(const core::Error& err) {
+  core::print(core::LOAD_REFUSED, err.text);
   editor_->show_load_refused(err);
 }
 
 bool NoteSession::load_other_note(const std::string& path) {
-  std::string err;
+  core::Error err;
   if (!keep_editor_note(&err)) {
     refuse_load(err);
     return false;
@@ -609,7 +610,7 @@ bool NoteSession::load_other_note(const std::string& path) {
 
 void NoteSession::enable_background_saves() {
   writer_watch_.reset();  // it borrows the old writer's descriptor
-  writer_ = std::make_unique<core::SaveWriter>(env_.disk());
+  writer_ = std::make_unique<core::SaveWriter>(env_);
   if (writer_->wake_fd() >= 0)
     writer_watch_ = std::make_unique<tk::FdWatch>(writer_->wake_fd(), [this] { finish_background_saves(); });
 }

@@ -13,6 +13,7 @@
 
 #include "core/data_dir.h"
 #include "core/env.h"
+#include "core/error.h"
 #include "core/file_identity.h"
 #include "core/file_watch.h"
 #include "core/note_file.h"
@@ -39,9 +40,9 @@ class NoteEditor {
   /// Puts the insert cursor at `position` (past the end of a line or of the text: at that end); throws on failure.
   virtual void set_cursor(const std::string& position) = 0;
   /// Shows why the latest save failed (`err`, the system's reason), or takes that away (nullopt). Never throws.
-  virtual void show_save_failure(const std::optional<std::string>& err) = 0;
+  virtual void show_save_failure(const std::optional<core::Error>& err) = 0;
   /// Shows that a load was refused, the editor's note not being kept (`err`). Never throws.
-  virtual void show_load_refused(const std::string& err) = 0;
+  virtual void show_load_refused(const core::Error& err) = 0;
   /// Shows that another program deleted the note file and the note went to the earlier versions. Never throws.
   virtual void show_deleted_outside() = 0;
 };
@@ -102,10 +103,10 @@ class NoteSession {
   void check_outside_change();
   /// Makes sure the editor's note is on disk before the editor is given another: saved, or else kept as
   /// a snapshot in the history; false with `err` when neither worked.
-  bool keep_editor_note(std::string* err);
+  bool keep_editor_note(core::Error* err);
   /// Refuses a load that would lose the editor's note: prints "Not loaded: your unsaved text could not be
   /// kept: " with `err` and shows it in the banner.
-  void refuse_load(const std::string& err);
+  void refuse_load(const core::Error& err);
   /// Loads another note file (from the notes list) into the editor once its present note is kept;
   /// otherwise refuses. True if loaded.
   bool load_other_note(const std::string& path);
@@ -201,7 +202,7 @@ class NoteSession {
   // Earlier versions: the next save snapshots the file it replaces, whatever the newest snapshot's age
   // (after a load from the notes list, a reload, a restore).
   bool force_snapshot_ = false;
-  bool closing_ = false;  // flush_for_close has begun: nothing more is shown in the window
+  bool closing_ = false;  // flush_for_close has begun: no failure is shown in the window any more
   std::set<std::string> snapshot_errors_shown_;  // each cause of a failed snapshot is printed once
   std::set<std::string> prune_errors_shown_;     // and each cause of a failed pruning of the history
 

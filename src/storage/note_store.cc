@@ -6,6 +6,7 @@
 
 #include "core/format_kinds.h"
 #include "core/note_file.h"
+#include "core/plain_words.h"
 #include "widgets/banner.h"
 
 namespace storage {
@@ -31,30 +32,10 @@ core::NoteData read_editor(const widgets::Editor& editor) {
 }
 
 /// Says in plain words why a save failed, for the banner.
-std::string plain_reason(const std::string& err) {
-  struct Plain {
-    const char* system_text;
-    const char* words;
-  };
-  static constexpr Plain PLAIN[] = {
-      {"No space left on device", "the disk is full"},
-      {"Disk quota exceeded", "your disk quota is used up"},
-      {"Read-only file system", "the disk can only be read"},
-      {"the file is read-only", "the note file is marked read-only"},
-      {"Permission denied", "Pennywren may not write to its folder"},
-      {"Operation not permitted", "Pennywren may not write to its folder"},
-      {"Is a directory", "a folder stands where the note file should be"},
-      {"not a regular file", "something other than a file stands where the note file should be"},
-      {"No such file or directory", "the note's folder is gone"},
-      {"Input/output error", "the disk reported an error"},
-  };
-  for (const Plain& plain : PLAIN)
-    if (err.find(plain.system_text) != std::string::npos) return plain.words;
-  return "the note file could not be written (" + err + ")";
-}
+std::string plain_reason(const core::Error& err) { return core::plain_words(err); }
 
 /// Shows or takes away the banner that says the latest save failed.
-void show_save_failure(app::AppState& state, const std::optional<std::string>& err) {
+void show_save_failure(app::AppState& state, const std::optional<core::Error>& err) {
   try {
     if (err)
       widgets::show_banner(state.interp, state.window.save_banner, state.window.toolbar,
@@ -128,9 +109,9 @@ class EditorWindow final : public NoteEditor {
   }
   std::string cursor() override { return widgets::editor_insert_mark(state_.editor); }
   void set_cursor(const std::string& position) override { widgets::editor_set_insert(state_.editor, position); }
-  void show_save_failure(const std::optional<std::string>& err) override { storage::show_save_failure(state_, err); }
+  void show_save_failure(const std::optional<core::Error>& err) override { storage::show_save_failure(state_, err); }
 
-  void show_load_refused(const std::string& err) override {
+  void show_load_refused(const core::Error& err) override {
     try {
       widgets::show_banner(state_.interp, state_.window.save_banner, state_.window.toolbar,
                            "Not loaded: your unsaved text could not be kept (" + plain_reason(err) + "). It is still here.");
@@ -182,9 +163,9 @@ void check_outside_change(app::AppState& state) { state.session->check_outside_c
 
 bool save_pending_changes(app::AppState& state) { return state.session->save_now(); }
 
-bool keep_editor_note(app::AppState& state, std::string* err) { return state.session->keep_editor_note(err); }
+bool keep_editor_note(app::AppState& state, core::Error* err) { return state.session->keep_editor_note(err); }
 
-void refuse_load(app::AppState& state, const std::string& err) { state.session->refuse_load(err); }
+void refuse_load(app::AppState& state, const core::Error& err) { state.session->refuse_load(err); }
 
 bool load_other_note(app::AppState& state, const std::string& path) { return state.session->load_other_note(path); }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/error.h"
 #include "state/app_state.h"
 #include "storage/note_session.h"
 
@@ -70,11 +71,11 @@ bool save_pending_changes(app::AppState& state);
 
 /// Makes sure the editor's note is on disk before the editor is given another: saved, or else kept as a
 /// snapshot in the history; false with `err` when neither worked.
-bool keep_editor_note(app::AppState& state, std::string* err);
+bool keep_editor_note(app::AppState& state, core::Error* err);
 
 /// Refuses a load that would lose the editor's note: prints "Not loaded: your unsaved text could not be
 /// kept: " with `err` and shows it in the banner.
-void refuse_load(app::AppState& state, const std::string& err);
+void refuse_load(app::AppState& state, const core::Error& err);
 
 /// Loads another note file (from the notes list, an earlier version) into the editor once its present note
 /// is kept; otherwise refuses, printing "Not loaded: your unsaved text could not be kept: " and showing why in

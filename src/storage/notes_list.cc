@@ -30,9 +30,9 @@ struct ListedEntry {
 /// Lists the data directory's ".json" entries, newest first; ties keep the listing order.
 bool list_notes_newest_first(app::AppState& state, std::vector<std::string>* sorted, std::string* err) {
   std::vector<std::string> names;
-  std::string reason;
+  core::Error reason;
   if (!state.env->disk().list_dir(state.data_dir, &names, &reason)) {
-    *err = core::with_path(reason, state.data_dir);
+    *err = core::with_path(reason.text, state.data_dir);
     return false;
   }
   std::vector<ListedEntry> entries;
@@ -41,7 +41,7 @@ bool list_notes_newest_first(app::AppState& state, std::vector<std::string>* sor
     std::string full_path = core::join_path(state.data_dir, name);
     std::int64_t modified_ns = 0;
     if (!state.env->disk().modification_time(full_path, &modified_ns, &reason)) {
-      *err = core::with_path(reason, full_path);
+      *err = core::with_path(reason.text, full_path);
       return false;
     }
     entries.push_back({name, modified_ns});

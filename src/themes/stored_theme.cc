@@ -23,12 +23,12 @@ std::optional<std::string> default_after_error(const std::string& error) {
 
 void save_theme(app::AppState& state, const std::string& theme_name) {
   try {
-    std::string err;
+    core::Error err;
     // The theme is the program's own choice, not the user's words: a settings file
     // marked read-only is replaced like any other, as it always was.
     if (!core::write_file_atomic(state.env->disk(), state.settings_path, core::write_settings_json(theme_name), &err,
                                  /*replace_read_only=*/true))
-      core::print(core::THEME_SAVE_FAILED, err);
+      core::print(core::THEME_SAVE_FAILED, err.text);
   } catch (const std::exception& error) {
     core::print(core::THEME_SAVE_FAILED, error.what());
   }
@@ -39,11 +39,12 @@ std::optional<std::string> load_theme(app::AppState& state, std::optional<std::s
   try {
     if (state.env->disk().kind(path) == core::FileKind::missing) return std::string(DEFAULT_THEME);
     std::string bytes;
-    std::string reason;
-    if (!state.env->disk().read_file(path, &bytes, &reason)) return default_after_error(core::with_path(reason, path));
+    core::Error reason;
+    if (!state.env->disk().read_file(path, &bytes, &reason)) return default_after_error(core::with_path(reason.text, path));
     if (bytes_read != nullptr) *bytes_read = bytes;
-    core::SettingsRead read = core::read_settings_json(bytes);
-    if (read.failed) return default_after_error(core::with_path(read.error, path));
+    core::SettingsRead read;
+    if (!core::read_settings_json(bytes, &read, &reason))
+      return default_after_error(core::with_path(reason.text, path));
     if (!read.has_theme) return std::string(DEFAULT_THEME);
     return read.theme;
   } catch (const std::exception& error) {
@@ -61,19 +62,19 @@ SavedTheme saved_theme(app::AppState& state) {
 
 void store_saved_theme(app::AppState& state, const SavedTheme& saved) {
   try {
-    std::string err;
+    core::Error err;
     std::unique_ptr<core::OwedFlush> owed;
     // As in save_theme, a read-only settings file is replaced.
     if (!core::store_file(state.env->disk(), state.settings_path, core::write_settings_json(std::string(saved.theme->stored_name)),
                           saved.bytes, &err, /*replace_read_only=*/true, &owed)) {
-      core::print(core::THEME_SAVE_FAILED, err);
+      core::print(core::THEME_SAVE_FAILED, err.text);
       return;
     }
     if (!owed) return;
     // The flush waits until the window shows: a first settings file holds nothing a crash could lose.
     state.after_first_paint.push_back([flush = std::shared_ptr<core::OwedFlush>(std::move(owed))] {
-      std::string why;
-      if (!flush->flush(&why)) core::print(core::THEME_SAVE_FAILED, why);
+      core::Error why;
+      if (!flush->flush(&why)) core::print(core::THEME_SAVE_FAILED, why.text);
     });
   } catch (const std::exception& error) {
     core::print(core::THEME_SAVE_FAILED, error.what());

@@ -3,6 +3,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,21 +33,21 @@ struct CountingDisk : ForwardingDisk {
     return path.find(std::string("/") + core::HISTORY_DIR_NAME) != std::string::npos;
   }
 
-  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+  bool read_file(const std::string& path, std::string* contents, core::Error* err) override {
     if (in_history(path)) ++snapshot_reads;
     return real.read_file(path, contents, err);
   }
-  bool create_temp(const std::string& dir, const std::string& prefix, int* handle, std::string* temp_path,
-                   std::string* err) override {
+  bool create_temp(const std::string& dir, const std::string& prefix, core::FileHandle* handle,
+                   std::string* temp_path, core::Error* err) override {
     if (fail_snapshot_write && in_history(dir)) {
-      *err = "Simulated disk full";
+      *err = core::Error{ENOSPC, "Simulated disk full"};
       return false;
     }
     return real.create_temp(dir, prefix, handle, temp_path, err);
   }
-  bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
+  bool list_dir(const std::string& path, std::vector<std::string>* names, core::Error* err) override {
     if (fail_history_listing && in_history(path)) {
-      *err = "Simulated listing failure";
+      *err = core::Error{EIO, "Simulated listing failure"};
       return false;
     }
     return real.list_dir(path, names, err);

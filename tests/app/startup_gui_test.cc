@@ -140,11 +140,11 @@ TEST_F(HiddenViewsTest, AViewSwitchBeforeThenBuildsThemFirst) {
 struct FlushCountingDisk : FailingDisk {
   int file_flushes = 0;
   int dir_flushes = 0;
-  bool sync(int handle, std::string* err) override {
+  bool sync(const core::FileHandle& handle, core::Error* err) override {
     ++file_flushes;
     return FailingDisk::sync(handle, err);
   }
-  bool sync_dir(const std::string& path, std::string* err) override {
+  bool sync_dir(const std::string& path, core::Error* err) override {
     ++dir_flushes;
     return FailingDisk::sync_dir(path, err);
   }
@@ -181,8 +181,9 @@ TEST_F(FirstSettingsFileTest, IsInPlaceAtOnceAndFlushedAfterThePaint) {
 
 TEST_F(FirstSettingsFileTest, AFailedFlushIsReportedOnceThePaintIsDone) {
   counting.fail_at = DiskStep::sync;
-  EXPECT_EQ(first_start_until_painted(), std::vector<std::string>{"Error saving theme: " + counting.reason + ": '" +
-                                                                  path(core::SETTINGS_FILE_NAME) + "'"});
+  EXPECT_EQ(first_start_until_painted(),
+            std::vector<std::string>{"Error saving theme: " + counting.error.text + ": '" + path("settings.json") +
+                                     "'"});
   EXPECT_EQ(counting.dir_flushes, 0);
 }
 

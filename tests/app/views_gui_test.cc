@@ -1,4 +1,5 @@
 // Switching between the editor, the settings view and the notes list.
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,16 +19,16 @@ struct FailingDisk : ForwardingDisk {
   bool fail_listing = false;
   std::string fail_time_of;  // a path whose modification time cannot be read
 
-  bool list_dir(const std::string& p, std::vector<std::string>* n, std::string* e) override {
+  bool list_dir(const std::string& p, std::vector<std::string>* n, core::Error* e) override {
     if (fail_listing) {
-      *e = "Simulated listing failure";
+      *e = core::Error{EIO, "Simulated listing failure"};
       return false;
     }
     return real.list_dir(p, n, e);
   }
-  bool modification_time(const std::string& p, std::int64_t* ns, std::string* e) override {
+  bool modification_time(const std::string& p, std::int64_t* ns, core::Error* e) override {
     if (p == fail_time_of) {
-      *e = "Simulated stat failure";
+      *e = core::Error{EIO, "Simulated stat failure"};
       return false;
     }
     return real.modification_time(p, ns, e);

@@ -41,10 +41,10 @@ struct AtomicWriteTest : ::testing::Test {
 };
 
 TEST_F(AtomicWriteTest, ReplacesTheFileWhole) {
-  std::string path = dir / core::NOTE_FILE_NAME;
-  std::string err;
-  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "first, and longer", &err)) << err;
-  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "second", &err)) << err;
+  std::string path = dir / "notes.json";
+  core::Error err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "first, and longer", &err)) << err.text;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "second", &err)) << err.text;
   EXPECT_EQ(read(path), "second");
   EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
@@ -53,39 +53,39 @@ TEST_F(AtomicWriteTest, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporar
   for (DiskStep step : {DiskStep::resolve_link, DiskStep::stat, DiskStep::create_temp, DiskStep::write_all,
                         DiskStep::sync, DiskStep::close, DiskStep::rename}) {
     SCOPED_TRACE(static_cast<int>(step));
-    std::string path = dir / core::NOTE_FILE_NAME;
-    std::string err;
+    std::string path = dir / "notes.json";
+    core::Error err;
     ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
     FailingDisk disk;
     disk.fail_at = step;
     EXPECT_FALSE(core::write_file_atomic(disk, path, "new content", &err));
-    EXPECT_EQ(err, "No space left on device: '" + path + "'");
+    EXPECT_EQ(err.text, "No space left on device: '" + path + "'");
     EXPECT_EQ(read(path), "previous");
     EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
   }
 }
 
 TEST_F(AtomicWriteTest, ALookBeforeTheRenameCanCancelTheWriteAndLeavesNoTemporaryFile) {
-  std::string path = dir / core::NOTE_FILE_NAME;
-  std::string err;
+  std::string path = dir / "notes.json";
+  core::Error err;
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
   core::WriteOptions options;
   std::vector<std::string> seen;
-  options.before_replace = [&](std::string* reason) {
+  options.before_replace = [&](core::Error* reason) {
     seen = names();  // the new file is written and closed, beside the old one
-    *reason = "kept nothing";
+    *reason = core::Error{core::NO_CODE, "kept nothing"};
     return false;
   };
   EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "new content", options, &err));
-  EXPECT_EQ(err, "kept nothing");
+  EXPECT_EQ(err.text, "kept nothing");
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_EQ(read(path), "previous");
   EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
 
 TEST_F(AtomicWriteTest, TheWrittenIdentityIsTheNewFilesOrMissingWhenItsHandleCannotTell) {
-  std::string path = dir / core::NOTE_FILE_NAME;
-  std::string err;
+  std::string path = dir / "notes.json";
+  core::Error err;
   ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
   for (DiskStep step : {DiskStep::none, DiskStep::stat_handle}) {
     SCOPED_TRACE(static_cast<int>(step));
@@ -94,7 +94,7 @@ TEST_F(AtomicWriteTest, TheWrittenIdentityIsTheNewFilesOrMissingWhenItsHandleCan
     core::FileIdentity written;
     core::WriteOptions options;
     options.written = &written;
-    ASSERT_TRUE(core::write_file_atomic(disk, path, "new content", options, &err)) << err;
+    ASSERT_TRUE(core::write_file_atomic(disk, path, "new content", options, &err)) << err.text;
     EXPECT_EQ(read(path), "new content");
     // Missing never matches the file there, so the next look keeps it rather than trusting it.
     if (step == DiskStep::none)
@@ -105,10 +105,10 @@ TEST_F(AtomicWriteTest, TheWrittenIdentityIsTheNewFilesOrMissingWhenItsHandleCan
 }
 
 TEST_F(AtomicWriteTest, AMissingDirectoryIsReportedWithThePath) {
-  std::string path = dir / "gone" / core::NOTE_FILE_NAME;
-  std::string err;
+  std::string path = dir / "gone" / "notes.json";
+  core::Error err;
   EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "x", &err));
-  EXPECT_EQ(err, "No such file or directory: '" + path + "'");
+  EXPECT_EQ(err.text, "No such file or directory: '" + path + "'");
 }
 
 TEST_F(AtomicWriteTest, TemporaryFileNamesAreRecognisedExactly) {
@@ -151,13 +151,13 @@ TEST_F(AtomicWriteTest, StaleTemporaryFilesAreRemovedAndNothingElse) {
 namespace {
 
 TEST_F(AtomicWriteTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheDefault) {
-  std::string path = dir / core::NOTE_FILE_NAME;
-  std::string err;
+  std::string path = dir / "notes.json";
+  core::Error err;
   mode_t mask = umask(022);
-  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new", &err)) << err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new", &err)) << err.text;
   EXPECT_EQ(fs::status(path).permissions(), fs::perms(0644));
   fs::permissions(path, fs::perms(0640));
-  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "again", &err)) << err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "again", &err)) << err.text;
   EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
   umask(mask);
 }
@@ -167,12 +167,12 @@ TEST_F(AtomicWriteTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsTheDefault
 namespace {
 
 TEST_F(AtomicWriteTest, AFailureToKeepTheOwnerIsIgnored) {
-  std::string path = dir / core::NOTE_FILE_NAME;
-  std::string err;
-  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err)) << err;
+  std::string path = dir / "notes.json";
+  core::Error err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err)) << err.text;
   FailingDisk disk;
   disk.fail_at = DiskStep::set_owner_like;
-  ASSERT_TRUE(core::write_file_atomic(disk, path, "new content", &err)) << err;
+  ASSERT_TRUE(core::write_file_atomic(disk, path, "new content", &err)) << err.text;
   EXPECT_EQ(read(path), "new content");
   EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
@@ -229,8 +229,8 @@ TEST_F(LinkedWriteTest, ALinkStaysALinkAndItsFinalTargetIsReplaced) {
     if (!c.target_exists) elsewhere_before.push_back(fs::path(c.target).filename().string());
     std::sort(elsewhere_before.begin(), elsewhere_before.end());
 
-    std::string err;
-    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new content", &err)) << err;
+    core::Error err;
+    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new content", &err)) << err.text;
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(read(dir / c.target), "new content");
     EXPECT_EQ(read(path), "new content");
@@ -242,24 +242,24 @@ TEST_F(LinkedWriteTest, ALinkStaysALinkAndItsFinalTargetIsReplaced) {
 /// Records where the write puts its temporary file, whose owner and mode it copies and what it renames and flushes.
 struct RecordingDisk : ForwardingDisk {
   std::vector<std::string> calls;
-  bool create_temp(const std::string& dir, const std::string& prefix, int* handle, std::string* temp_path,
-                   std::string* err) override {
+  bool create_temp(const std::string& dir, const std::string& prefix, core::FileHandle* handle, std::string* temp_path,
+                   core::Error* err) override {
     calls.push_back("create_temp in " + dir);
     return real.create_temp(dir, prefix, handle, temp_path, err);
   }
-  bool set_owner_like(int handle, const std::string& target, std::string* err) override {
+  bool set_owner_like(const core::FileHandle& handle, const std::string& target, core::Error* err) override {
     calls.push_back("owner like " + target);
     return real.set_owner_like(handle, target, err);
   }
-  bool set_mode_like(int handle, const std::string& target, std::string* err) override {
+  bool set_mode_like(const core::FileHandle& handle, const std::string& target, core::Error* err) override {
     calls.push_back("mode like " + target);
     return real.set_mode_like(handle, target, err);
   }
-  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+  bool rename(const std::string& from, const std::string& to, core::Error* err) override {
     calls.push_back("rename to " + to);
     return real.rename(from, to, err);
   }
-  bool sync_dir(const std::string& dir, std::string* err) override {
+  bool sync_dir(const std::string& dir, core::Error* err) override {
     calls.push_back("sync_dir " + dir);
     return real.sync_dir(dir, err);
   }
@@ -269,8 +269,8 @@ TEST_F(LinkedWriteTest, ThroughALinkEveryStepConcernsTheTargetAndItsDirectory) {
   std::ofstream(elsewhere / "real.json") << "previous";
   fs::create_symlink("../elsewhere/real.json", path);
   RecordingDisk disk;
-  std::string err;
-  ASSERT_TRUE(core::write_file_atomic(disk, path, "new", &err)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::write_file_atomic(disk, path, "new", &err)) << err.text;
   std::string real_dir = fs::canonical(elsewhere).string();
   std::string target = real_dir + "/real.json";
   // The owner goes before the mode: changing it clears set-id bits.
@@ -290,9 +290,9 @@ TEST_F(LinkedWriteTest, AReadOnlyFileIsNotReplaced) {
     std::ofstream(file) << "kept";
     fs::permissions(file, fs::perms(0444));
     if (c.through_link) fs::create_symlink(file, path);
-    std::string err;
+    core::Error err;
     EXPECT_FALSE(core::write_file_atomic(core::real_disk(), path, "new", &err));
-    EXPECT_EQ(err, "the file is read-only: '" + path + "'");
+    EXPECT_EQ(err.text, "the file is read-only: '" + path + "'");
     EXPECT_EQ(read(file), "kept");
     EXPECT_EQ(names_in(data), std::vector<std::string>{core::NOTE_FILE_NAME});
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
@@ -307,8 +307,8 @@ TEST_F(AtomicWriteTest, AReplacedFileKeepsItsOwnerAndGroupWhenRunAsRoot) {
   std::ofstream(path) << "previous";
   ASSERT_EQ(chown(path.c_str(), 12345, 12345), 0);
   ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  std::string err;
-  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new", &err)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "new", &err)) << err.text;
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 12345u);

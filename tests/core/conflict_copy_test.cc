@@ -1,6 +1,8 @@
 #include "core/conflict_copy.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,12 +16,17 @@
 #include "core/atomic_write.h"
 #include "core/data_files.h"
 #include "core/forwarding_disk.h"
+#include "core/kept_copy.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* STEP_NAME = "keep the other program's version";
+// The wall clock every copy is named by: 2026-06-09, a fixed moment.
+constexpr std::int64_t NOW_S = 1781000000;
+
+std::int64_t fixed_clock() { return NOW_S; }
 
 /// The moments of a save at which the test lets "another program" write the note.
 enum class Window {
@@ -45,22 +52,22 @@ struct WindowDisk : ForwardingDisk {
     if (!repeat) hook = nullptr;
     run();
   }
-  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
     bool ok = real.write_all(handle, bytes, err);
     at(Window::temp_written);
     return ok;
   }
-  bool sync(int handle, std::string* err) override {
+  bool sync(const core::FileHandle& handle, core::Error* err) override {
     bool ok = real.sync(handle, err);
     at(Window::temp_flushed);
     return ok;
   }
-  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+  bool read_file(const std::string& path, std::string* contents, core::Error* err) override {
     bool ok = real.read_file(path, contents, err);
     at(Window::keeping_copy);
     return ok;
   }
-  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+  bool rename(const std::string& from, const std::string& to, core::Error* err) override {
     bool ok = real.rename(from, to, err);
     if (ok && to == note) {
       ours = core::identify(real, note);
@@ -84,8 +91,8 @@ struct ConflictCopyTest : ::testing::Test {
     note = dir / core::NOTE_FILE_NAME;
     disk.note = note;
     // The note as this program loaded it.
-    std::string err;
-    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), note, "loaded", &err)) << err;
+    core::Error err;
+    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), note, "loaded", &err)) << err.text;
     known->set(core::identify(core::real_disk(), note));
   }
   void TearDown() override { fs::remove_all(dir); }
@@ -119,7 +126,7 @@ struct ConflictCopyTest : ::testing::Test {
     core::SaveJob job;
     job.note.content = content;
     job.path = note;
-    job.before_replace.push_back(core::conflict_copy_step(disk, dir.string(), note, known, STEP_NAME));
+    job.before_replace.push_back(core::conflict_copy_step(disk, fixed_clock, dir.string(), note, known, STEP_NAME));
     job.after_write = [k = known](const core::SaveResult& result) { k->set(result.written); };
     return core::run_save_job(disk, job);
   }
@@ -158,7 +165,7 @@ TEST_F(ConflictCopyTest, AnOutsideWriteDuringASaveIsKeptAndTheNextOneIsSeen) {
     disk.hook = c.write ? std::function<void()>([this, w = c.write] { (this->*w)(); }) : nullptr;
 
     core::SaveResult first = save("ours 1");
-    ASSERT_TRUE(first.ok) << first.err;
+    ASSERT_TRUE(first.ok) << first.error.text;
     EXPECT_EQ(copies(), c.kept_by_first_save);
     // The identity recorded is the program's own file even when another replaced it at once.
     core::FileIdentity recorded = *known->get();
@@ -176,7 +183,7 @@ TEST_F(ConflictCopyTest, AnOutsideWriteDuringASaveIsKeptAndTheNextOneIsSeen) {
 
     // Whatever the first save found or missed, the next one keeps every other version.
     core::SaveResult second = save("ours 2");
-    ASSERT_TRUE(second.ok) << second.err;
+    ASSERT_TRUE(second.ok) << second.error.text;
     std::vector<std::string> all;
     for (int i = 1; i <= other_versions; ++i) all.push_back("other " + std::to_string(i));
     EXPECT_EQ(copies(), all);
@@ -192,7 +199,7 @@ TEST_F(ConflictCopyTest, ANoteThatKeepsChangingIsNotReplacedAndEveryVersionIsKep
   disk.repeat = true;
   core::SaveResult result = save("ours");
   EXPECT_FALSE(result.ok);
-  EXPECT_EQ(result.err, "another program kept changing the file: '" + note + "'");
+  EXPECT_EQ(result.error.text, "another program kept changing the file: '" + note + "'");
   disk.hook = nullptr;
   EXPECT_EQ(read(note), "other " + std::to_string(other_versions));
   // Each version seen was kept; the last one is still the note.
@@ -203,9 +210,9 @@ TEST_F(ConflictCopyTest, ANoteThatKeepsChangingIsNotReplacedAndEveryVersionIsKep
 
 TEST_F(ConflictCopyTest, AVersionThatCannotBeKeptStopsTheSave) {
   struct NoCopiesDisk : ForwardingDisk {
-    bool rename_new(const std::string&, const std::string&, bool* taken, std::string* err) override {
+    bool rename_new(const std::string&, const std::string&, bool* taken, core::Error* err) override {
       *taken = false;
-      *err = "Read-only file system";
+      *err = core::system_error(EROFS);
       return false;
     }
   } no_copies;
@@ -213,11 +220,12 @@ TEST_F(ConflictCopyTest, AVersionThatCannotBeKeptStopsTheSave) {
   core::SaveJob job;
   job.note.content = "ours";
   job.path = note;
-  job.before_replace.push_back(core::conflict_copy_step(no_copies, dir.string(), note, known, STEP_NAME));
+  job.before_replace.push_back(core::conflict_copy_step(no_copies, fixed_clock, dir.string(), note, known, STEP_NAME));
   core::SaveResult result = core::run_save_job(no_copies, job);
   EXPECT_FALSE(result.ok);
-  std::string start = "Read-only file system: '" + (dir / "notes-conflict-").string();
-  EXPECT_TRUE(result.err.starts_with(start) && result.err.ends_with(".json'")) << result.err;
+  std::string start = "Read-only file system: '" + (dir / "notes-conflict-").string() + core::local_stamp(NOW_S);
+  EXPECT_TRUE(result.error.text.starts_with(start) && result.error.text.ends_with(".json'")) << result.error.text;
+  EXPECT_EQ(result.error.code, EROFS) << "the code travels with the text";
   ASSERT_FALSE(result.steps.empty());
   EXPECT_EQ(result.steps.back().name, STEP_NAME);
   EXPECT_FALSE(result.steps.back().ok);

@@ -1,6 +1,7 @@
 #include "core/data_dir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -223,7 +224,7 @@ TEST_F(PrepareTest, LeftoverTemporaryFilesGoAndNothingElse) {
 /// A disk on which the process is killed the moment a file is to be flushed: the temporary file is
 /// written and still under its temporary name.
 struct KilledOnFlushDisk : ForwardingDisk {
-  bool sync(int, std::string*) override {
+  bool sync(const core::FileHandle&, core::Error*) override {
     std::raise(SIGKILL);
     return false;
   }
@@ -243,13 +244,14 @@ TEST_F(PrepareTest, WhatAKilledWriteLeavesGoesAtTheNextStart) {
   } cases[] = {
       {"a save of the note",
        [&](core::Disk& disk) {
-         std::string err;
+         core::Error err;
          core::write_file_atomic(disk, note, "new", &err);
        },
        data},
       {"a copy kept beside the note",
        [&](core::Disk& disk) {
-         std::string path, err;
+         std::string path;
+         core::Error err;
          core::keep_copy(
              disk, data, [](int ordinal) { return core::conflict_copy_name("20261215-091200", ordinal); }, "theirs",
              note, &path, &err);
@@ -258,13 +260,13 @@ TEST_F(PrepareTest, WhatAKilledWriteLeavesGoesAtTheNextStart) {
       {"a snapshot",
        [&](core::Disk& disk) {
          core::SnapshotOutcome outcome;
-         std::string err;
+         core::Error err;
          core::take_snapshot_if_due(disk, data, note, std::time(nullptr), true, &outcome, &err);
        },
        history},
       {"a snapshot as earlier versions wrote it",
        [&](core::Disk& disk) {
-         std::string err;
+         core::Error err;
          core::write_file_atomic(disk, core::join_path(history, core::snapshot_name(std::time(nullptr), 1)), "old",
                                  &err);
        },
@@ -302,9 +304,9 @@ TEST_F(PrepareTest, WhatAKilledWriteLeavesGoesAtTheNextStart) {
 /// A disk on which creating directories fails, or claims success but makes nothing.
 struct NoDirsDisk : ForwardingDisk {
   bool pretend = false;
-  bool make_dirs(const std::string&, std::string* err) override {
+  bool make_dirs(const std::string&, core::Error* err) override {
     if (pretend) return true;
-    *err = "Read-only file system";
+    *err = core::system_error(EROFS);
     return false;
   }
 };

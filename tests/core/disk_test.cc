@@ -2,6 +2,7 @@
 #include "core/disk.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -66,8 +68,8 @@ TEST_F(DiskTest, StatDescribesAFileFollowingLinks) {
   for (const fs::path& path : {file, dir / "link"}) {
     SCOPED_TRACE(path);
     core::FileInfo info;
-    std::string err;
-    ASSERT_TRUE(disk.stat(path.string(), &info, &err)) << err;
+    core::Error err;
+    ASSERT_TRUE(disk.stat(path.string(), &info, &err)) << err.text;
     EXPECT_EQ(info.kind, core::FileKind::file);
     EXPECT_EQ(info.size, 12);
     EXPECT_EQ(info.modified_ns, 1700000000123456789);
@@ -83,14 +85,15 @@ TEST_F(DiskTest, StatTellsKindsApartAndFailsWhereNothingStands) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   fs::create_symlink("gone", dir / "dangling");
   core::FileInfo info;
-  std::string err;
-  ASSERT_TRUE(disk.stat(dir.string(), &info, &err)) << err;
+  core::Error err;
+  ASSERT_TRUE(disk.stat(dir.string(), &info, &err)) << err.text;
   EXPECT_EQ(info.kind, core::FileKind::directory);
-  ASSERT_TRUE(disk.stat((dir / "fifo").string(), &info, &err)) << err;
+  ASSERT_TRUE(disk.stat((dir / "fifo").string(), &info, &err)) << err.text;
   EXPECT_EQ(info.kind, core::FileKind::other);
   for (const char* name : {"missing", "dangling"}) {
     EXPECT_FALSE(disk.stat((dir / name).string(), &info, &err)) << name;
-    EXPECT_EQ(err, "No such file or directory");
+    EXPECT_EQ(err.text, "No such file or directory");
+    EXPECT_EQ(err.code, ENOENT);
   }
 }
 
@@ -101,20 +104,22 @@ TEST_F(DiskTest, ReadFileReadsARegularFileWholeAndThroughALink) {
   make_file(dir / "big", bytes);
   fs::create_symlink("big", dir / "link");
   for (const char* name : {"big", "link"}) {
-    std::string contents = "stale", err;
-    ASSERT_TRUE(disk.read_file((dir / name).string(), &contents, &err)) << err;
+    std::string contents = "stale";
+    core::Error err;
+    ASSERT_TRUE(disk.read_file((dir / name).string(), &contents, &err)) << err.text;
     EXPECT_EQ(contents, bytes) << name;
   }
-  std::string contents, err;
+  std::string contents;
+  core::Error err;
   EXPECT_FALSE(disk.read_file((dir / "missing").string(), &contents, &err));
-  EXPECT_EQ(err, "No such file or directory");
+  EXPECT_EQ(err.text, "No such file or directory");
 }
 
 // Reads `path` on another thread and sets `blocked` when the read does not
 // come back. The wait is only a hang guard, generous enough never to fire
 // for a read that returns: a read blocked on a FIFO with no writer waits for
 // ever, so a writer is then let in to free the thread and end the test.
-bool read_or_unblock(core::Disk& disk, const std::string& path, std::string* err, bool* blocked) {
+bool read_or_unblock(core::Disk& disk, const std::string& path, core::Error* err, bool* blocked) {
   std::string contents;
   std::future<bool> done = std::async(std::launch::async, [&] { return disk.read_file(path, &contents, err); });
   *blocked = done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
@@ -156,11 +161,12 @@ TEST_F(DiskTest, ReadFileRefusesWhatIsNotARegularFileWithoutBlocking) {
     SCOPED_TRACE(c.name);
     std::string path = c.make();
     if (path == "/dev/null" && !fs::is_character_file(path)) continue;  // a bare container may lack it
-    std::string err;
+    core::Error err;
     bool blocked = false;
     EXPECT_FALSE(read_or_unblock(disk, path, &err, &blocked));
     EXPECT_FALSE(blocked);
-    EXPECT_EQ(err, c.reason);
+    EXPECT_EQ(err.text, c.reason);
+    EXPECT_EQ(err.code, core::NOT_REGULAR_FILE);
   }
 }
 
@@ -192,8 +198,9 @@ TEST_F(DiskTest, ResolveLinkFollowsEveryLinkToTheFinalName) {
       std::string to = text.rfind("ABS", 0) == 0 ? dir.string() + text.substr(3) : text;
       fs::create_symlink(to, dir / link);
     }
-    std::string target, err;
-    ASSERT_TRUE(disk.resolve_link((dir / c.path).string(), &target, &err)) << err;
+    std::string target;
+    core::Error err;
+    ASSERT_TRUE(disk.resolve_link((dir / c.path).string(), &target, &err)) << err.text;
     if (c.links.empty()) {
       EXPECT_EQ(target, (dir / c.path).string());  // no link: the path as given
     } else {
@@ -218,16 +225,18 @@ TEST_F(DiskTest, ResolveLinkReportsWhatCannotBeFollowed) {
       {"a link through a file", (dir / "through-a-file").string(), "Not a directory"},
   };
   for (const Case& c : cases) {
-    std::string target, err;
+    std::string target;
+    core::Error err;
     EXPECT_FALSE(disk.resolve_link(c.path, &target, &err)) << c.name;
-    EXPECT_EQ(err, c.reason) << c.name;
+    EXPECT_EQ(err.text, c.reason) << c.name;
   }
 }
 
 TEST_F(DiskTest, SetOwnerLikeCopiesTheOwnerOrLeavesANewFileAlone) {
-  std::string temp_path, err;
-  int handle = -1;
-  ASSERT_TRUE(disk.create_temp(dir.string(), "t-", &handle, &temp_path, &err)) << err;
+  std::string temp_path;
+  core::Error err;
+  core::FileHandle handle;
+  ASSERT_TRUE(disk.create_temp(dir.string(), "t-", &handle, &temp_path, &err)) << err.text;
   make_file(dir / "old", "x");
   bool root = geteuid() == 0;
   if (root) {
@@ -235,18 +244,19 @@ TEST_F(DiskTest, SetOwnerLikeCopiesTheOwnerOrLeavesANewFileAlone) {
   }
   struct stat info;
 
-  EXPECT_TRUE(disk.set_owner_like(handle, (dir / "missing").string(), &err)) << err;
-  ASSERT_EQ(fstat(handle, &info), 0);
+  EXPECT_TRUE(disk.set_owner_like(handle, (dir / "missing").string(), &err)) << err.text;
+  ASSERT_EQ(fstat(handle.fd(), &info), 0);
   EXPECT_EQ(info.st_uid, geteuid());
 
-  EXPECT_TRUE(disk.set_owner_like(handle, (dir / "old").string(), &err)) << err;
-  ASSERT_EQ(fstat(handle, &info), 0);
+  EXPECT_TRUE(disk.set_owner_like(handle, (dir / "old").string(), &err)) << err.text;
+  ASSERT_EQ(fstat(handle.fd(), &info), 0);
   EXPECT_EQ(info.st_uid, root ? 12345u : geteuid());
   EXPECT_EQ(info.st_gid, root ? 12346u : getegid());
-  ASSERT_TRUE(disk.close(handle, &err)) << err;
+  ASSERT_TRUE(disk.close(&handle, &err)) << err.text;
+  EXPECT_FALSE(handle.is_open());
 
-  EXPECT_FALSE(disk.set_owner_like(-1, (dir / "old").string(), &err));
-  EXPECT_EQ(err, "Bad file descriptor");
+  EXPECT_FALSE(disk.set_owner_like(handle, (dir / "old").string(), &err));
+  EXPECT_EQ(err.text, "Bad file descriptor");
 }
 
 TEST_F(DiskTest, NewFilesFromTwoThreadsNeverGetGroupOrOtherWrite) {
@@ -256,8 +266,9 @@ TEST_F(DiskTest, NewFilesFromTwoThreadsNeverGetGroupOrOtherWrite) {
   constexpr int ROUNDS = 20000;
   std::atomic<int> bad{0};
   auto make_files = [&](const std::string& prefix) {
-    std::string temp_path, err;
-    int handle = -1;
+    std::string temp_path;
+    core::Error err;
+    core::FileHandle handle;
     if (!disk.create_temp(dir.string(), prefix, &handle, &temp_path, &err)) {
       ++bad;
       return;
@@ -265,10 +276,11 @@ TEST_F(DiskTest, NewFilesFromTwoThreadsNeverGetGroupOrOtherWrite) {
     std::string missing = (dir / (prefix + "new")).string();
     for (int i = 0; i < ROUNDS; ++i) {
       struct stat info;
-      if (!disk.set_mode_like(handle, missing, &err) || ::fstat(handle, &info) != 0 || (info.st_mode & 0777) != 0644)
+      if (!disk.set_mode_like(handle, missing, &err) || ::fstat(handle.fd(), &info) != 0 ||
+          (info.st_mode & 0777) != 0644)
         ++bad;
     }
-    disk.close(handle, &err);
+    disk.close(&handle, &err);
   };
   std::thread writer(make_files, "writer-");
   std::thread ui(make_files, "ui-");
@@ -300,6 +312,37 @@ TEST(UmaskTest, TheUmaskRememberedAtStartUpIsKept) {
         std::exit(core::process_umask() == 027 && ::umask(002) == 002 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A handle closes its descriptor exactly once, wherever it ends up, and says when a close fails.
+TEST(FileHandleTest, ClosesItsDescriptorOnceWhereverItEndsUp) {
+  auto is_open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1; };
+  int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  {
+    core::FileHandle moved;
+    {
+      core::FileHandle first(fd);
+      moved = std::move(first);
+      EXPECT_FALSE(first.is_open());
+    }
+    EXPECT_TRUE(is_open(fd)) << "the moved-from handle closed nothing";
+    EXPECT_EQ(moved.fd(), fd);
+  }
+  EXPECT_FALSE(is_open(fd)) << "the destructor closed it";
+
+  core::FileHandle reported(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(reported.is_open());
+  core::Error err;
+  EXPECT_TRUE(reported.close(&err)) << err.text;
+  EXPECT_FALSE(reported.is_open());
+  EXPECT_TRUE(reported.close(&err)) << "closing nothing is no failure";
+
+  core::FileHandle stolen(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ::close(stolen.fd());  // closed behind its back: the handle's own close fails and says so
+  EXPECT_FALSE(stolen.close(&err));
+  EXPECT_EQ(err.code, EBADF);
+  EXPECT_EQ(err.text, "Bad file descriptor");
 }
 
 }  // namespace

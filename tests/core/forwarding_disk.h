@@ -12,48 +12,48 @@ struct ForwardingDisk : core::Disk {
   core::Disk& real = core::real_disk();
 
   core::FileKind kind(const std::string& path) override { return real.kind(path); }
-  bool stat(const std::string& path, core::FileInfo* info, std::string* err) override {
+  bool stat(const std::string& path, core::FileInfo* info, core::Error* err) override {
     return real.stat(path, info, err);
   }
-  bool stat_handle(int handle, core::FileInfo* info, std::string* err) override {
+  bool stat_handle(const core::FileHandle& handle, core::FileInfo* info, core::Error* err) override {
     return real.stat_handle(handle, info, err);
   }
-  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+  bool read_file(const std::string& path, std::string* contents, core::Error* err) override {
     return real.read_file(path, contents, err);
   }
-  bool resolve_link(const std::string& path, std::string* target, std::string* err) override {
+  bool resolve_link(const std::string& path, std::string* target, core::Error* err) override {
     return real.resolve_link(path, target, err);
   }
-  bool make_dirs(const std::string& path, std::string* err) override { return real.make_dirs(path, err); }
-  bool list_dir(const std::string& path, std::vector<std::string>* names, std::string* err) override {
+  bool make_dirs(const std::string& path, core::Error* err) override { return real.make_dirs(path, err); }
+  bool list_dir(const std::string& path, std::vector<std::string>* names, core::Error* err) override {
     return real.list_dir(path, names, err);
   }
-  bool modification_time(const std::string& path, std::int64_t* ns, std::string* err) override {
+  bool modification_time(const std::string& path, std::int64_t* ns, core::Error* err) override {
     return real.modification_time(path, ns, err);
   }
-  bool create_temp(const std::string& dir, const std::string& prefix, int* handle, std::string* temp_path,
-                   std::string* err) override {
+  bool create_temp(const std::string& dir, const std::string& prefix, core::FileHandle* handle,
+                   std::string* temp_path, core::Error* err) override {
     return real.create_temp(dir, prefix, handle, temp_path, err);
   }
-  bool set_mode_like(int handle, const std::string& target, std::string* err) override {
+  bool set_mode_like(const core::FileHandle& handle, const std::string& target, core::Error* err) override {
     return real.set_mode_like(handle, target, err);
   }
-  bool set_owner_like(int handle, const std::string& target, std::string* err) override {
+  bool set_owner_like(const core::FileHandle& handle, const std::string& target, core::Error* err) override {
     return real.set_owner_like(handle, target, err);
   }
-  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
     return real.write_all(handle, bytes, err);
   }
-  bool sync(int handle, std::string* err) override { return real.sync(handle, err); }
-  bool close(int handle, std::string* err) override { return real.close(handle, err); }
-  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+  bool sync(const core::FileHandle& handle, core::Error* err) override { return real.sync(handle, err); }
+  bool close(core::FileHandle* handle, core::Error* err) override { return real.close(handle, err); }
+  bool rename(const std::string& from, const std::string& to, core::Error* err) override {
     return real.rename(from, to, err);
   }
-  bool rename_new(const std::string& from, const std::string& to, bool* taken, std::string* err) override {
+  bool rename_new(const std::string& from, const std::string& to, bool* taken, core::Error* err) override {
     return real.rename_new(from, to, taken, err);
   }
-  bool sync_dir(const std::string& dir, std::string* err) override { return real.sync_dir(dir, err); }
-  bool remove(const std::string& path, std::string* err) override { return real.remove(path, err); }
-  bool touch(const std::string& path, std::string* err) override { return real.touch(path, err); }
+  bool sync_dir(const std::string& dir, core::Error* err) override { return real.sync_dir(dir, err); }
+  bool remove(const std::string& path, core::Error* err) override { return real.remove(path, err); }
+  bool touch(const std::string& path, core::Error* err) override { return real.touch(path, err); }
   bool can_create_in(const std::string& dir) override { return real.can_create_in(dir); }
 };

@@ -163,31 +163,31 @@ struct TestDisk : FailingDisk {
   std::string unremovable;
   bool refuse_dirs = false;
 
-  bool read_file(const std::string& path, std::string* contents, std::string* err) override {
+  bool read_file(const std::string& path, std::string* contents, core::Error* err) override {
     ++reads;
     if (path == unreadable) {
-      *err = std::strerror(EACCES);
+      *err = core::system_error(EACCES);
       return false;
     }
     return FailingDisk::read_file(path, contents, err);
   }
-  bool stat(const std::string& path, core::FileInfo* info, std::string* err) override {
+  bool stat(const std::string& path, core::FileInfo* info, core::Error* err) override {
     if (path == unstatable) {
-      *err = std::strerror(EACCES);
+      *err = core::system_error(EACCES);
       return false;
     }
     return FailingDisk::stat(path, info, err);
   }
-  bool make_dirs(const std::string& path, std::string* err) override {
+  bool make_dirs(const std::string& path, core::Error* err) override {
     if (refuse_dirs) {
-      *err = std::strerror(EACCES);
+      *err = core::system_error(EACCES);
       return false;
     }
     return FailingDisk::make_dirs(path, err);
   }
-  bool remove(const std::string& path, std::string* err) override {
+  bool remove(const std::string& path, core::Error* err) override {
     if (path == unremovable) {
-      *err = std::strerror(EPERM);
+      *err = core::system_error(EPERM);
       return false;
     }
     return FailingDisk::remove(path, err);
@@ -261,10 +261,10 @@ struct HistoryDiskTest : HistoryTest {
   }
   core::SnapshotOutcome take(std::int64_t now_s, bool force, bool expect_ok = true) {
     core::SnapshotOutcome outcome;
-    std::string err;
+    core::Error err;
     bool ok = core::take_snapshot_if_due(disk, data_dir, note, now_s, force, &outcome, &err);
-    EXPECT_EQ(ok, expect_ok) << err;
-    last_err = err;
+    EXPECT_EQ(ok, expect_ok) << err.text;
+    last_err = err.text;
     // The test's clock is not the system's: the copy is dated as if written at `now_s`.
     if (outcome.result == core::SnapshotResult::taken) date(outcome.path, now_s);
     return outcome;
@@ -456,7 +456,7 @@ TEST_F(HistoryDiskTest, AFailedWriteLeavesNothingBehindAndGivesOneReasonForEvery
 TEST_F(HistoryDiskTest, EachOtherFailureNamesItsReasonAndPath) {
   save_note("note", NOW - HOUR);
   disk.fail_at = DiskStep::read_file;
-  disk.reason = std::strerror(EACCES);
+  disk.error = core::system_error(EACCES);
   take(NOW, false, false);
   EXPECT_EQ(last_err, "Permission denied: '" + note + "'");
 
@@ -586,8 +586,8 @@ TEST_F(HistoryDiskTest, PruningDeletesOnlyChosenSnapshotsAndNeverOtherNames) {
   fs::create_directory(fs::path(history) / "notes-20200101-000000.json");  // not a copy this program made
 
   core::PruneOutcome outcome;
-  std::string err;
-  ASSERT_TRUE(core::prune_history(disk, data_dir, NOW, &outcome, &err)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::prune_history(disk, data_dir, NOW, &outcome, &err)) << err.text;
   EXPECT_EQ(outcome.removed, (std::vector<std::string>{old, same_day_morning}));
   EXPECT_TRUE(outcome.failed.empty());
   std::vector<std::string> left = foreign;
@@ -606,8 +606,8 @@ TEST_F(HistoryDiskTest, PruningReadsSizesFromTheDisk) {
     fs::resize_file(fs::path(history) / names.back(), 10 * MIB);
   }
   core::PruneOutcome outcome;
-  std::string err;
-  ASSERT_TRUE(core::prune_history(disk, data_dir, NOW, &outcome, &err)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::prune_history(disk, data_dir, NOW, &outcome, &err)) << err.text;
   EXPECT_EQ(outcome.removed, (std::vector<std::string>{names[11], names[10]}));
   EXPECT_EQ(history_names().size(), 10u);
 }
@@ -626,9 +626,9 @@ TEST_F(HistoryDiskTest, APruningFailureIsReportedAndTheRestIsStillPruned) {
   }
   disk.unremovable = history + "/" + old[1];
   core::PruneOutcome outcome;
-  std::string err;
+  core::Error err;
   EXPECT_FALSE(core::prune_history(disk, data_dir, NOW, &outcome, &err));
-  EXPECT_EQ(err, "Operation not permitted: '" + history + "/" + old[1] + "'");
+  EXPECT_EQ(err.text, "Operation not permitted: '" + history + "/" + old[1] + "'");
   EXPECT_EQ(outcome.failed, std::vector<std::string>{old[1]});
   EXPECT_EQ(outcome.removed, (std::vector<std::string>{old[2], old[0]}));
   EXPECT_EQ(history_names(), with_recent({old[1]}));
@@ -638,20 +638,20 @@ TEST_F(HistoryDiskTest, APruningFailureIsReportedAndTheRestIsStillPruned) {
   disk.unstatable = history + "/" + old[1];
   put_snapshot(old[0], "x");
   EXPECT_FALSE(core::prune_history(disk, data_dir, NOW, &outcome, &err));
-  EXPECT_EQ(err, "Permission denied: '" + history + "/" + old[1] + "'");
+  EXPECT_EQ(err.text, "Permission denied: '" + history + "/" + old[1] + "'");
   EXPECT_EQ(outcome.removed, std::vector<std::string>{old[0]});
   EXPECT_EQ(history_names(), with_recent({old[1]}));
 }
 
 TEST_F(HistoryDiskTest, PruningWithoutAHistoryIsNothingAndAnUnlistableOneIsReported) {
   core::PruneOutcome outcome;
-  std::string err;
+  core::Error err;
   EXPECT_TRUE(core::prune_history(disk, data_dir, NOW, &outcome, &err));
   EXPECT_FALSE(fs::exists(history));
   fs::create_directory(history);
   disk.fail_at = DiskStep::list_dir;
   EXPECT_FALSE(core::prune_history(disk, data_dir, NOW, &outcome, &err));
-  EXPECT_EQ(err, "No space left on device: '" + history + "'");
+  EXPECT_EQ(err.text, "No space left on device: '" + history + "'");
 }
 
 // --- listing and reading -------------------------------------------------
@@ -663,8 +663,8 @@ TEST_F(HistoryDiskTest, ListingIsNewestFirstFromNamesAlone) {
         core::snapshot_name(t + HOUR, 1), std::string("notes-[exec rm].json"), std::string("other.txt")})
     put_snapshot(name, "x");
   std::vector<core::Snapshot> snapshots;
-  std::string err;
-  ASSERT_TRUE(core::list_snapshots(disk, data_dir, &snapshots, &err)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::list_snapshots(disk, data_dir, &snapshots, &err)) << err.text;
   std::vector<std::string> names;
   for (const core::Snapshot& s : snapshots) names.push_back(s.name);
   EXPECT_EQ(names, (std::vector<std::string>{core::snapshot_name(t + HOUR, 1), core::snapshot_name(t, 2),
@@ -676,12 +676,12 @@ TEST_F(HistoryDiskTest, ListingIsNewestFirstFromNamesAlone) {
 
 TEST_F(HistoryDiskTest, ListingWithoutAHistoryIsEmptyAndABrokenOneIsReported) {
   std::vector<core::Snapshot> snapshots = {core::Snapshot{}};
-  std::string err;
+  core::Error err;
   EXPECT_TRUE(core::list_snapshots(disk, data_dir, &snapshots, &err));
   EXPECT_TRUE(snapshots.empty());
   write(history, "a file");
   EXPECT_FALSE(core::list_snapshots(disk, data_dir, &snapshots, &err));
-  EXPECT_EQ(err, "Not a directory: '" + history + "'");
+  EXPECT_EQ(err.text, "Not a directory: '" + history + "'");
 }
 
 TEST_F(HistoryDiskTest, ReadingASnapshotTakesOnlySnapshotNames) {
@@ -689,19 +689,19 @@ TEST_F(HistoryDiskTest, ReadingASnapshotTakesOnlySnapshotNames) {
   put_snapshot(name, std::string("bytes\0kept", 10));
   write(dir / core::NOTE_FILE_NAME, "the note");
   std::string bytes;
-  std::string err;
-  ASSERT_TRUE(core::read_snapshot(disk, data_dir, name, &bytes, &err)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::read_snapshot(disk, data_dir, name, &bytes, &err)) << err.text;
   EXPECT_EQ(bytes, std::string("bytes\0kept", 10));
 
   for (const char* bad : {"../notes.json", "notes-[exec rm].json", "/etc/passwd", ""}) {
     EXPECT_FALSE(core::read_snapshot(disk, data_dir, bad, &bytes, &err)) << bad;
-    EXPECT_EQ(err, "Not the name of an earlier version: '" + std::string(bad) + "'");
+    EXPECT_EQ(err.text, "Not the name of an earlier version: '" + std::string(bad) + "'");
   }
   EXPECT_EQ(disk.reads, 1);
 
   std::string gone = core::snapshot_name(NOW - DAY, 1);
   EXPECT_FALSE(core::read_snapshot(disk, data_dir, gone, &bytes, &err));
-  EXPECT_EQ(err, "No such file or directory: '" + history + "/" + gone + "'");
+  EXPECT_EQ(err.text, "No such file or directory: '" + history + "/" + gone + "'");
 }
 
 // --- labels and first words ----------------------------------------------

@@ -70,19 +70,20 @@ struct KeepCopyTest : ::testing::Test {
     return out;
   }
   /// Keeps `bytes` as a conflict copy stamped with one fixed second.
-  bool keep(core::Disk& disk, const std::string& bytes, std::string* path, std::string* err) {
+  bool keep(core::Disk& disk, const std::string& bytes, std::string* path, core::Error* err) {
     auto name_for = [](int ordinal) { return core::conflict_copy_name("20261215-101010", ordinal); };
     return core::keep_copy(disk, dir.string(), name_for, bytes, note, path, err);
   }
 };
 
 TEST_F(KeepCopyTest, CopiesInTheSameSecondEachGetANameOfTheirOwn) {
-  std::string first, second, third, err;
-  ASSERT_TRUE(keep(core::real_disk(), "first version", &first, &err)) << err;
-  ASSERT_TRUE(keep(core::real_disk(), "second version", &second, &err)) << err;
+  std::string first, second, third;
+  core::Error err;
+  ASSERT_TRUE(keep(core::real_disk(), "first version", &first, &err)) << err.text;
+  ASSERT_TRUE(keep(core::real_disk(), "second version", &second, &err)) << err.text;
   // A name someone else took is passed over too.
   std::ofstream(dir / "notes-conflict-20261215-101010-3.json") << "not ours";
-  ASSERT_TRUE(keep(core::real_disk(), "third version", &third, &err)) << err;
+  ASSERT_TRUE(keep(core::real_disk(), "third version", &third, &err)) << err.text;
 
   EXPECT_EQ(first, (dir / "notes-conflict-20261215-101010.json").string());
   EXPECT_EQ(second, (dir / "notes-conflict-20261215-101010-2.json").string());
@@ -99,8 +100,9 @@ TEST_F(KeepCopyTest, TheCopyTakesTheNotesPermissionsNotTheDefault) {
   for (unsigned mode : {0600u, 0640u, 0604u}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(::chmod(note.c_str(), mode), 0);
-    std::string path, err;
-    ASSERT_TRUE(keep(core::real_disk(), "version", &path, &err)) << err;
+    std::string path;
+    core::Error err;
+    ASSERT_TRUE(keep(core::real_disk(), "version", &path, &err)) << err.text;
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode);
@@ -114,10 +116,11 @@ TEST_F(KeepCopyTest, AFailureAtAnyStepLeavesNoFileAndNamesTheReason) {
     SCOPED_TRACE(static_cast<int>(step));
     FailingDisk disk;
     disk.fail_at = step;
-    std::string path, err;
+    std::string path;
+    core::Error err;
     EXPECT_FALSE(keep(disk, "version", &path, &err));
-    EXPECT_EQ(err, "No space left on device: '" + (dir / "notes-conflict-20261215-101010.json").string() + "'");
-    EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
+    EXPECT_EQ(err.text, "No space left on device: '" + (dir / "notes-conflict-20261215-101010.json").string() + "'");
+    EXPECT_EQ(names(), std::vector<std::string>{"notes.json"});
   }
 }
 

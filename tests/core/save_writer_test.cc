@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 
 #include "core/atomic_write.h"
 #include "core/data_files.h"
+#include "core/env.h"
 #include "core/failing_disk.h"
 
 namespace {
@@ -39,7 +41,7 @@ struct GateDisk : ForwardingDisk {
   bool open = true;
   int entered = 0;  // write_all calls that have started
 
-  bool write_all(int handle, const std::string& bytes, std::string* err) override {
+  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
     {
       std::unique_lock<std::mutex> lock(mutex);
       ++entered;
@@ -81,20 +83,35 @@ core::StepKind kind_named(const std::string& name) {
   return 0;
 }
 
-/// A step that records its name in `log` and succeeds or fails with `message`.
+/// A step that records its name in `log` and succeeds or fails with `message` (and, failing, `code`).
 core::SaveStep step(std::string name, std::vector<std::string>* log, bool ok, std::string message,
-                    bool stops_save = false) {
+                    bool stops_save = false, int code = core::NO_CODE) {
   core::SaveStep s;
   s.name = name;
   s.kind = kind_named(name);
   s.stops_save = stops_save;
-  s.run = [=](std::string* out) {
+  s.run = [=](core::Error* out) {
     log->push_back(name);
-    *out = message;
+    *out = core::Error{code, message};
     return ok;
   };
   return s;
 }
+
+/// The system's clock over a test's disk, but no thread can be had: env.start_thread always refuses,
+/// as it does when the process is out of threads.
+struct ThreadlessEnv : core::Env {
+  core::Disk& files;
+  int refusals = 0;
+  explicit ThreadlessEnv(core::Disk& disk) : files(disk) {}
+  core::Disk& disk() override { return files; }
+  std::int64_t now_s() override { return 1781000000; }
+  bool start_thread(std::function<void()>, std::thread*, core::Error* err) override {
+    ++refusals;
+    *err = core::system_error(EAGAIN);
+    return false;
+  }
+};
 
 struct SaveWriterTest : ::testing::Test {
   fs::path dir;
@@ -122,8 +139,8 @@ struct SaveWriterTest : ::testing::Test {
     return buffer.str();
   }
   void put(const std::string& content) {
-    std::string err;
-    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, json(content), &err)) << err;
+    core::Error err;
+    ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, json(content), &err)) << err.text;
   }
   std::vector<std::string> names() {
     std::vector<std::string> out;
@@ -135,7 +152,8 @@ struct SaveWriterTest : ::testing::Test {
 
 TEST_F(SaveWriterTest, ManySubmitsDuringASlowWriteLeaveTheNewestNoteAndOrderedResults) {
   GateDisk disk;
-  core::SaveWriter writer(disk);
+  core::SystemEnv env(disk);
+  core::SaveWriter writer(env);
   disk.shut();
   std::vector<std::uint64_t> seqs;
   seqs.push_back(writer.submit(job("note 0\n")));
@@ -162,10 +180,10 @@ TEST_F(SaveWriterTest, ManySubmitsDuringASlowWriteLeaveTheNewestNoteAndOrderedRe
     EXPECT_EQ(r.path, path);
     if (r.superseded) {
       EXPECT_FALSE(r.ok);
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.error.text, "");
       EXPECT_TRUE(r.steps.empty());
     } else {
-      EXPECT_TRUE(r.ok) << r.err;
+      EXPECT_TRUE(r.ok) << r.error.text;
       written.push_back(r.seq);
     }
   }
@@ -177,7 +195,8 @@ TEST_F(SaveWriterTest, WakeFdIsReadableExactlyWhileResultsWait) {
   for (core::WakeWith wake : {core::WakeWith::eventfd, core::WakeWith::pipe}) {
     SCOPED_TRACE(wake == core::WakeWith::pipe ? "pipe" : "eventfd");
     GateDisk disk;
-    core::SaveWriter writer(disk, wake);
+    core::SystemEnv env(disk);
+    core::SaveWriter writer(env, wake);
     int fd = writer.wake_fd();
     ASSERT_GE(fd, 0);
     struct stat info;
@@ -196,7 +215,7 @@ TEST_F(SaveWriterTest, WakeFdIsReadableExactlyWhileResultsWait) {
     std::vector<core::SaveResult> results = writer.take_results();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].seq, seq);
-    EXPECT_TRUE(results[0].ok) << results[0].err;
+    EXPECT_TRUE(results[0].ok) << results[0].error.text;
     EXPECT_FALSE(readable(fd, 0));
     EXPECT_TRUE(writer.take_results().empty());
 
@@ -217,25 +236,28 @@ TEST_F(SaveWriterTest, AFailedSaveReportsTheReasonKeepsTheOldFileAndTheNextSaveS
     DiskStep fail_at;
     std::string content;
     std::string err_part;  // the reason names this; the path follows it
+    int code;              // the failure's code, with the text
   } cases[] = {
-      {"full disk", DiskStep::write_all, "new\n", "No space left on device"},
-      {"text that is not UTF-8", DiskStep::none, "bad \xff byte\n", "not valid UTF-8"},
+      {"full disk", DiskStep::write_all, "new\n", "No space left on device", ENOSPC},
+      {"text that is not UTF-8", DiskStep::none, "bad \xff byte\n", "not valid UTF-8", core::NO_CODE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     put("old\n");
     FailingDisk disk;
     disk.fail_at = c.fail_at;
-    core::SaveWriter writer(disk);
+    core::SystemEnv env(disk);
+    core::SaveWriter writer(env);
     writer.submit(job(c.content));
     writer.wait_idle();
     std::vector<core::SaveResult> results = writer.take_results();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0].ok);
     EXPECT_FALSE(results[0].superseded);
-    EXPECT_NE(results[0].err.find(c.err_part), std::string::npos) << results[0].err;
+    EXPECT_NE(results[0].error.text.find(c.err_part), std::string::npos) << results[0].error.text;
     std::string suffix = ": '" + path + "'";
-    EXPECT_TRUE(results[0].err.ends_with(suffix)) << results[0].err;
+    EXPECT_TRUE(results[0].error.text.ends_with(suffix)) << results[0].error.text;
+    EXPECT_EQ(results[0].error.code, c.code);
     EXPECT_EQ(read(), json("old\n"));
     EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 
@@ -244,21 +266,21 @@ TEST_F(SaveWriterTest, AFailedSaveReportsTheReasonKeepsTheOldFileAndTheNextSaveS
     writer.wait_idle();
     results = writer.take_results();
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_TRUE(results[0].ok) << results[0].err;
+    EXPECT_TRUE(results[0].ok) << results[0].error.text;
     EXPECT_EQ(read(), json("later\n"));
   }
 }
 
 TEST_F(SaveWriterTest, StepsRunInOrderBeforeTheNoteIsWrittenAndReportTheirMessages) {
   put("old\n");
-  core::SaveWriter writer(core::real_disk());
+  core::SaveWriter writer(core::real_env());
   std::vector<std::string> log;
   std::vector<std::string> seen_on_disk;
   core::SaveJob j = job("new\n");
   j.before_write.push_back(step("keep copy", &log, true, "kept a copy"));
   core::SaveStep look;
   look.name = "look";
-  look.run = [&](std::string*) {
+  look.run = [&](core::Error*) {
     seen_on_disk.push_back(read());
     return true;
   };
@@ -291,22 +313,23 @@ TEST_F(SaveWriterTest, AFailingStepStopsTheSaveOnlyWhenItSaysSo) {
     bool throws;
     bool written;
     std::string err;  // when not written
+    int code;         // the save's failure code: the stopping step's
     std::vector<std::string> ran;
   } cases[] = {
-      {"optional step fails", false, "no room for the copy", false, true, "", {"first", "second"}},
-      {"stopping step fails", true, "no room for the copy", false, false, "no room for the copy", {"first"}},
-      {"stopping step fails silently", true, "", false, false, "first failed", {"first"}},
-      {"optional step throws", false, "", true, true, "", {"second"}},
-      {"stopping step throws", true, "", true, false, "thrown here", {}},
+      {"optional step fails", false, "no room for the copy", false, true, "", core::NO_CODE, {"first", "second"}},
+      {"stopping step fails", true, "no room for the copy", false, false, "no room for the copy", ENOSPC, {"first"}},
+      {"stopping step fails silently", true, "", false, false, "first failed", ENOSPC, {"first"}},
+      {"optional step throws", false, "", true, true, "", core::NO_CODE, {"second"}},
+      {"stopping step throws", true, "", true, false, "thrown here", core::NO_CODE, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     put("old\n");
-    core::SaveWriter writer(core::real_disk());
+    core::SaveWriter writer(core::real_env());
     std::vector<std::string> log;
     core::SaveJob j = job("new\n");
-    core::SaveStep first = step("first", &log, false, c.message, c.stops_save);
-    if (c.throws) first.run = [](std::string*) -> bool { throw std::runtime_error("thrown here"); };
+    core::SaveStep first = step("first", &log, false, c.message, c.stops_save, ENOSPC);
+    if (c.throws) first.run = [](core::Error*) -> bool { throw std::runtime_error("thrown here"); };
     j.before_write.push_back(first);
     j.before_write.push_back(step("second", &log, true, "done"));
     writer.submit(std::move(j));
@@ -317,7 +340,8 @@ TEST_F(SaveWriterTest, AFailingStepStopsTheSaveOnlyWhenItSaysSo) {
     std::vector<core::SaveResult> results = writer.take_results();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].ok, c.written);
-    EXPECT_EQ(results[0].err, c.err);
+    EXPECT_EQ(results[0].error.text, c.err);
+    EXPECT_EQ(results[0].error.code, c.code);
     ASSERT_FALSE(results[0].steps.empty());
     EXPECT_FALSE(results[0].steps[0].ok);
     EXPECT_EQ(results[0].steps[0].message, c.throws ? "thrown here" : c.message);
@@ -327,7 +351,8 @@ TEST_F(SaveWriterTest, AFailingStepStopsTheSaveOnlyWhenItSaysSo) {
 
 TEST_F(SaveWriterTest, AReplacedSaveHandsItsStepsToTheSaveThatReplacesIt) {
   GateDisk disk;
-  core::SaveWriter writer(disk);
+  core::SystemEnv env(disk);
+  core::SaveWriter writer(env);
   std::vector<std::string> log;
   disk.shut();
   writer.submit(job("running\n"));
@@ -361,7 +386,8 @@ TEST_F(SaveWriterTest, AReplacedSaveHandsItsStepsToTheSaveThatReplacesIt) {
 
 TEST_F(SaveWriterTest, StepsJoinedFromAReplacedSaveRunOncePerKindWhateverTheirNames) {
   GateDisk disk;
-  core::SaveWriter writer(disk);
+  core::SystemEnv env(disk);
+  core::SaveWriter writer(env);
   std::vector<std::string> log;
   disk.shut();
   writer.submit(job("running\n"));
@@ -395,7 +421,8 @@ TEST_F(SaveWriterTest, StepsJoinedFromAReplacedSaveRunOncePerKindWhateverTheirNa
 
 TEST_F(SaveWriterTest, WorkWithoutANoteRunsAloneOrJoinsTheWaitingSaveWithoutReplacingIt) {
   GateDisk disk;
-  core::SaveWriter writer(disk);
+  core::SystemEnv env(disk);
+  core::SaveWriter writer(env);
   std::vector<std::string> log;
   put("on disk\n");
 
@@ -428,7 +455,7 @@ TEST_F(SaveWriterTest, WorkWithoutANoteRunsAloneOrJoinsTheWaitingSaveWithoutRepl
   results = writer.take_results();
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1].seq, waiting_seq);
-  EXPECT_TRUE(results[1].ok) << results[1].err;
+  EXPECT_TRUE(results[1].ok) << results[1].error.text;
   ASSERT_EQ(results[1].steps.size(), 1u);
   EXPECT_EQ(results[1].steps[0].message, "pruned later");
   EXPECT_EQ(log, (std::vector<std::string>{"prune", "prune"}));
@@ -436,7 +463,8 @@ TEST_F(SaveWriterTest, WorkWithoutANoteRunsAloneOrJoinsTheWaitingSaveWithoutRepl
 
 TEST_F(SaveWriterTest, WaitIdleReturnsOnceTheRunningSaveIsDone) {
   GateDisk disk;
-  core::SaveWriter writer(disk);
+  core::SystemEnv env(disk);
+  core::SaveWriter writer(env);
   EXPECT_TRUE(writer.idle());
   EXPECT_TRUE(writer.wait_idle_for(0));
 
@@ -461,7 +489,8 @@ TEST_F(SaveWriterTest, WaitIdleReturnsOnceTheRunningSaveIsDone) {
 
 TEST_F(SaveWriterTest, TheDestructorWritesTheQueuedSaveBeforeReturning) {
   GateDisk disk;
-  auto writer = std::make_unique<core::SaveWriter>(disk);
+  core::SystemEnv env(disk);
+  auto writer = std::make_unique<core::SaveWriter>(env);
   disk.shut();
   writer->submit(job("running\n"));
   disk.wait_entered(1);
@@ -492,7 +521,7 @@ TEST_F(SaveWriterTest, WithoutAWakeFdResultsAreStillDelivered) {
   rlimit low = saved;
   low.rlim_cur = static_cast<rlim_t>(lowest);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  auto writer = std::make_unique<core::SaveWriter>(core::real_disk());
+  auto writer = std::make_unique<core::SaveWriter>(core::real_env());
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 
   EXPECT_EQ(writer->wake_fd(), -1);
@@ -500,8 +529,47 @@ TEST_F(SaveWriterTest, WithoutAWakeFdResultsAreStillDelivered) {
   writer->wait_idle();
   std::vector<core::SaveResult> results = writer->take_results();
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_TRUE(results[0].ok) << results[0].err;
+  EXPECT_TRUE(results[0].ok) << results[0].error.text;
   EXPECT_EQ(read(), json("still saved\n"));
+}
+
+TEST_F(SaveWriterTest, WithoutAThreadEverySaveIsWrittenBeforeSubmitReturns) {
+  put("old\n");
+  ThreadlessEnv env(core::real_disk());
+  core::SaveWriter writer(env);
+  EXPECT_EQ(env.refusals, 1);
+  std::vector<std::string> log;
+  for (const char* content : {"first\n", "second\n"}) {
+    SCOPED_TRACE(content);
+    core::SaveJob j = job(content);
+    j.before_write.push_back(step("history", &log, true, "kept"));
+    std::uint64_t seq = writer.submit(std::move(j));
+    EXPECT_EQ(read(), json(content)) << "written in the caller's thread";
+    EXPECT_TRUE(writer.idle());
+    ASSERT_GE(writer.wake_fd(), 0);
+    EXPECT_TRUE(readable(writer.wake_fd(), 0));
+    std::vector<core::SaveResult> results = writer.take_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].seq, seq);
+    EXPECT_TRUE(results[0].ok) << results[0].error.text;
+    ASSERT_EQ(results[0].steps.size(), 1u);
+    EXPECT_EQ(results[0].steps[0].message, "kept");
+    EXPECT_FALSE(readable(writer.wake_fd(), 0));
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"history", "history"}));
+
+  // A failure is reported the same way, with its code.
+  FailingDisk full;
+  full.fail_at = DiskStep::write_all;
+  ThreadlessEnv full_env(full);
+  core::SaveWriter full_writer(full_env);
+  full_writer.submit(job("lost\n"));
+  std::vector<core::SaveResult> results = full_writer.take_results();
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].ok);
+  EXPECT_EQ(results[0].error.code, ENOSPC);
+  EXPECT_EQ(results[0].error.text, "No space left on device: '" + path + "'");
+  EXPECT_EQ(read(), json("second\n"));
 }
 
 }  // namespace

@@ -48,8 +48,9 @@ TEST(WriteSettingsJson, ReadsBackHostileNames) {
   std::vector<std::string> names = {"[exec rm -rf ~]", R"(a"b\c)", "\xC3\xA9", "\xF0\x9F\x98\x80",
                                     "\n\t", " dark ", "Pennywren", "mutedearth"};
   for (const std::string& name : names) {
-    const core::SettingsRead read = read_settings_json(write_settings_json(name));
-    EXPECT_FALSE(read.failed) << read.error;
+    core::SettingsRead read;
+    core::Error err;
+    EXPECT_TRUE(read_settings_json(write_settings_json(name), &read, &err)) << err.text;
     EXPECT_TRUE(read.has_theme);
     EXPECT_EQ(read.theme, std::optional<std::string>(name));
   }
@@ -99,15 +100,19 @@ TEST(ReadSettingsJson, AcceptsAnyObjectAndFailsOnAnythingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     core::SettingsRead read;
-    EXPECT_NO_THROW(read = read_settings_json(c.bytes));
-    EXPECT_EQ(read.failed, c.failed) << read.error;
+    read.has_theme = true;  // a failed read leaves nothing of what was there
+    read.theme = "stale";
+    core::Error err;
+    bool ok = false;
+    EXPECT_NO_THROW(ok = read_settings_json(c.bytes, &read, &err));
+    EXPECT_EQ(!ok, c.failed) << err.text;
     EXPECT_EQ(read.has_theme, c.has_theme);
     EXPECT_EQ(read.theme, c.theme);
     if (c.failed) {
-      EXPECT_FALSE(read.error.empty());
-      EXPECT_NE(read.error.find(c.error_part), std::string::npos) << read.error;
+      EXPECT_FALSE(err.text.empty());
+      EXPECT_NE(err.text.find(c.error_part), std::string::npos) << err.text;
     } else {
-      EXPECT_EQ(read.error, "");
+      EXPECT_EQ(err.text, "");
     }
   }
 }

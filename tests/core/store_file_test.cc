@@ -22,23 +22,23 @@ namespace fs = std::filesystem;
 /// Records the calls that decide what a store costs, in order; fails the chosen step like FailingDisk.
 struct CallLog : FailingDisk {
   std::vector<std::string> calls;
-  bool sync(int handle, std::string* err) override {
+  bool sync(const core::FileHandle& handle, core::Error* err) override {
     calls.push_back("sync");
     return FailingDisk::sync(handle, err);
   }
-  bool close(int handle, std::string* err) override {
+  bool close(core::FileHandle* handle, core::Error* err) override {
     calls.push_back("close");
     return FailingDisk::close(handle, err);
   }
-  bool rename(const std::string& from, const std::string& to, std::string* err) override {
+  bool rename(const std::string& from, const std::string& to, core::Error* err) override {
     calls.push_back("rename");
     return FailingDisk::rename(from, to, err);
   }
-  bool sync_dir(const std::string& dir, std::string* err) override {
+  bool sync_dir(const std::string& dir, core::Error* err) override {
     calls.push_back("sync_dir");
     return FailingDisk::sync_dir(dir, err);
   }
-  bool touch(const std::string& path, std::string* err) override {
+  bool touch(const std::string& path, core::Error* err) override {
     calls.push_back("touch");
     return FailingDisk::touch(path, err);
   }
@@ -84,10 +84,10 @@ TEST_F(StoreFileTest, TheSameBytesOnlyGetANewTime) {
   const auto old_time = fs::last_write_time(path);
   CallLog disk;
   std::unique_ptr<core::OwedFlush> owed;
-  std::string err;
+  core::Error err;
   ASSERT_TRUE(core::store_file(disk, path, "{\"theme\": \"dark\"}", std::string("{\"theme\": \"dark\"}"), &err, true,
                                &owed))
-      << err;
+      << err.text;
   EXPECT_EQ(disk.calls, std::vector<std::string>{"touch"});
   EXPECT_EQ(owed, nullptr);
   EXPECT_EQ(inode(), before);
@@ -118,15 +118,15 @@ TEST_F(StoreFileTest, WhatANewTimeCannotStandInForIsRewrittenInFull) {
     CallLog disk;
     disk.fail_at = c.fail_at;
     std::unique_ptr<core::OwedFlush> owed;
-    std::string err;
-    EXPECT_EQ(core::store_file(disk, path, "{\"theme\": \"dark\"}", c.current, &err, true, &owed), c.ok) << err;
+    core::Error err;
+    EXPECT_EQ(core::store_file(disk, path, "{\"theme\": \"dark\"}", c.current, &err, true, &owed), c.ok) << err.text;
     EXPECT_EQ(disk.calls, c.calls);
     EXPECT_EQ(owed, nullptr);
     EXPECT_EQ(read(), c.ok ? "{\"theme\": \"dark\"}" : "{\"theme\": \"green\"}");
     if (c.ok) {
       EXPECT_NE(inode(), before);
     } else {
-      EXPECT_EQ(err, disk.reason + ": '" + path + "'");
+      EXPECT_EQ(err.text, disk.error.text + ": '" + path + "'");
     }
     EXPECT_EQ(names(), std::vector<std::string>{core::SETTINGS_FILE_NAME});
   }
@@ -135,14 +135,14 @@ TEST_F(StoreFileTest, WhatANewTimeCannotStandInForIsRewrittenInFull) {
 TEST_F(StoreFileTest, ANewFileIsInPlaceAtOnceAndFlushedWhenAsked) {
   CallLog disk;
   std::unique_ptr<core::OwedFlush> owed;
-  std::string err;
-  ASSERT_TRUE(core::store_file(disk, path, "{\"theme\": \"Pennywren\"}", std::nullopt, &err, true, &owed)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::store_file(disk, path, "{\"theme\": \"Pennywren\"}", std::nullopt, &err, true, &owed)) << err.text;
   // In place, nothing flushed, the handle still open for the flush.
   EXPECT_EQ(disk.calls, std::vector<std::string>{"rename"});
   EXPECT_EQ(read(), "{\"theme\": \"Pennywren\"}");
   EXPECT_EQ(names(), std::vector<std::string>{core::SETTINGS_FILE_NAME});
   ASSERT_NE(owed, nullptr);
-  ASSERT_TRUE(owed->flush(&err)) << err;
+  ASSERT_TRUE(owed->flush(&err)) << err.text;
   EXPECT_EQ(disk.calls, (std::vector<std::string>{"rename", "sync", "close", "sync_dir"}));
   // Once only.
   ASSERT_TRUE(owed->flush(&err));
@@ -160,18 +160,18 @@ TEST_F(StoreFileTest, AnOwedFlushReportsItsFailureAndDroppingItClosesTheFile) {
     fs::remove(path);
     CallLog disk;
     std::unique_ptr<core::OwedFlush> owed;
-    std::string err;
-    ASSERT_TRUE(core::store_file(disk, path, "{}", std::nullopt, &err, true, &owed)) << err;
+    core::Error err;
+    ASSERT_TRUE(core::store_file(disk, path, "{}", std::nullopt, &err, true, &owed)) << err.text;
     disk.fail_at = c.fail_at;
     EXPECT_FALSE(owed->flush(&err));
-    EXPECT_EQ(err, disk.reason + ": '" + path + "'");
+    EXPECT_EQ(err.text, disk.error.text + ": '" + path + "'");
     EXPECT_EQ(disk.calls, (std::vector<std::string>{"rename", "sync", "close"}));
   }
   fs::remove(path);
   CallLog disk;
   std::unique_ptr<core::OwedFlush> owed;
-  std::string err;
-  ASSERT_TRUE(core::store_file(disk, path, "{}", std::nullopt, &err, true, &owed)) << err;
+  core::Error err;
+  ASSERT_TRUE(core::store_file(disk, path, "{}", std::nullopt, &err, true, &owed)) << err.text;
   owed.reset();
   EXPECT_EQ(disk.calls, (std::vector<std::string>{"rename", "close"}));
   EXPECT_EQ(read(), "{}");
@@ -187,9 +187,9 @@ TEST_F(StoreFileTest, ANewFileThatCannotBeWrittenLeavesNothingAndOwesNothing) {
     CallLog disk;
     disk.fail_at = c.fail_at;
     std::unique_ptr<core::OwedFlush> owed;
-    std::string err;
+    core::Error err;
     EXPECT_FALSE(core::store_file(disk, path, "{}", std::nullopt, &err, true, &owed));
-    EXPECT_EQ(err, disk.reason + ": '" + path + "'");
+    EXPECT_EQ(err.text, disk.error.text + ": '" + path + "'");
     EXPECT_EQ(owed, nullptr);
     EXPECT_EQ(disk.calls, c.calls);
     EXPECT_TRUE(names().empty());

@@ -24,10 +24,12 @@ bool holds_json_object(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const core::SettingsRead read = core::read_settings_json(bytes);
-  fuzz::require(read.failed == !read.error.empty(), "an error text exactly when failed");
-  fuzz::require(read.failed == !holds_json_object(bytes), "fails exactly when there is no JSON object");
-  if (read.failed) {
+  core::SettingsRead read;
+  core::Error err;
+  const bool failed = !core::read_settings_json(bytes, &read, &err);
+  fuzz::require(failed == !err.text.empty(), "an error text exactly when failed");
+  fuzz::require(failed == !holds_json_object(bytes), "fails exactly when there is no JSON object");
+  if (failed) {
     fuzz::require(!read.has_theme && !read.theme, "a failed read has no theme");
     return 0;
   }
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string written = core::write_settings_json(*read.theme);
   fuzz::require(written == "{\"theme\": " + fuzz::quoted_ascii(*read.theme) + "}", "one line in the layout");
   fuzz::require(fuzz::pure_ascii(written) && written.find('\n') == std::string::npos, "pure ASCII, one line");
-  const core::SettingsRead again = core::read_settings_json(written);
-  fuzz::require(!again.failed && again.theme == read.theme, "the theme reads back as itself");
+  core::SettingsRead again;
+  fuzz::require(core::read_settings_json(written, &again, &err) && again.theme == read.theme,
+                "the theme reads back as itself");
   return 0;
 }

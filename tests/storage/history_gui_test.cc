@@ -32,9 +32,9 @@ constexpr std::int64_t DAY = 24 * 60 * MINUTE;
 /// A disk that refuses to delete anything in history/ while `refuse_removal` is set.
 struct StubbornHistoryDisk : ForwardingDisk {
   bool refuse_removal = false;
-  bool remove(const std::string& path, std::string* err) override {
-    if (refuse_removal && path.find(std::string("/") + core::HISTORY_DIR_NAME + "/") != std::string::npos) {
-      *err = std::strerror(EPERM);
+  bool remove(const std::string& path, core::Error* err) override {
+    if (refuse_removal && path.find("/history/") != std::string::npos) {
+      *err = core::system_error(EPERM);
       return false;
     }
     return real.remove(path, err);

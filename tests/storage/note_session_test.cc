@@ -46,8 +46,8 @@ struct FixedTimeEnv : core::Env {
   explicit FixedTimeEnv(core::Disk& disk) : disk_(disk) {}
   core::Disk& disk() override { return disk_; }
   std::int64_t now_s() override { return now; }
-  bool start_thread(std::function<void()>, std::thread*, std::string* err) override {
-    *err = "no threads in these tests";
+  bool start_thread(std::function<void()>, std::thread*, core::Error* err) override {
+    *err = core::Error{core::NO_CODE, "no threads in these tests"};
     return false;
   }
 
@@ -72,8 +72,10 @@ struct FakeEditor : storage::NoteEditor {
   void load_text(const std::string& text) override { note = {text, {}}; }
   std::string cursor() override { return cursor_at; }
   void set_cursor(const std::string& position) override { cursor_at = position; }
-  void show_save_failure(const std::optional<std::string>& err) override { save_failure = err; }
-  void show_load_refused(const std::string& err) override { notices.push_back("refused: " + err); }
+  void show_save_failure(const std::optional<core::Error>& err) override {
+    save_failure = err ? std::optional<std::string>(err->text) : std::nullopt;
+  }
+  void show_load_refused(const core::Error& err) override { notices.push_back("refused: " + err.text); }
   void show_deleted_outside() override { notices.push_back("deleted outside"); }
 };
 
@@ -287,10 +289,10 @@ TEST_P(ChosenNoteAtClose, IsWrittenOrKept) {
   write_file("other.json", note_bytes("the other note\n"));
   // A minute-old earlier version: no snapshot is due by age.
   std::string snapshot;
-  std::string err;
+  core::Error err;
   ASSERT_TRUE(core::keep_as_snapshot(disk, dir, note_bytes("older\n"), env.now - 60, path("notes.json"), &snapshot,
                                      &err))
-      << err;
+      << err.text;
   const utimbuf a_minute_ago{static_cast<std::time_t>(env.now - 60), static_cast<std::time_t>(env.now - 60)};
   ASSERT_EQ(utime(snapshot.c_str(), &a_minute_ago), 0);
   start();

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 struct ListingOrderDisk : ForwardingDisk {
   bool descending = false;  // list names in descending byte order, else ascending
 
-  bool list_dir(const std::string& p, std::vector<std::string>* n, std::string* e) override {
+  bool list_dir(const std::string& p, std::vector<std::string>* n, core::Error* e) override {
     if (!real.list_dir(p, n, e)) return false;
     std::sort(n->begin(), n->end());
     if (descending) std::reverse(n->begin(), n->end());

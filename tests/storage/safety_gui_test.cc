@@ -293,7 +293,7 @@ struct HeldDisk : ForwardingDisk {
   bool entered = false;
   const std::thread::id ui = std::this_thread::get_id();
 
-  bool sync(int handle, std::string* err) override {
+  bool sync(const core::FileHandle& handle, core::Error* err) override {
     std::unique_lock<std::mutex> lock(mutex);
     if (held && std::this_thread::get_id() != ui) {
       entered = true;

@@ -113,8 +113,10 @@ namespace {
 
 TEST(ThemeTable, EveryStoredNameSurvivesTheSettingsFile) {
   for (const themes::Theme& theme : themes::THEMES) {
-    const core::SettingsRead read = core::read_settings_json(core::write_settings_json(std::string(theme.stored_name)));
-    EXPECT_FALSE(read.failed) << read.error;
+    core::SettingsRead read;
+    core::Error err;
+    EXPECT_TRUE(core::read_settings_json(core::write_settings_json(std::string(theme.stored_name)), &read, &err))
+        << err.text;
     EXPECT_EQ(read.theme, std::optional<std::string>(theme.stored_name));
   }
 }
