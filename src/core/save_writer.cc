@@ -123,6 +123,17 @@ std::uint64_t SaveWriter::submit(SaveJob job) {
     merge_steps(&queued_->job.before_replace, std::move(job.before_replace));
     return queued_->job.seq;
   }
+  if (job.bytes_from && queued_ && !queued_->job.path.empty() && !queued_->job.bytes_from) {
+    // A rewrite of the file as it stands is older than the note waiting here, which
+    // is written instead. Of the rewrite's steps only those that never stop a save
+    // (a snapshot, a pruning) join it: a stopping one guards the rewrite, not the note.
+    auto stops = [](const SaveStep& step) { return step.stops_save; };
+    std::erase_if(job.before_write, stops);
+    std::erase_if(job.before_replace, stops);
+    merge_steps(&queued_->job.before_write, std::move(job.before_write));
+    merge_steps(&queued_->job.before_replace, std::move(job.before_replace));
+    return queued_->job.seq;
+  }
   job.seq = next_seq_++;
   std::uint64_t seq = job.seq;
   Pending pending;

@@ -126,7 +126,8 @@ class SaveWriter {
 
   /// Queues `job`, replacing a queued job that has not started (its steps are kept); returns the job's seq.
   /// The replaced job's path is not compared: every save goes to the one note file. A job without a
-  /// path never replaces a queued one: its steps join that job, and the seq returned is that job's.
+  /// path never replaces a queued one: its steps join that job, and the seq returned is that job's. Nor
+  /// does a job with `bytes_from` replace a queued note: only its steps that never stop a save join it.
   std::uint64_t submit(SaveJob job) EXCLUDES(mutex_);
 
   /// Returns a descriptor (an eventfd, else a pipe's reading end) that is readable while results wait in

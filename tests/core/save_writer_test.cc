@@ -384,6 +384,35 @@ TEST_F(SaveWriterTest, AReplacedSaveHandsItsStepsToTheSaveThatReplacesIt) {
   EXPECT_EQ(log, (std::vector<std::string>{"keep copy", "history", ""}));
 }
 
+TEST_F(SaveWriterTest, ARewriteOfTheFileAsItStandsNeverReplacesANoteWaitingToBeWritten) {
+  GateDisk disk;
+  core::SystemEnv env(disk);
+  core::SaveWriter writer(env);
+  std::vector<std::string> log;
+  disk.shut();
+  writer.submit(job("running\n"));
+  disk.wait_entered(1);
+
+  std::uint64_t typed_seq = writer.submit(job("typed\n"));
+  core::SaveJob rewrite;
+  rewrite.path = job("").path;
+  rewrite.bytes_from = [] { return std::string("the file as it stood\n"); };
+  core::SaveStep guard = step("still ours", &log, false, "changed on disk");
+  guard.stops_save = true;
+  rewrite.before_write.push_back(std::move(guard));
+  rewrite.before_write.push_back(step("history", &log, true, "snapshot"));
+  EXPECT_EQ(writer.submit(std::move(rewrite)), typed_seq) << "the rewrite rides along with the waiting note";
+  disk.release();
+  writer.wait_idle();
+
+  EXPECT_EQ(read(), json("typed\n"));
+  std::vector<core::SaveResult> results = writer.take_results();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1].seq, typed_seq);
+  EXPECT_TRUE(results[1].ok);
+  EXPECT_EQ(log, std::vector<std::string>{"history"}) << "the rewrite's guard does not stop the note";
+}
+
 TEST_F(SaveWriterTest, StepsJoinedFromAReplacedSaveRunOncePerKindWhateverTheirNames) {
   GateDisk disk;
   core::SystemEnv env(disk);

@@ -326,7 +326,7 @@ struct HeldWriterTest : SafetyTest {
   HeldDisk held;  // outlives the state, which uses it to the end
 };
 
-TEST_F(HeldWriterTest, DISABLED_AKeyThatChangedNothingNeverReplacesTypedWordsWaitingOnTheWriter) {
+TEST_F(HeldWriterTest, AKeyThatChangedNothingNeverReplacesTypedWordsWaitingOnTheWriter) {
   disk = &held;
   start_with_note("mine\n");
   storage::enable_background_saves(state);
