@@ -27,7 +27,7 @@ void GuiTest::TearDown() {
   if (state.session) state.session->stop_timers();
   if (state.raise_timer) state.timers->cancel(*state.raise_timer);
   // Work still waiting for a paint may hold a file of a test's own disk, which goes before the state.
-  state.after_first_paint.clear();
+  state.views.after_first_paint.clear();
   tk::delete_interp(interp);
   core::set_sink({});
   std::error_code ignored;

@@ -267,7 +267,7 @@ void restore_chosen(Session& s) {
     core::print(core::SNAPSHOT_FAILED, snapshot_err.text);
   storage::load_note(app, core::join_path(core::history_dir(app.data_dir), row.snapshot.name));
   app.session->snapshot_next_save();
-  if (app.current_view != "textbox") set_current_view(app, "textbox");
+  if (app.views.current != "textbox") set_current_view(app, "textbox");
   close_window(s);
   tk::call(app.interp, {"focus", app.window.textbox});
 }

@@ -15,7 +15,7 @@
 namespace app {
 
 void build_hidden_views(AppState& state) {
-  if (state.hidden_views_built) return;
+  if (state.views.hidden_built) return;
   Tcl_Interp* interp = state.interp;
   tk::call(interp, {"font", "create", state.window.button_underlined_font, "-family", "Helvetica", "-size", 13,
                     "-underline", 1});
@@ -25,7 +25,7 @@ void build_hidden_views(AppState& state) {
   themes::create_website_button(state);
   state.window.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
   editing::create_find_bar(state);
-  state.hidden_views_built = true;
+  state.views.hidden_built = true;
   themes::color_hidden_views(state);
 }
 
@@ -36,8 +36,8 @@ void build_hidden_views_after_first_paint(AppState& state) {
   // interpreter cancels when it is deleted, and commands that go with it.
   std::string build = tk::create_command(interp, "build_hidden_views", [&state](const auto&) {
     build_hidden_views(state);
-    std::vector<std::function<void()>> work = std::move(state.after_first_paint);
-    state.after_first_paint.clear();
+    std::vector<std::function<void()>> work = std::move(state.views.after_first_paint);
+    state.views.after_first_paint.clear();
     for (const std::function<void()>& step : work) step();
   });
   std::string after_paint = tk::create_command(interp, "build_hidden_views_after_paint", [interp, build](const auto&) {

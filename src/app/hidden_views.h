@@ -10,7 +10,7 @@ namespace app {
 /// the colours of the theme on show (the find bar takes the editor's when it opens). Runs once; later calls return at once, so any use may call it first.
 void build_hidden_views(AppState& state);
 
-/// Arranges for build_hidden_views, then the work in state.after_first_paint, to run once the main
+/// Arranges for build_hidden_views, then the work in state.views.after_first_paint, to run once the main
 /// window is mapped and has painted.
 void build_hidden_views_after_first_paint(AppState& state);
 

@@ -15,7 +15,7 @@ void raise_main_window(AppState& state) {
   try {
     tk::call(state.interp, {"wm", "deiconify", state.window.top});
     tk::call(state.interp, {"raise", state.window.top});
-    tk::call(state.interp, {"focus", "-force", state.current_view == "textbox" ? state.window.textbox : state.window.top});
+    tk::call(state.interp, {"focus", "-force", state.views.current == "textbox" ? state.window.textbox : state.window.top});
   } catch (const tk::TclError&) {
     // The window is on its way out: nothing to bring forward.
   }

@@ -260,7 +260,7 @@ int run_pennywren(int, char** argv) {
   // The writer thread starts once the window has painted, for the reason above; a save asked for
   // sooner is written in place. The old versions' trimming is then the writer's first job, so typing
   // never waits on it.
-  state.after_first_paint.push_back([&state] {
+  state.views.after_first_paint.push_back([&state] {
     storage::enable_background_saves(state);
     storage::prune_earlier_versions(state);
   });

@@ -76,14 +76,14 @@ void set_current_view(AppState& state, const std::string& view_name) {
     if (!storage::populate_notes_list_frame(state, &err)) {
       // The switch did not happen: the view that was on show comes back.
       core::print(core::NOTES_LIST_FAILED, err);
-      if (const ViewPlacement* previous = find_view(state.current_view)) show(state, *previous);
+      if (const ViewPlacement* previous = find_view(state.views.current)) show(state, *previous);
       follow_editor_with_focus(state);
       return;
     }
   }
   if (view != nullptr) show(state, *view);
   follow_editor_with_focus(state);
-  state.current_view = view_name;
+  state.views.current = view_name;
   core::print(core::VIEW_SET, view_name);
 }
 
@@ -101,11 +101,11 @@ void register_view_commands(AppState& state) {
 }
 
 void toggle_settings(AppState& state) {
-  set_current_view(state, state.current_view == "settings" ? "textbox" : "settings");
+  set_current_view(state, state.views.current == "settings" ? "textbox" : "settings");
 }
 
 void toggle_notes_list(AppState& state) {
-  set_current_view(state, state.current_view == "notes_list" ? "textbox" : "notes_list");
+  set_current_view(state, state.views.current == "notes_list" ? "textbox" : "notes_list");
 }
 
 }  // namespace app

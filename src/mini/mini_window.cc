@@ -22,9 +22,9 @@ constexpr const char* DESTROYED_SCRIPT = "pw_mini_destroyed %W";
 /// Registers the command that forgets the current mini window once it is destroyed (once per interpreter).
 void ensure_destroyed_command(app::AppState& state) {
   tk::ensure_command(state.interp, DESTROYED_COMMAND, [&state](const std::vector<std::string>& args) {
-    if (args.size() == 1 && state.mini_window && args[0] == *state.mini_window) {
-      state.mini_window.reset();
-      state.mini_textbox.reset();
+    if (args.size() == 1 && state.mini.window && args[0] == *state.mini.window) {
+      state.mini.window.reset();
+      state.mini.textbox.reset();
     }
   });
 }
@@ -34,17 +34,17 @@ void ensure_destroyed_command(app::AppState& state) {
 void open_mini(app::AppState& state) {
   Tcl_Interp* interp = state.interp;
   // A child of the main window, so it closes with it; its keys do not reach the main window's bindings.
-  std::string window = ".mini" + std::to_string(++state.mini_windows_opened);
+  std::string window = ".mini" + std::to_string(++state.mini.opened);
   std::string textbox = window + ".textbox";
   try {
     ensure_destroyed_command(state);
     tk::call(interp, {"toplevel", window, "-class", app::WINDOW_CLASS, "-background", widgets::DEFAULT_BACKGROUND});
     tk::call(interp, {"bind", window, "<Destroy>", DESTROYED_SCRIPT});
-    state.mini_window = window;
-    state.mini_textbox.reset();
+    state.mini.window = window;
+    state.mini.textbox.reset();
     tk::call(interp, {"wm", "title", window, MINI_TITLE});
     widgets::create_text_box(interp, textbox, widgets::DEFAULT_BACKGROUND);
-    state.mini_textbox = textbox;
+    state.mini.textbox = textbox;
     tk::call(interp, {"pack", textbox, "-fill", "both", "-expand", 1});
     // Like the main editor's, the bar shows only while the text is longer than the window.
     widgets::attach_scroll_bar(interp, textbox, window + ".scrollbar");

@@ -33,6 +33,23 @@ class NoteSession;
 
 namespace app {
 
+/// The mini window on show and its editor, absent until one is opened; only the mini window changes them.
+struct MiniWindows {
+  std::optional<std::string> window;
+  std::optional<std::string> textbox;
+  int opened = 0;  // names each new mini window
+};
+
+/// The main window's view on show, and the work that waits for the window's first paint; only the views
+/// (app/views.cc, app/hidden_views.cc) change them.
+struct Views {
+  std::string current = "textbox";
+  // The settings view, its buttons and the notes list's frame are built right after the first paint.
+  bool hidden_built = false;
+  // Further work that waits for the first paint, run in order after the hidden views are built.
+  std::vector<std::function<void()>> after_first_paint;
+};
+
 /// The class (WM_CLASS) of every window of the program, matched by the desktop entry's StartupWMClass.
 inline constexpr const char* WINDOW_CLASS = "Pennywren";
 
@@ -51,16 +68,8 @@ struct AppState {
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;
 
-  // The current mini window and its editor; absent until one is opened.
-  std::optional<std::string> mini_window;
-  std::optional<std::string> mini_textbox;
-  int mini_windows_opened = 0;  // names each new mini window
-
-  std::string current_view = "textbox";
-  // The settings view, its buttons and the notes list's frame are built right after the first paint.
-  bool hidden_views_built = false;
-  // Further work that waits for the first paint, run in order after the hidden views are built.
-  std::vector<std::function<void()>> after_first_paint;
+  MiniWindows mini;  // the mini window on show, if any
+  Views views;       // the view on show, and what waits for the first paint
   std::string theme_name;  // the stored name of the theme on show
 
   std::optional<tk::TimerId> raise_timer;  // brings the new window to the front once
@@ -76,7 +85,6 @@ struct AppState {
 
   // The program's exit status: 1 once closing could keep the unsaved note nowhere.
   int exit_status = 0;
-
 };
 
 }  // namespace app

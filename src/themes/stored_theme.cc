@@ -72,7 +72,7 @@ void store_saved_theme(app::AppState& state, const SavedTheme& saved) {
     }
     if (!owed) return;
     // The flush waits until the window shows: a first settings file holds nothing a crash could lose.
-    state.after_first_paint.push_back([flush = std::shared_ptr<core::OwedFlush>(std::move(owed))] {
+    state.views.after_first_paint.push_back([flush = std::shared_ptr<core::OwedFlush>(std::move(owed))] {
       core::Error why;
       if (!flush->flush(&why)) core::print(core::THEME_SAVE_FAILED, why.text);
     });

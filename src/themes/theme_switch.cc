@@ -18,8 +18,8 @@ namespace {
 
 /// Returns true if the current mini window is still on screen (it may have been closed).
 bool mini_window_open(const app::AppState& state) {
-  if (!state.mini_window || !state.mini_textbox) return false;
-  return tk::call(state.interp, {"winfo", "exists", *state.mini_window}) == "1";
+  if (!state.mini.window || !state.mini.textbox) return false;
+  return tk::call(state.interp, {"winfo", "exists", *state.mini.window}) == "1";
 }
 
 }  // namespace
@@ -58,10 +58,10 @@ void show_theme(app::AppState& state, const Theme& theme) {
   Tcl_Interp* interp = state.interp;
   const Palette& colors = theme.palette;
   color_first_paint(state, colors);
-  if (state.hidden_views_built) color_hidden_views(state, colors);
+  if (state.views.hidden_built) color_hidden_views(state, colors);
   if (mini_window_open(state)) {
-    widgets::set_background(interp, *state.mini_window, colors.mini_bg);
-    widgets::set_text_box_colors(interp, *state.mini_textbox, colors.mini_editor_bg, colors.mini_fg);
+    widgets::set_background(interp, *state.mini.window, colors.mini_bg);
+    widgets::set_text_box_colors(interp, *state.mini.textbox, colors.mini_editor_bg, colors.mini_fg);
   }
   state.theme_name = std::string(theme.stored_name);
 }

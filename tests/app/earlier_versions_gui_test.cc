@@ -391,7 +391,7 @@ TEST_F(EarlierVersionsTest, RestoreFromAnotherViewShowsTheEditor) {
   open();
   press(ROWS, "Return");
   EXPECT_EQ(editor_text(), "restored\n");
-  EXPECT_EQ(state.current_view, "textbox");
+  EXPECT_EQ(state.views.current, "textbox");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{
                               "Note loaded with formatting from: " + path("history/notes-20261215-091200.json"),
                               "Current view set to: textbox",

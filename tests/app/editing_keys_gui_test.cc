@@ -238,7 +238,7 @@ TEST_F(EditingKeysTest, SelectAllSelectsTheWholeTextAndLeavesTheCursor) {
 TEST_F(EditingKeysTest, SelectAllWorksInAMiniWindowToo) {
   start();
   mini::open_mini(state);
-  std::string textbox = *state.mini_textbox;
+  std::string textbox = *state.mini.textbox;
   tcl({textbox, "insert", "1.0", "scratch\npad"});
   tcl({textbox, "mark", "set", "insert", "1.3"});
   tcl({"update"});

@@ -94,7 +94,7 @@ struct HiddenViewsTest : GuiTest {
     app::start_app(state, interp, env.emplace(*disk), dir);
     // A second thread makes every lock in libc and Tk dearer, Tk's start-up with them.
     EXPECT_EQ(thread_count(), threads_before) << "start-up made a thread before the first paint";
-    state.after_first_paint.push_back([this] { ++later_work_runs; });
+    state.views.after_first_paint.push_back([this] { ++later_work_runs; });
     EXPECT_EQ(tcl({"winfo", "exists", state.window.settings_frame}), "0");
     EXPECT_EQ(tcl({"winfo", "exists", ".notes_list_main_frame"}), "0");
     EXPECT_EQ(take_lines(),
@@ -104,9 +104,9 @@ struct HiddenViewsTest : GuiTest {
   /// Waits for the window's map and the idle time after it, then checks what was built.
   void expect_built_in_the_stored_theme() {
     wait_mapped(".");
-    while (!state.hidden_views_built && tk::wait_for_event()) {
+    while (!state.views.hidden_built && tk::wait_for_event()) {
     }
-    ASSERT_TRUE(state.hidden_views_built);
+    ASSERT_TRUE(state.views.hidden_built);
     tk::drain_events();
     EXPECT_EQ(later_work_runs, 1);
     EXPECT_EQ(state.window.theme_button_widgets.size(), 10u);
@@ -165,7 +165,7 @@ struct FirstSettingsFileTest : HiddenViewsTest {
     EXPECT_EQ(take_lines(),
               std::vector<std::string>{"Note loaded with formatting from: " + path(core::NOTE_FILE_NAME)});
     wait_mapped(".");
-    while (!state.hidden_views_built && tk::wait_for_event()) {
+    while (!state.views.hidden_built && tk::wait_for_event()) {
     }
     tk::drain_events();
     EXPECT_EQ(counting.file_flushes, 1);

@@ -85,7 +85,7 @@ struct ViewsTest : GuiTest {
 
 TEST_F(ViewsTest, StartUpShowsTheEditorWithoutASwitchLine) {
   start();
-  EXPECT_EQ(state.current_view, "textbox");
+  EXPECT_EQ(state.views.current, "textbox");
   expect_on_show("textbox");
   for (const std::string& line : take_lines()) EXPECT_NE(line.rfind("Current view set to: ", 0), 0u) << line;
 }
@@ -111,7 +111,7 @@ TEST_F(ViewsTest, ToolbarButtonsSwitchViewsWithOneLineEach) {
     SCOPED_TRACE(step.view);
     tcl({state.window.*step.button, "invoke"});
     EXPECT_EQ(take_lines(), (std::vector<std::string>{std::string("Current view set to: ") + step.view}));
-    EXPECT_EQ(state.current_view, step.view);
+    EXPECT_EQ(state.views.current, step.view);
     expect_on_show(step.view);
   }
 }
@@ -121,7 +121,7 @@ TEST_F(ViewsTest, UnknownViewNameShowsNothingButIsStored) {
   take_lines();
   app::set_current_view(state, "elsewhere");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: elsewhere"}));
-  EXPECT_EQ(state.current_view, "elsewhere");
+  EXPECT_EQ(state.views.current, "elsewhere");
   EXPECT_EQ(packed(), (std::vector<std::string>{state.window.toolbar}));
   app::toggle_settings(state);  // any view but settings goes to settings
   expect_on_show("settings");
@@ -188,7 +188,7 @@ TEST_F(ViewsTest, FailedListingKeepsThePreviousView) {
     std::vector<std::string> got = take_lines();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].rfind(std::string("Error listing notes: ") + c.expected_message, 0), 0u) << got[0];
-    EXPECT_EQ(state.current_view, c.from);
+    EXPECT_EQ(state.views.current, c.from);
     expect_on_show(c.from);
 
     // Menu again retries once the disk answers.
@@ -223,7 +223,7 @@ TEST_F(ViewsTest, DanglingLinkFailsTheListing) {
   std::vector<std::string> got = take_lines();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], "Error listing notes: No such file or directory: '" + path("gone.json") + "'");
-  EXPECT_EQ(state.current_view, "textbox");
+  EXPECT_EQ(state.views.current, "textbox");
   expect_on_show("textbox");
 }
 

@@ -158,9 +158,9 @@ TEST_F(GuiTest, TheIconPicturesHoldThePixelsOfTheInstalledPngs) {
 TEST_F(GuiTest, AMiniWindowOpenedLaterGetsTheSameIcon) {
   start();
   mini::open_mini(state);
-  ASSERT_TRUE(state.mini_window.has_value());
-  wait_mapped(*state.mini_window);
-  EXPECT_EQ(icon_sizes(net_wm_icon_of(interp, wm_window_of(interp, *state.mini_window))), expected_sizes());
+  ASSERT_TRUE(state.mini.window.has_value());
+  wait_mapped(*state.mini.window);
+  EXPECT_EQ(icon_sizes(net_wm_icon_of(interp, wm_window_of(interp, *state.mini.window))), expected_sizes());
 }
 
 }  // namespace

@@ -270,7 +270,7 @@ TEST_F(FormattingTest, ButtonsActOnTheEditorSelectionWhileAnotherViewIsOnShow) {
   for (const char* view : {"settings", "notes_list"}) {
     SCOPED_TRACE(view);
     app::set_current_view(state, view);
-    ASSERT_EQ(state.current_view, view);
+    ASSERT_EQ(state.views.current, view);
     EXPECT_EQ(tcl({"winfo", "ismapped", state.window.textbox}), "0");
     take_lines();
     select("1.1", "1.3");

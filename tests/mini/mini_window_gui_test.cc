@@ -46,14 +46,14 @@ struct MiniWindowTest : GuiTest {
 
 TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
   start();
-  EXPECT_FALSE(state.mini_window);
-  EXPECT_FALSE(state.mini_textbox);
+  EXPECT_FALSE(state.mini.window);
+  EXPECT_FALSE(state.mini.textbox);
   take_lines();
   press_control_s(state.window.textbox);
-  ASSERT_TRUE(state.mini_window);
-  ASSERT_TRUE(state.mini_textbox);
-  const std::string window = *state.mini_window;
-  const std::string textbox = *state.mini_textbox;
+  ASSERT_TRUE(state.mini.window);
+  ASSERT_TRUE(state.mini.textbox);
+  const std::string window = *state.mini.window;
+  const std::string textbox = *state.mini.textbox;
   tcl({"update"});
 
   EXPECT_EQ(mini_windows(), (std::vector<std::string>{window}));
@@ -83,28 +83,28 @@ TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
 TEST_F(MiniWindowTest, EachPressOpensANewWindowThatBecomesCurrent) {
   start();
   press_control_s(state.window.textbox);
-  ASSERT_TRUE(state.mini_window);
-  std::string first = *state.mini_window;
+  ASSERT_TRUE(state.mini.window);
+  std::string first = *state.mini.window;
   press_control_s(state.window.textbox);
-  ASSERT_TRUE(state.mini_window);
-  std::string second = *state.mini_window;
+  ASSERT_TRUE(state.mini.window);
+  std::string second = *state.mini.window;
   EXPECT_NE(first, second);
   EXPECT_EQ(mini_windows(), (std::vector<std::string>{first, second}));
-  EXPECT_EQ(*state.mini_textbox, tcl({"pack", "slaves", second}));
+  EXPECT_EQ(*state.mini.textbox, tcl({"pack", "slaves", second}));
 }
 
 // The binding is on the main window, which a mini window's widgets do not carry in their bind tags.
 TEST_F(MiniWindowTest, ControlSInsideAMiniWindowOpensNothing) {
   start();
   mini::open_mini(state);
-  std::string window = *state.mini_window;
-  std::string textbox = *state.mini_textbox;
+  std::string window = *state.mini.window;
+  std::string textbox = *state.mini.textbox;
   tcl({"update"});
   for (const std::string& target : {textbox, window}) {
     SCOPED_TRACE(target);
     press_control_s(target);
     EXPECT_EQ(mini_windows(), (std::vector<std::string>{window}));
-    EXPECT_EQ(*state.mini_window, window);
+    EXPECT_EQ(*state.mini.window, window);
   }
   // The same key in the main window still opens one.
   press_control_s(state.window.textbox);
@@ -116,7 +116,7 @@ TEST_F(MiniWindowTest, TextTypedInAMiniWindowIsNeverSaved) {
   start();
   std::string before = read_file(core::NOTE_FILE_NAME);
   mini::open_mini(state);
-  std::string textbox = *state.mini_textbox;
+  std::string textbox = *state.mini.textbox;
   tcl({"update"});
   take_lines();
   for (const char* key : {"z", "q", "x"}) type_key(textbox, key);
@@ -127,31 +127,31 @@ TEST_F(MiniWindowTest, TextTypedInAMiniWindowIsNeverSaved) {
   EXPECT_EQ(editor_text(), "kept\n");
 
   // Closing it discards the text: the next one starts empty.
-  tcl({"destroy", *state.mini_window});
+  tcl({"destroy", *state.mini.window});
   mini::open_mini(state);
-  EXPECT_EQ(tcl({*state.mini_textbox, "get", "1.0", "end"}), "\n");
+  EXPECT_EQ(tcl({*state.mini.textbox, "get", "1.0", "end"}), "\n");
 }
 
 TEST_F(MiniWindowTest, ClosingTheCurrentWindowLeavesNoCurrentOne) {
   start();
   mini::open_mini(state);
-  std::string first = *state.mini_window;
+  std::string first = *state.mini.window;
   mini::open_mini(state);
-  std::string second = *state.mini_window;
-  std::string second_textbox = *state.mini_textbox;
+  std::string second = *state.mini.window;
+  std::string second_textbox = *state.mini.textbox;
 
   tcl({"destroy", first});  // an earlier window: the current one stays
-  ASSERT_TRUE(state.mini_window);
-  EXPECT_EQ(*state.mini_window, second);
-  EXPECT_EQ(*state.mini_textbox, second_textbox);
+  ASSERT_TRUE(state.mini.window);
+  EXPECT_EQ(*state.mini.window, second);
+  EXPECT_EQ(*state.mini.textbox, second_textbox);
 
   tcl({"destroy", second});
-  EXPECT_FALSE(state.mini_window);
-  EXPECT_FALSE(state.mini_textbox);
+  EXPECT_FALSE(state.mini.window);
+  EXPECT_FALSE(state.mini.textbox);
 
   mini::open_mini(state);  // and a new one can be opened afterwards
-  ASSERT_TRUE(state.mini_window);
-  EXPECT_EQ(tcl({"winfo", "exists", *state.mini_window}), "1");
+  ASSERT_TRUE(state.mini.window);
+  EXPECT_EQ(tcl({"winfo", "exists", *state.mini.window}), "1");
 }
 
 TEST_F(MiniWindowTest, MiniWindowsCloseWithTheMainWindow) {
@@ -160,16 +160,16 @@ TEST_F(MiniWindowTest, MiniWindowsCloseWithTheMainWindow) {
   mini::open_mini(state);
   advance(150);  // start-up's raise has run, and the windows are on screen
   tcl({"destroy", state.window.top});
-  EXPECT_FALSE(state.mini_window);
-  EXPECT_FALSE(state.mini_textbox);
+  EXPECT_FALSE(state.mini.window);
+  EXPECT_FALSE(state.mini.textbox);
 }
 
 // Like the main editor, a mini window shows a slim bar only while its text is longer than the window.
 TEST_F(MiniWindowTest, AMiniWindowShowsAScrollBarOnlyWhileItsTextOverflows) {
   start();
   mini::open_mini(state);
-  std::string window = *state.mini_window;
-  std::string textbox = *state.mini_textbox;
+  std::string window = *state.mini.window;
+  std::string textbox = *state.mini.textbox;
   std::string bar = window + ".scrollbar";
   tcl({"update"});
   auto shown = [&] { return tcl({"winfo", "manager", bar}) == "pack" && tcl({"winfo", "ismapped", bar}) == "1"; };

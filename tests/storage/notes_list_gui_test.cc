@@ -260,7 +260,7 @@ TEST_F(NotesListTest, ChoosingANoteLoadsItAndReturnsToTheEditor) {
                                                       "Current view set to: textbox"}));
     EXPECT_EQ(editor_text(), std::string("from ") + name[0] + "\n");
     EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "format_bold_1_0_1_4"}), "1.0 1.4");
-    EXPECT_EQ(state.current_view, "textbox");
+    EXPECT_EQ(state.views.current, "textbox");
     EXPECT_TRUE(editor_on_show());
   }
   EXPECT_FALSE(exists("pw_canary"));
@@ -300,7 +300,7 @@ TEST_F(NotesListTest, ChoosingADirectoryReportsTheFailureAndShowsTheEditor) {
   EXPECT_EQ(got[1].rfind("Error loading note: ", 0), 0u) << got[1];
   EXPECT_EQ(got[2], "Current view set to: textbox");
   EXPECT_EQ(editor_text(), "kept\n");
-  EXPECT_EQ(state.current_view, "textbox");
+  EXPECT_EQ(state.views.current, "textbox");
   EXPECT_TRUE(editor_on_show());
 }
 

@@ -116,9 +116,9 @@ TEST_F(ContrastTest, ColoursTheThemeGivesAreKept) {
 TEST_F(ContrastTest, ScrollBarsFollowTheirEditorsOnEveryTheme) {
   start();
   mini::open_mini(state);
-  std::string mini_bar = *state.mini_window + ".scrollbar";
+  std::string mini_bar = *state.mini.window + ".scrollbar";
   // A new mini window's bar matches its editor before any theme is chosen.
-  EXPECT_EQ(tcl({mini_bar, "cget", "-troughcolor"}), tcl({*state.mini_textbox, "cget", "-background"}));
+  EXPECT_EQ(tcl({mini_bar, "cget", "-troughcolor"}), tcl({*state.mini.textbox, "cget", "-background"}));
   expect_readable(mini_bar, "-background", "-troughcolor", widgets::MIN_CONTROL_CONTRAST);
   for (const themes::Theme& theme : themes::THEMES) {
     SCOPED_TRACE(std::string(theme.label));

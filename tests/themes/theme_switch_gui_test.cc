@@ -71,9 +71,9 @@ struct ThemeSwitchTest : GuiTest {
       out.push_back({button + " background", button, "-background", c(p.settings_bg)});
     }
     if (with_mini) {
-      out.push_back({"mini window background", *state.mini_window, "-background", c(p.mini_bg)});
-      out.push_back({"mini editor text", *state.mini_textbox, "-foreground", c(p.mini_fg)});
-      out.push_back({"mini editor background", *state.mini_textbox, "-background", c(p.mini_editor_bg)});
+      out.push_back({"mini window background", *state.mini.window, "-background", c(p.mini_bg)});
+      out.push_back({"mini editor text", *state.mini.textbox, "-foreground", c(p.mini_fg)});
+      out.push_back({"mini editor background", *state.mini.textbox, "-background", c(p.mini_editor_bg)});
     }
     return out;
   }
@@ -121,7 +121,7 @@ TEST_F(ThemeSwitchTest, SettingsViewHoldsTheLabelTheTenButtonsAndTheLink) {
 TEST_F(ThemeSwitchTest, EveryThemeButtonAppliesItsWholePaletteAndStoresItsName) {
   start();
   mini::open_mini(state);
-  ASSERT_TRUE(state.mini_window && state.mini_textbox);
+  ASSERT_TRUE(state.mini.window && state.mini.textbox);
   take_lines();
 
   // Forward, each button twice (the same colours and the same name again), then backwards, so
@@ -158,7 +158,7 @@ TEST_F(ThemeSwitchTest, EachSwitchAppliesItsOwnTheme) {
 TEST_F(ThemeSwitchTest, DefiningColoursShowWhereTheyBelong) {
   start();
   mini::open_mini(state);
-  ASSERT_TRUE(state.mini_window && state.mini_textbox);
+  ASSERT_TRUE(state.mini.window && state.mini.textbox);
   struct Anchor {
     const char* theme;
     const char* role;
@@ -170,9 +170,9 @@ TEST_F(ThemeSwitchTest, DefiningColoursShowWhereTheyBelong) {
       {"Terminal Amber", "editor text", state.window.textbox, "-foreground", "#FFB000"},
       {"Terminal Amber", "editor background", state.window.textbox, "-background", "#282828"},
       {"Light Mode", "settings view background", state.window.settings_frame, "-background", "#e3e3e3"},
-      {"Pretty Pink", "mini editor text", *state.mini_textbox, "-foreground", "white"},
+      {"Pretty Pink", "mini editor text", *state.mini.textbox, "-foreground", "white"},
       {"Pretty Pink", "editor text", state.window.textbox, "-foreground", "black"},
-      {"Earthy Green", "mini window background", *state.mini_window, "-background", "#E7EFC7"},
+      {"Earthy Green", "mini window background", *state.mini.window, "-background", "#E7EFC7"},
       {"Watermelon Vibes", "toolbar background", state.window.toolbar, "-background", "#4edb1f"},
   };
   for (const Anchor& anchor : anchors) {
@@ -195,15 +195,15 @@ TEST_F(ThemeSwitchTest, TerminalAmberShowsAmberOnGreyInTheEditorAndEveryToolbarB
 TEST_F(ThemeSwitchTest, OnlyTheCurrentMiniWindowIsRecoloured) {
   start();
   mini::open_mini(state);
-  ASSERT_TRUE(state.mini_window);
-  std::string first = *state.mini_window;
-  std::string first_textbox = *state.mini_textbox;
+  ASSERT_TRUE(state.mini.window);
+  std::string first = *state.mini.window;
+  std::string first_textbox = *state.mini.textbox;
   mini::open_mini(state);
-  ASSERT_NE(*state.mini_window, first);
+  ASSERT_NE(*state.mini.window, first);
 
   choose("Red Velvet");
-  EXPECT_EQ(tcl({*state.mini_window, "cget", "-background"}), "#85193C");
-  EXPECT_EQ(tcl({*state.mini_textbox, "cget", "-background"}), "#85193C");
+  EXPECT_EQ(tcl({*state.mini.window, "cget", "-background"}), "#85193C");
+  EXPECT_EQ(tcl({*state.mini.textbox, "cget", "-background"}), "#85193C");
   EXPECT_EQ(tcl({first, "cget", "-background"}), "#171717");
   EXPECT_EQ(tcl({first_textbox, "cget", "-background"}), "#171717");
   EXPECT_NE(tcl({first_textbox, "cget", "-foreground"}), "white");
@@ -212,8 +212,8 @@ TEST_F(ThemeSwitchTest, OnlyTheCurrentMiniWindowIsRecoloured) {
 TEST_F(ThemeSwitchTest, AfterTheMiniWindowClosedASwitchStillRecoloursAndStores) {
   start();
   mini::open_mini(state);
-  ASSERT_TRUE(state.mini_window);
-  tcl({"destroy", *state.mini_window});
+  ASSERT_TRUE(state.mini.window);
+  tcl({"destroy", *state.mini.window});
   take_lines();
   choose("Light Mode");
   EXPECT_EQ(tcl({state.window.textbox, "cget", "-background"}), "white");
