@@ -60,6 +60,9 @@ inline constexpr Message LINE_DELETE_FAILED{"Error deleting line: ", Tail::reaso
 // Themes.
 inline constexpr Message THEME_SAVE_FAILED{"Error saving theme: ", Tail::reason};
 inline constexpr Message THEME_LOAD_FAILED{"Error loading theme: ", Tail::reason};
+// Preferences.
+inline constexpr Message PREFERENCES_LOAD_FAILED{"Error loading preferences: ", Tail::reason};
+inline constexpr Message PREFERENCES_SAVE_FAILED{"Error saving preferences: ", Tail::reason};
 // The mini window.
 inline constexpr Message MINI_OPEN_FAILED{"Error opening mini window: ", Tail::reason};
 // Standard error: start-up that cannot go on, and faults that escaped their handler.
