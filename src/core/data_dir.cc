@@ -21,15 +21,28 @@ namespace {
 
 constexpr const char* APP_NAME = "Pennywren";
 constexpr const char* APP_AUTHOR = "Brackenfold";
-constexpr const char* NOT_FOUND = "cannot find the data directory: ";
 #if !defined(_WIN32)
 // Only the owner may list, enter or change a directory this program makes.
 constexpr mode_t PRIVATE_DIR_MODE = 0700;
 #endif
 
-// Sets `err` to why the data directory cannot be found; always false.
-bool not_found(const std::string& why, std::string* err) {
-  *err = NOT_FOUND + why;
+// Where each platform keeps one kind of per-user folder.
+struct UserFolder {
+  const char* what;          // its name in a failure: "data directory", "configuration directory"
+  const char* windows_root;  // the variable naming the Windows root
+  const char* xdg_variable;  // the XDG variable that names it on Linux when absolute
+  const char* macos_under;   // below the home directory on macOS
+  const char* linux_under;   // below the home directory on Linux without the XDG variable
+};
+
+constexpr UserFolder DATA_FOLDER = {"data directory", "LOCALAPPDATA", "XDG_DATA_HOME", "/Library/Application Support/",
+                                    "/.local/share/"};
+constexpr UserFolder CONFIG_FOLDER = {"configuration directory", "APPDATA", "XDG_CONFIG_HOME", "/Library/Preferences/",
+                                      "/.config/"};
+
+// Sets `err` to why `folder` cannot be found; always false.
+bool not_found(const UserFolder& folder, const std::string& why, std::string* err) {
+  *err = std::string("cannot find the ") + folder.what + ": " + why;
   return false;
 }
 
@@ -76,19 +89,23 @@ std::optional<std::string> account_home() {
 #endif
 }
 
-bool user_data_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
-                   std::string* err) {
+namespace {
+
+// Sets `dir` to Pennywren's `folder` on `platform`; false with `err` when none is known.
+bool user_folder(const UserFolder& folder, Platform platform, const EnvLookup& env, const HomeLookup& home,
+                 std::string* dir, std::string* err) {
   switch (platform) {
     case Platform::windows: {
-      const char* local = env("LOCALAPPDATA");
-      if (local == nullptr || *local == '\0') return not_found("LOCALAPPDATA is not set", err);
-      *dir = std::string(local) + "\\" + APP_AUTHOR + "\\" + APP_NAME;
+      const char* root = env(folder.windows_root);
+      if (root == nullptr || *root == '\0')
+        return not_found(folder, std::string(folder.windows_root) + " is not set", err);
+      *dir = std::string(root) + "\\" + APP_AUTHOR + "\\" + APP_NAME;
       return true;
     }
     case Platform::macos:
     case Platform::linux_desktop: {
       if (platform == Platform::linux_desktop) {
-        const char* xdg = env("XDG_DATA_HOME");
+        const char* xdg = env(folder.xdg_variable);
         if (xdg != nullptr && xdg[0] == '/') {
           *dir = std::string(xdg) + "/" + APP_NAME;
           return true;
@@ -96,13 +113,25 @@ bool user_data_dir(Platform platform, const EnvLookup& env, const HomeLookup& ho
       }
       std::optional<std::string> base = home_dir(env, home);
       if (!base)
-        return not_found("no home directory is known (HOME is unset or relative and the user account names none)",
-                         err);
-      *dir = *base + (platform == Platform::macos ? "/Library/Application Support/" : "/.local/share/") + APP_NAME;
+        return not_found(folder,
+                         "no home directory is known (HOME is unset or relative and the user account names none)", err);
+      *dir = *base + (platform == Platform::macos ? folder.macos_under : folder.linux_under) + APP_NAME;
       return true;
     }
   }
-  return not_found("unknown platform", err);
+  return not_found(folder, "unknown platform", err);
+}
+
+}  // namespace
+
+bool user_data_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
+                   std::string* err) {
+  return user_folder(DATA_FOLDER, platform, env, home, dir, err);
+}
+
+bool user_config_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
+                     std::string* err) {
+  return user_folder(CONFIG_FOLDER, platform, env, home, dir, err);
 }
 
 bool user_data_dir(Platform platform, const EnvLookup& env, std::string* dir, std::string* err) {

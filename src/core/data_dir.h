@@ -34,6 +34,13 @@ bool user_data_dir(Platform platform, const EnvLookup& env, const HomeLookup& ho
 /// The same as above with the account database of the running system as the fallback home.
 bool user_data_dir(Platform platform, const EnvLookup& env, std::string* dir, std::string* err);
 
+/// Sets `dir` to the per-user configuration directory of Pennywren on `platform`: $XDG_CONFIG_HOME/Pennywren
+/// when that is absolute, else ~/.config/Pennywren; on macOS ~/Library/Preferences/Pennywren; on Windows
+/// %APPDATA%\Brackenfold\Pennywren. The home directory is HOME when absolute, else `home`'s. False with
+/// `err` when none is known.
+bool user_config_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
+                     std::string* err);
+
 /// The three paths every part of the program shares.
 struct DataPaths {
   std::string data_dir;

@@ -18,8 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* APP_NAME = "Pennywren";
-constexpr const char* APP_AUTHOR = "Brackenfold";
 constexpr const char* SPELLING = "spelling";
 constexpr const char* LANGUAGES = "languages";
 constexpr const char* ZOOM = "zoom_percent";
@@ -58,44 +56,6 @@ bool read_known(const json& object, Preferences* prefs, std::string* reason) {
 }
 
 }  // namespace
-
-bool user_config_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
-                     std::string* err) {
-  switch (platform) {
-    case Platform::windows: {
-      const char* roaming = env("APPDATA");
-      if (roaming == nullptr || *roaming == '\0') {
-        *err = "cannot find the configuration directory: APPDATA is not set";
-        return false;
-      }
-      *dir = std::string(roaming) + "\\" + APP_AUTHOR + "\\" + APP_NAME;
-      return true;
-    }
-    case Platform::macos:
-    case Platform::linux_desktop: {
-      if (platform == Platform::linux_desktop) {
-        const char* xdg = env("XDG_CONFIG_HOME");
-        if (xdg != nullptr && xdg[0] == '/') {
-          *dir = std::string(xdg) + "/" + APP_NAME;
-          return true;
-        }
-      }
-      std::optional<std::string> base;
-      if (const char* value = env("HOME"); value != nullptr && value[0] == '/') base = value;
-      else if (std::optional<std::string> account = home(); account && !account->empty() && (*account)[0] == '/')
-        base = account;
-      if (!base) {
-        *err = "cannot find the configuration directory: no home directory is known (HOME is unset or relative "
-               "and the user account names none)";
-        return false;
-      }
-      *dir = *base + (platform == Platform::macos ? "/Library/Preferences/" : "/.config/") + APP_NAME;
-      return true;
-    }
-  }
-  *err = "cannot find the configuration directory: unknown platform";
-  return false;
-}
 
 bool read_preferences_json(const std::string& bytes, Preferences* prefs, Error* err) {
   try {

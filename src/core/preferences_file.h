@@ -29,13 +29,6 @@ struct Preferences {
   nlohmann::json unknown = nlohmann::json::object();  // every other member, as read
 };
 
-/// Sets `dir` to the per-user configuration directory of Pennywren on `platform`: $XDG_CONFIG_HOME/Pennywren
-/// when that is absolute, else ~/.config/Pennywren; on macOS ~/Library/Preferences/Pennywren; on Windows
-/// %APPDATA%\Brackenfold\Pennywren. The home directory is HOME when absolute, else `home`'s. False with
-/// `err` when none is known.
-bool user_config_dir(Platform platform, const EnvLookup& env, const HomeLookup& home, std::string* dir,
-                     std::string* err);
-
 /// Reads preferences-file bytes into `prefs`. False with `err` (its text says why; no code) when they are
 /// not UTF-8 JSON without a byte-order mark, not an object, or a known member has the wrong type or range;
 /// then the known choices are the defaults, and `unknown` holds the object's other members when there is
