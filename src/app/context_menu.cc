@@ -38,6 +38,78 @@ void ensure_menu(AppState& state) {
   }
 }
 
+MenuEntry separator() {
+  MenuEntry entry;
+  entry.kind = MenuEntry::Kind::separator;
+  return entry;
+}
+
+/// Adds `entries` to `menu` at `position` (or at the end when it is -1), returning how many entries went in.
+int add_entries(AppState& state, const std::string& menu, int position, const std::vector<MenuEntry>& entries) {
+  Tcl_Interp* interp = state.interp;
+  MenuExtras::Posted& extras = state.menu_extras.posted();
+  int count = 0;
+  for (const MenuEntry& entry : entries) {
+    std::vector<tk::Arg> words;
+    auto add = [&words](auto&&... items) { (words.emplace_back(std::forward<decltype(items)>(items)), ...); };
+    add(menu);
+    if (position >= 0) {
+      add("insert", position + count);
+    } else {
+      add("add");
+    }
+    switch (entry.kind) {
+      case MenuEntry::Kind::separator:
+        add("separator");
+        break;
+      case MenuEntry::Kind::command:
+        add("command", "-label", entry.label, "-command", tk::make_list(entry.command));
+        break;
+      case MenuEntry::Kind::checkbutton: {
+        std::string variable = "::pw_menu_check_" + std::to_string(++extras.made);
+        tk::call(interp, {"set", variable, entry.checked ? 1 : 0});
+        add("checkbutton", "-label", entry.label, "-variable", variable, "-onvalue", 1, "-offvalue", 0, "-command",
+            tk::make_list(entry.command));
+        break;
+      }
+      case MenuEntry::Kind::cascade: {
+        std::string submenu = std::string(CONTEXT_MENU) + ".extra" + std::to_string(++extras.made);
+        tk::call(interp, {"menu", submenu, "-tearoff", 0});
+        extras.submenus.push_back(submenu);
+        add_entries(state, submenu, -1, entry.submenu);
+        add("cascade", "-label", entry.label, "-menu", submenu);
+        break;
+      }
+    }
+    if (entry.kind != MenuEntry::Kind::separator && !entry.enabled) add("-state", "disabled");
+    tk::call_words(interp, words);
+    ++count;
+  }
+  return count;
+}
+
+/// Replaces the extra entries of the last post with what the features offer over `index`.
+void place_extras(AppState& state, const std::string& index) {
+  Tcl_Interp* interp = state.interp;
+  MenuExtras::Posted& extras = state.menu_extras.posted();
+  if (extras.bottom > 0) tk::call(interp, {CONTEXT_MENU, "delete", "end-" + std::to_string(extras.bottom - 1), "end"});
+  if (extras.top > 0) tk::call(interp, {CONTEXT_MENU, "delete", 0, extras.top - 1});
+  for (const std::string& submenu : extras.submenus) tk::call(interp, {"destroy", submenu});
+  extras.submenus.clear();
+  extras.top = 0;
+  extras.bottom = 0;
+  std::vector<MenuEntry> top = state.menu_extras.entries(MenuPlace::top, index);
+  if (!top.empty()) {
+    top.push_back(separator());
+    extras.top = add_entries(state, CONTEXT_MENU, 0, top);
+  }
+  std::vector<MenuEntry> bottom = state.menu_extras.entries(MenuPlace::bottom, index);
+  if (!bottom.empty()) {
+    bottom.insert(bottom.begin(), separator());
+    extras.bottom = add_entries(state, CONTEXT_MENU, -1, bottom);
+  }
+}
+
 bool has_selection(AppState& state) { return widgets::editor_selection(state.editor).has_value(); }
 
 bool clipboard_has_text(AppState& state) {
@@ -49,7 +121,8 @@ bool clipboard_has_text(AppState& state) {
 }
 
 void enable(AppState& state, int entry, bool enabled) {
-  tk::call(state.interp, {CONTEXT_MENU, "entryconfigure", entry, "-state", enabled ? "normal" : "disabled"});
+  tk::call(state.interp, {CONTEXT_MENU, "entryconfigure", entry + state.menu_extras.posted().top, "-state",
+                          enabled ? "normal" : "disabled"});
 }
 
 void color_menu(AppState& state) {
@@ -60,9 +133,12 @@ void color_menu(AppState& state) {
   widgets::Rgb fore = widgets::resolve_color(interp, state.window.textbox, foreground);
   std::string disabled = widgets::hex_color(widgets::mix(fore, back, DISABLED_TEXT_FADE));
   // The entry under the pointer is drawn inverted: the theme's two colours always stand apart.
-  tk::call(interp, {CONTEXT_MENU, "configure", "-background", background, "-foreground", foreground,
-                    "-activebackground", foreground, "-activeforeground", background, "-disabledforeground",
-                    disabled, "-selectcolor", foreground});
+  std::vector<std::string> menus = state.menu_extras.posted().submenus;
+  menus.insert(menus.begin(), CONTEXT_MENU);
+  for (const std::string& menu : menus)
+    tk::call(interp, {menu, "configure", "-background", background, "-foreground", foreground, "-activebackground",
+                      foreground, "-activeforeground", background, "-disabledforeground", disabled, "-selectcolor",
+                      foreground});
 }
 
 }  // namespace
@@ -80,8 +156,9 @@ bool redo_note(AppState& state) {
   return true;
 }
 
-void update_context_menu(AppState& state) {
+void update_context_menu(AppState& state, const std::string& index) {
   ensure_menu(state);
+  place_extras(state, index);
   enable(state, MENU_UNDO, editing::can_undo(state));
   enable(state, MENU_REDO, editing::can_redo(state));
   bool selected = has_selection(state);
@@ -92,8 +169,19 @@ void update_context_menu(AppState& state) {
   color_menu(state);
 }
 
+void update_context_menu(AppState& state) { update_context_menu(state, "insert"); }
+
 void post_context_menu(AppState& state, int x, int y) {
-  update_context_menu(state);
+  // The text position under the pointer, for what the features offer there.
+  Tcl_Interp* interp = state.interp;
+  int left = x - std::stoi(tk::call(interp, {"winfo", "rootx", state.window.textbox}));
+  int top = y - std::stoi(tk::call(interp, {"winfo", "rooty", state.window.textbox}));
+  std::string index = widgets::editor_index(state.editor, "@" + std::to_string(left) + "," + std::to_string(top));
+  post_at(state, index, x, y);
+}
+
+void post_at(AppState& state, const std::string& index, int x, int y) {
+  update_context_menu(state, index);
   tk::call(state.interp, {"tk_popup", CONTEXT_MENU, x, y});
 }
 
@@ -107,7 +195,7 @@ void post_context_menu_at_cursor(AppState& state) {
     x += std::stoi(box[0]);
     y += std::stoi(box[1]) + std::stoi(box[3]);
   }
-  post_context_menu(state, x, y);
+  post_at(state, widgets::editor_index(state.editor, "insert"), x, y);
 }
 
 void register_edit_commands(AppState& state) {

@@ -41,13 +41,20 @@ bool undo_note(AppState& state);
 /// Redoes the last undone change and arms its save; false if there was nothing to redo.
 bool redo_note(AppState& state);
 
-/// Creates the menu if it does not exist yet, enables the entries that apply now and gives it the
-/// editor's current colours.
+/// Creates the menu if it does not exist yet, puts in what the features offer over `index` (a position
+/// of the main editor), enables the entries that apply now and gives it the editor's current colours.
+/// The menu's own entries keep their MENU_ indices counted after the features' entries on top.
+void update_context_menu(AppState& state, const std::string& index);
+
+/// update_context_menu over the insertion cursor.
 void update_context_menu(AppState& state);
 
 /// Updates the menu (creating it the first time), then posts it with its top left corner at the screen
 /// position (x, y).
 void post_context_menu(AppState& state, int x, int y);
+
+/// Updates the menu for the text position `index`, then posts it at the screen position (x, y).
+void post_at(AppState& state, const std::string& index, int x, int y);
 
 /// Posts the menu below the insertion cursor (for the Menu key and Shift+F10).
 void post_context_menu_at_cursor(AppState& state);

@@ -18,6 +18,7 @@
 #include "core/format_kinds.h"
 #include "editing/delete_line.h"
 #include "editing/find.h"
+#include "editing/line_marks.h"
 #include "editing/undo.h"
 #include "mini/mini_window.h"
 #include "state/commands.h"
@@ -84,11 +85,12 @@ void create_load_fonts(AppState& state) {
   }
 }
 
-/// Makes the objects that own the editor's undo history and its find bar; the commands and the
-/// change hooks below reach them through the state.
+/// Makes the objects that own the editor's undo history, its find bar and its display-only marks; the
+/// commands and the change hooks below reach them through the state.
 void make_editor_owners(AppState& state) {
   state.undo = make_owned<editing::UndoHistory>(state);
   state.find = make_owned<editing::FindBar>(state);
+  state.marks = make_owned<editing::LineMarks>(state);
 }
 
 /// Registers the commands of the table's actions, then binds every key of the table.
@@ -109,9 +111,13 @@ void watch_editor_changes(AppState& state) {
   // A load is no edit: it is not undone, saved or searched on its way in.
   widgets::editor_watch_changes(
       state.editor, [&state] { return !state.changes.loading(); },
-      [&state](const std::vector<std::string>& words) { editing::undo_before_change(state, words); },
+      [&state](const std::vector<std::string>& words) {
+        editing::undo_before_change(state, words);
+        editing::marks_before_change(state, words);
+      },
       [&state](const std::vector<std::string>& words) {
         editing::undo_after_change(state, words);
+        editing::marks_after_change(state, words);
         editing::find_text_changed(state);
         state.changes.text_changed();
       });
@@ -263,6 +269,12 @@ int run_pennywren(int, char** argv) {
   state.views.after_first_paint.push_back([&state] {
     storage::enable_background_saves(state);
     storage::prune_earlier_versions(state);
+  });
+  // The display-only marks (links, spelling, list looks) wait for the first paint too; from then on
+  // every load marks the note again.
+  state.views.after_first_paint.push_back([&state] {
+    state.marks->note_loaded();
+    state.changes.listen_loads([&state] { state.marks->note_loaded(); });
   });
   storage::watch_note_file(state);
   serve_raise_requests(state, life);

@@ -19,6 +19,7 @@
 #include "widgets/editor.h"
 #include "state/editor_changes.h"
 #include "state/main_window.h"
+#include "state/menu_extras.h"
 #include "state/owned.h"
 
 struct Tcl_Interp;
@@ -26,6 +27,7 @@ struct Tcl_Interp;
 namespace editing {
 class UndoHistory;
 class FindBar;
+class LineMarks;
 }  // namespace editing
 namespace storage {
 class NoteSession;
@@ -64,10 +66,13 @@ struct AppState {
   // The main editor's undo history and its find bar, made at start-up (editing/undo.h, editing/find.h).
   Owned<editing::UndoHistory> undo = no_owner<editing::UndoHistory>();
   Owned<editing::FindBar> find = no_owner<editing::FindBar>();
+  // The display-only marks on the main editor's lines (editing/line_marks.h), made at start-up.
+  Owned<editing::LineMarks> marks = no_owner<editing::LineMarks>();
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;
 
+  MenuExtras menu_extras;  // what features add to the context menu
   MiniWindows mini;  // the mini window on show, if any
   Views views;       // the view on show, and what waits for the first paint
   std::string theme_name;  // the stored name of the theme on show

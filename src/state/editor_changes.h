@@ -44,8 +44,15 @@ class EditorChanges {
     loading_ = true;
     ++loads_;
   }
-  /// The load that began last is done.
-  void end_load() { loading_ = false; }
+  /// The load that began last is done: tells the load listener.
+  void end_load() {
+    loading_ = false;
+    if (load_listener_) load_listener_();
+  }
+
+  /// Makes `listener` the one listener told when a load is done (an empty one takes it away). It must not
+  /// throw: a LoadScope ends in a destructor.
+  void listen_loads(std::function<void()> listener) { load_listener_ = std::move(listener); }
 
   /// True while a load fills the editor.
   bool loading() const { return loading_; }
@@ -68,6 +75,7 @@ class EditorChanges {
   std::uint64_t text_changes_ = 0;
   std::uint64_t format_changes_ = 0;
   Listener listener_;
+  std::function<void()> load_listener_;
 };
 
 /// Marks the editor as being filled by a load for as long as it lives.

@@ -93,6 +93,11 @@ std::string editor_text(const Editor& editor) {
   return tk::text_of(tk::call_obj(editor.interp, {w->reader, w->get, w->start, w->end}));
 }
 
+std::string editor_get(const Editor& editor, const std::string& start, const std::string& end) {
+  auto w = words_of(editor);
+  return tk::text_of(tk::call_obj(editor.interp, {w->reader, w->get, start, end}));
+}
+
 std::vector<std::string> editor_tag_names(const Editor& editor) {
   auto w = words_of(editor);
   return tk::call_list(editor.interp, {w->reader, w->tag, w->names});

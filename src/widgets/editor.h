@@ -44,6 +44,9 @@ struct TagStyle {
 /// Returns the whole text, with the closing newline the widget supplies.
 std::string editor_text(const Editor& editor);
 
+/// Returns the text between two positions (start included, end excluded), read past the change watch.
+std::string editor_get(const Editor& editor, const std::string& start, const std::string& end);
+
 /// Returns every tag whose name starts with `prefix`, in the widget's tag order (oldest first), with its ranges.
 std::vector<TagSpans> editor_tag_spans(const Editor& editor, std::string_view prefix);
 
