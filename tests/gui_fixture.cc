@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/console.h"
@@ -40,6 +41,13 @@ void GuiTest::start() {
   app::start_app(state, interp, env.emplace(*disk), dir);
   // The views the first paint does not show are built, as once the window has painted.
   app::build_hidden_views(state);
+  tk::drain_events();
+}
+
+void GuiTest::run_after_first_paint() {
+  std::vector<std::function<void()>> work = std::move(state.views.after_first_paint);
+  state.views.after_first_paint.clear();
+  for (const std::function<void()>& step : work) step();
   tk::drain_events();
 }
 

@@ -34,6 +34,9 @@ struct GuiTest : ::testing::Test {
   void use_fake_time();
   /// Runs every start-up step into `state`.
   void start();
+  /// Runs the work that waits for the window's first paint (background saves, the display-only marks),
+  /// as once the window has painted; start() leaves it waiting.
+  void run_after_first_paint();
   /// Returns the console lines printed since the last call, and forgets them.
   std::vector<std::string> take_lines();
   /// Runs one Tk command on the test's interpreter; returns its result.
