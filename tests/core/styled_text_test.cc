@@ -1,0 +1,71 @@
+// The note as lines of styled runs, from its content and format ranges.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/styled_text.h"
+
+namespace {
+
+core::Styles bold() { return {.bold = true}; }
+core::Styles italic() { return {.italic = true}; }
+core::Styles bold_italic() { return {.bold = true, .italic = true}; }
+core::Styles heading(int level) { return {.heading = level}; }
+
+struct StyledCase {
+  const char* name;
+  std::string content;
+  std::vector<core::PlannedRange> ranges;
+  std::vector<core::StyledLine> lines;
+};
+
+void PrintTo(const StyledCase& c, std::ostream* out) { *out << c.name; }
+
+using Runs = std::vector<core::StyledRun>;
+
+const StyledCase CASES[] = {
+    {"empty_note_has_no_lines", "", {}, {}},
+    {"closing_newline_makes_no_line", "a\n", {}, {{Runs{{"a", {}}}}}},
+    {"empty_lines_have_no_runs", "a\n\nb\n", {}, {{Runs{{"a", {}}}}, {Runs{}}, {Runs{{"b", {}}}}}},
+    {"a_range_cuts_a_line_in_runs", "one two three\n", {{"bold", "1.4", "1.7"}},
+     {{Runs{{"one ", {}}, {"two", bold()}, {" three", {}}}}}},
+    {"overlapping_kinds_combine", "abcdef\n", {{"bold", "1.0", "1.4"}, {"italic", "1.2", "1.6"}},
+     {{Runs{{"ab", bold()}, {"cd", bold_italic()}, {"ef", italic()}}}}},
+    {"overlapping_ranges_of_one_kind_merge", "abcdef\n", {{"bold", "1.0", "1.4"}, {"bold", "1.2", "1.6"}},
+     {{Runs{{"abcdef", bold()}}}}},
+    {"a_range_over_lines_styles_each", "ab\ncd\n", {{"italic", "1.1", "2.1"}},
+     {{Runs{{"a", {}}, {"b", italic()}}}, {Runs{{"c", italic()}, {"d", {}}}}}},
+    {"columns_count_utf16_units", "\U0001F600x\u00e9y\n", {{"bold", "1.2", "1.3"}, {"italic", "1.4", "1.5"}},
+     {{Runs{{"\U0001F600", {}}, {"x", bold()}, {"\u00e9", {}}, {"y", italic()}}}}},
+    {"headings_take_the_largest", "Title\n", {{"heading2", "1.0", "1.5"}, {"heading", "1.0", "1.5"}},
+     {{Runs{{"Title", heading(1)}}}}},
+    {"a_range_past_the_text_is_cut", "ab\n", {{"bold", "1.1", "9.0"}}, {{Runs{{"a", {}}, {"b", bold()}}}}},
+    {"bad_ranges_are_left_out",
+     "ab\n",
+     {{std::nullopt, "1.0", "1.1"}, {"sparkle", "1.0", "1.1"}, {"bold", "x", "1.1"}, {"bold", "1.1", "1.0"},
+      {"bold", "0.0", "1.1"}, {"bold", "1.-1", "1.1"}, {"bold", "5.0", "6.0"}},
+     {{Runs{{"ab", {}}}}}},
+    {"text_without_closing_newline_keeps_its_last_line", "a\nb", {}, {{Runs{{"a", {}}}}, {Runs{{"b", {}}}}}},
+};
+
+struct StyledTextTest : ::testing::TestWithParam<StyledCase> {};
+
+TEST_P(StyledTextTest, Lines) {
+  const StyledCase& c = GetParam();
+  std::vector<core::StyledLine> lines = core::styled_lines(c.content, c.ranges);
+  ASSERT_EQ(lines.size(), c.lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].runs.size(), c.lines[i].runs.size()) << "line " << i + 1 << ": " << lines[i].text();
+    for (std::size_t r = 0; r < lines[i].runs.size(); ++r) {
+      EXPECT_EQ(lines[i].runs[r].text, c.lines[i].runs[r].text) << "line " << i + 1 << " run " << r;
+      EXPECT_TRUE(lines[i].runs[r].styles == c.lines[i].runs[r].styles) << "line " << i + 1 << " run " << r;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StyledTextTest, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
