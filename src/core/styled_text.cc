@@ -115,7 +115,133 @@ StyledLine style_line(std::string_view text, std::vector<Event>& events) {
   return line;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool has_mark(const Styles& styles, int mark) {
+  switch (static_cast<Mark>(mark)) {
+    case Mark::strike: return styles.overstrike;
+    case Mark::bold: return styles.bold;
+    case Mark::italic: return styles.italic;
+    case Mark::underline: return styles.underline;
+  }
+  return false;
+}
+
+Styles common(const Styles& a, const Styles& b) {
+  Styles both;
+  both.bold = a.bold && b.bold;
+  both.italic = a.italic && b.italic;
+  both.underline = a.underline && b.underline;
+  both.overstrike = a.overstrike && b.overstrike;
+  return both;
+}
+
+/// A run cut into its leading blanks, its core and its trailing blanks.
+struct Piece {
+  std::string_view lead, core, trail;
+  std::size_t offset = 0;  // where lead starts in the content
+  Styles styles;
+};
+
 }  // namespace
+
+std::vector<InlineToken> inline_tokens(const std::string& content, const std::vector<StyledRun>& runs) {
+  std::vector<Piece> pieces;
+  std::size_t offset = 0;
+  for (const StyledRun& run : runs) {
+    std::string_view text = std::string_view(content).substr(offset, run.text.size());
+    Piece piece;
+    piece.offset = offset;
+    piece.styles = run.styles;
+    std::size_t first = 0;
+    while (first < text.size() && is_blank(text[first])) ++first;
+    std::size_t last = text.size();
+    while (last > first && is_blank(text[last - 1])) --last;
+    piece.lead = text.substr(0, first);
+    piece.core = text.substr(first, last - first);
+    piece.trail = text.substr(last);
+    pieces.push_back(piece);
+    offset += run.text.size();
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!pieces[i].core.empty()) continue;
+    Styles before = i > 0 ? pieces[i - 1].styles : Styles{};
+    Styles after = i + 1 < pieces.size() ? pieces[i + 1].styles : Styles{};
+    pieces[i].styles = common(before, after);
+  }
+
+  std::vector<InlineToken> tokens;
+  auto add_text = [&tokens](std::string_view text, std::size_t at) {
+    if (!text.empty()) tokens.push_back(InlineToken{InlineToken::Kind::text, text, at});
+  };
+  std::vector<std::pair<int, int>> open;  // (mark, pair), outermost first
+  int pairs = 0;
+  std::string_view held;  // the last run's trailing blanks: they go after the marks that close there
+  std::size_t held_at = 0;
+  auto extent = [&](std::size_t from, int mark) {
+    std::size_t end = from;
+    while (end < pieces.size() && has_mark(pieces[end].styles, mark)) ++end;
+    return end;
+  };
+  for (std::size_t i = 0; i <= pieces.size(); ++i) {
+    const Styles now = i < pieces.size() ? pieces[i].styles : Styles{};
+    std::size_t keep = 0;
+    while (keep < open.size() && has_mark(now, open[keep].first)) ++keep;
+    for (std::size_t k = open.size(); k > keep; --k)
+      tokens.push_back(InlineToken{InlineToken::Kind::close, {}, 0, static_cast<Mark>(open[k - 1].first), open[k - 1].second});
+    open.resize(keep);
+    add_text(held, held_at);
+    held = {};
+    if (i == pieces.size()) break;
+    const Piece& piece = pieces[i];
+    add_text(piece.lead, piece.offset);
+    std::vector<int> starting;
+    for (int mark = 0; mark < MARK_COUNT; ++mark) {
+      bool is_open = std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == mark; });
+      if (has_mark(now, mark) && !is_open) starting.push_back(mark);
+    }
+    std::stable_sort(starting.begin(), starting.end(), [&](int a, int b) { return extent(i, a) > extent(i, b); });
+    for (int mark : starting) {
+      open.emplace_back(mark, ++pairs);
+      tokens.push_back(InlineToken{InlineToken::Kind::open, {}, 0, static_cast<Mark>(mark), pairs});
+    }
+    add_text(piece.core, piece.offset + piece.lead.size());
+    held = piece.trail;
+    held_at = piece.offset + piece.lead.size() + piece.core.size();
+  }
+  return tokens;
+}
+
+LineBlock line_block(const StyledLine& line) {
+  LineBlock block;
+  if (line.runs.empty()) return block;
+  std::string text = line.text();
+  if ((block.item = parse_item(text))) {
+    block.kind = LineBlock::Kind::item;
+    return block;
+  }
+  bool heading = std::all_of(line.runs.begin(), line.runs.end(), [](const StyledRun& run) { return run.styles.heading > 0; });
+  if (heading && text.find_first_not_of(" \t") != std::string::npos) {
+    block.kind = LineBlock::Kind::heading;
+    block.heading = line.runs.front().styles.heading;
+    return block;
+  }
+  block.kind = LineBlock::Kind::paragraph;
+  return block;
+}
+
+std::vector<StyledRun> runs_after(const StyledLine& line, std::size_t bytes) {
+  std::vector<StyledRun> rest;
+  for (const StyledRun& run : line.runs) {
+    if (bytes >= run.text.size()) {
+      bytes -= run.text.size();
+      continue;
+    }
+    rest.push_back(StyledRun{run.text.substr(bytes), run.styles});
+    bytes = 0;
+  }
+  return rest;
+}
 
 std::string StyledLine::text() const {
   std::string all;
