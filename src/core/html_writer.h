@@ -1,0 +1,28 @@
+// A note as HTML: a whole document for export, or the body's part alone for
+// the clipboard. Every character of the note is text, never markup; links
+// become anchors only for the addresses the program would open. No Tk here.
+// Thread: any thread; pure functions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/styled_text.h"
+
+namespace core {
+
+/// Returns the lines as HTML elements: headings h1–h3; paragraphs whose line breaks are <br>, an empty
+/// line closing one; strong, em, u and s; lists as ul and ol nested by indentation, tasks with disabled
+/// checkboxes; links as <a href> for http, https and mailto (link_finder.h's address_to_open). Everything
+/// else is escaped.
+std::string html_fragment(const std::vector<StyledLine>& lines);
+
+/// Returns a complete UTF-8 document: <!DOCTYPE html>, <meta charset="utf-8">, a <title> from the note's
+/// first non-blank line, a small print-friendly style sheet of its own (nothing is fetched from
+/// elsewhere), and html_fragment in its body.
+std::string html_document(const std::vector<StyledLine>& lines);
+
+/// Returns `text` with &, <, >, " and ' written as character references.
+std::string escape_html(std::string_view text);
+
+}  // namespace core
