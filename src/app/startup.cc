@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/context_menu.h"
 #include "app/earlier_versions.h"
 #include "app/geometry.h"
@@ -238,8 +239,11 @@ std::optional<int> claim_data_dir(const std::string& data_dir, Lifecycle& life) 
 
 }  // namespace
 
-int run_pennywren(int, char** argv) {
+int run_pennywren(int argc, char** argv) {
   core::Env& env = core::real_env();
+  // A command line other than none is done without a window, a lock or the data directory.
+  CommandLine line = parse_command_line(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  if (line.mode != CommandLine::Mode::start) return run_command_line(line, env);
   // The data directory is found and made before any window exists.
   core::DataPaths paths;
   std::string err;

@@ -63,6 +63,22 @@ inline constexpr Message THEME_LOAD_FAILED{"Error loading theme: ", Tail::reason
 // Preferences.
 inline constexpr Message PREFERENCES_LOAD_FAILED{"Error loading preferences: ", Tail::reason};
 inline constexpr Message PREFERENCES_SAVE_FAILED{"Error saving preferences: ", Tail::reason};
+// Export.
+inline constexpr Message NOTE_EXPORTED{"Note exported to: ", Tail::path};
+inline constexpr Message EXPORT_FAILED{"Error exporting note: ", Tail::reason};
+// The command line: its usage, the version, and an export's failure, which goes to standard error there.
+inline constexpr Message USAGE{
+    "Usage: pennywren                              start the note editor\n"
+    "       pennywren --export PATH [NOTE_FILE]    write the note file (default: notes.json in the data\n"
+    "                                              directory) to PATH as Markdown (.md), HTML (.html),\n"
+    "                                              PDF (.pdf) or text (.txt), by PATH's extension\n"
+    "       pennywren --help                       print this and exit\n"
+    "       pennywren --version                    print the version and exit",
+    Tail::none};
+inline constexpr Message USAGE_ERROR{USAGE.text, Tail::none, Stream::err};
+inline constexpr Message BAD_ARGUMENT{"pennywren: unknown argument: ", Tail::text, Stream::err};
+inline constexpr Message VERSION_LINE{"Pennywren ", Tail::text};
+inline constexpr Message EXPORT_FAILED_ON_COMMAND_LINE{EXPORT_FAILED.text, Tail::reason, Stream::err};
 // The mini window.
 inline constexpr Message MINI_OPEN_FAILED{"Error opening mini window: ", Tail::reason};
 // Standard error: start-up that cannot go on, and faults that escaped their handler.

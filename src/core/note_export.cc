@@ -101,7 +101,11 @@ bool export_note(Disk& disk, const NoteData& note, const std::string& path, Pape
 
 bool read_note_for_export(Disk& disk, const std::string& path, NoteData* note, Error* err) {
   std::string bytes;
-  if (!disk.read_file(path, &bytes, err)) return false;
+  Error why;
+  if (!disk.read_file(path, &bytes, &why)) {
+    *err = with_path(why, path);
+    return false;
+  }
   NotePlan plan = read_note_json(bytes);
   switch (plan.status) {
     case NoteReadStatus::invalid_json:
