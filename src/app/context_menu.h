@@ -29,6 +29,8 @@ inline constexpr int MENU_SELECT_ALL = 6;
 inline constexpr int MENU_FIND = 8;
 /// "Earlier versions…", Ctrl+H.
 inline constexpr int MENU_EARLIER_VERSIONS = 9;
+/// "Export…", Ctrl+Shift+E.
+inline constexpr int MENU_EXPORT = 10;
 
 /// Turns Tk's own undo off on the main editor and registers the commands of undo, redo, cut, copy,
 /// paste, the find bar and the context menu, under the table's names; the binder binds their keys.

@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/context_menu.h"
+#include "app/export_dialog.h"
 #include "app/earlier_versions.h"
 #include "app/geometry.h"
 #include "app/hidden_views.h"
@@ -101,6 +102,7 @@ void register_key_bindings(AppState& state) {
   tk::create_command(interp, DELETE_LINE_COMMAND, [&state](const auto&) { editing::delete_line(state); });
   tk::create_command(interp, OPEN_MINI_COMMAND, [&state](const auto&) { mini::open_mini(state); });
   register_earlier_versions(state);
+  register_export_command(state);
   register_edit_commands(state);
   bind_keys(state);
 }

@@ -11,7 +11,7 @@ using enum KeyRuns;
 // Context menu groups, each set apart from the next by a separator.
 constexpr int HISTORY_GROUP = 1;    // Undo, Redo
 constexpr int CLIPBOARD_GROUP = 2;  // Cut, Copy, Paste, Select All
-constexpr int WINDOWS_GROUP = 3;    // Find, Earlier versions
+constexpr int WINDOWS_GROUP = 3;    // Find, Earlier versions, Export
 
 // The context menu's entries come first, in their menu order; the table's other rows follow.
 const Action ACTIONS[] = {
@@ -61,6 +61,12 @@ const Action ACTIONS[] = {
      .keys = {{{letter, "h", false, editor}}},
      .menu_label = "Earlier versions\u2026",
      .accelerator = "Ctrl+H",
+     .menu_group = WINDOWS_GROUP},
+    {.name = "Export",
+     .command = EXPORT_COMMAND,
+     .keys = {{{letter, "e", true, editor}}},
+     .menu_label = "Export\u2026",
+     .accelerator = "Ctrl+Shift+E",
      .menu_group = WINDOWS_GROUP},
 
     {.name = "Find next",

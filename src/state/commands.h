@@ -54,6 +54,8 @@ inline constexpr const char* FIND_CLOSE_COMMAND = "find_close";
 /// Opens the earlier versions window, or raises it when it is open (app/earlier_versions.cc). The
 /// context menu's entry is disabled while no such command exists.
 inline constexpr const char* OPEN_EARLIER_VERSIONS_COMMAND = "open_earlier_versions";
+/// Asks where to export the note, then exports it (app/export_dialog.cc).
+inline constexpr const char* EXPORT_COMMAND = "export_note";
 
 // Bind tags of the table's keys (besides the widgets' own paths).
 /// The main editor's keys tag: right after the editor's own tag and before Tk's Text class, so that a

@@ -29,9 +29,19 @@ enum class Step : core::StepKind {
   prune,            // prunes the earlier versions after a snapshot
   // Its own kind, so that joining a waiting save it is not taken for that save's own pruning.
   prune_at_start,
+  // Exports take the kinds from here up, one each: two exports waiting together both run.
+  first_export = 1000,
 };
 
 core::StepKind kind_of(Step step) { return static_cast<core::StepKind>(step); }
+
+/// Exports get this many kinds in turn.
+constexpr std::uint32_t EXPORT_KINDS = 1'000'000;
+
+bool is_export(core::StepKind kind) {
+  return kind >= kind_of(Step::first_export) && kind < kind_of(Step::first_export) + static_cast<core::StepKind>(EXPORT_KINDS);
+}
+
 
 /// Returns a step of `kind`, named `name` for people, that runs `run` on the writer.
 core::SaveStep make_step(Step kind, const char* name, std::function<bool(core::Error*)> run, bool stops_save) {
@@ -253,11 +263,21 @@ void NoteSession::run(core::SaveJob job) {
 
 void NoteSession::finish_save(const core::SaveResult& result) {
   if (result.superseded) return;  // its steps ran with the save that replaced it
+  // Exports that ran with this job say how they went, whatever became of the note's own write.
+  for (const core::StepOutcome& step : result.steps) {
+    if (!is_export(step.kind)) continue;
+    if (step.ok)
+      core::print(core::NOTE_EXPORTED, step.message);
+    else
+      core::print(core::EXPORT_FAILED, step.message);
+  }
   bool snapshot_taken = false;    // the pruning after a snapshot runs only once one is taken
   for (const core::StepOutcome& step : result.steps) {
     // When the note itself could not be written, its own line says why, and a history step is
     // tried again with the next save. A pruning that did not run neither failed nor succeeded.
     switch (static_cast<Step>(step.kind)) {
+      case Step::first_export:
+        break;
       case Step::still_ours:
         if (!step.ok) return;  // nothing was changed, nothing written: a reload follows
         break;
@@ -430,6 +450,20 @@ bool NoteSession::flush_for_close() {
 void NoteSession::prune_earlier_versions() {
   core::SaveJob job;
   job.before_write.push_back(prune_step(env_, data_dir_, nullptr));
+  run(std::move(job));
+}
+
+void NoteSession::export_note(const std::string& path, core::Paper paper) {
+  core::SaveJob job;
+  core::SaveStep step;
+  step.name = "export";
+  step.kind = kind_of(Step::first_export) + static_cast<core::StepKind>(exports_++ % EXPORT_KINDS);
+  step.run = [&env = env_, note = editor_->read_note(), path, paper](core::Error* message) {
+    if (!core::export_note(env.disk(), note, path, paper, message)) return false;
+    message->text = path;
+    return true;
+  };
+  job.before_write.push_back(std::move(step));
   run(std::move(job));
 }
 

@@ -16,6 +16,7 @@
 #include "core/error.h"
 #include "core/file_identity.h"
 #include "core/file_watch.h"
+#include "core/note_export.h"
 #include "core/note_file.h"
 #include "core/save_writer.h"
 #include "state/editor_changes.h"
@@ -90,6 +91,10 @@ class NoteSession {
   /// Deletes the earlier versions the retention rules no longer keep, on the writer when there is one;
   /// a failure prints "Error keeping an earlier version: " once per cause.
   void prune_earlier_versions();
+
+  /// Exports the editor's note to `path` on the writer, after any save waiting there (core/note_export.h);
+  /// prints "Note exported to: " or "Error exporting note: " once it is done.
+  void export_note(const std::string& path, core::Paper paper);
 
   // Loading.
 
@@ -202,7 +207,8 @@ class NoteSession {
   // Earlier versions: the next save snapshots the file it replaces, whatever the newest snapshot's age
   // (after a load from the notes list, a reload, a restore).
   bool force_snapshot_ = false;
-  bool closing_ = false;  // flush_for_close has begun: no failure is shown in the window any more
+  bool closing_ = false;
+  std::uint32_t exports_ = 0;  // numbers each export's step, so that none is taken for another  // flush_for_close has begun: no failure is shown in the window any more
   std::set<std::string> snapshot_errors_shown_;  // each cause of a failed snapshot is printed once
   std::set<std::string> prune_errors_shown_;     // and each cause of a failed pruning of the history
 

@@ -147,6 +147,10 @@ void load_note(app::AppState& state, const std::optional<std::string>& path) { s
 
 void prune_earlier_versions(app::AppState& state) { state.session->prune_earlier_versions(); }
 
+void export_note(app::AppState& state, const std::string& path, core::Paper paper) {
+  state.session->export_note(path, paper);
+}
+
 void finish_background_saves(app::AppState& state) { state.session->finish_background_saves(); }
 
 void enable_background_saves(app::AppState& state) { state.session->enable_background_saves(); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pdf_writer.h"
 #include "state/app_state.h"
 #include "storage/note_session.h"
 
@@ -37,6 +38,9 @@ void load_note(app::AppState& state, const std::optional<std::string>& path = st
 /// Deletes the earlier versions the retention rules no longer keep, on the writer when there is one;
 /// a failure prints "Error keeping an earlier version: " once per cause.
 void prune_earlier_versions(app::AppState& state);
+
+/// Exports the editor's note to `path` in the background (NoteSession::export_note).
+void export_note(app::AppState& state, const std::string& path, core::Paper paper);
 
 /// Prints what background saves finished since the last call, and updates the state (the event loop
 /// calls it when the writer's wake descriptor is readable).

@@ -189,9 +189,10 @@ TEST_F(ContextMenuTest, EntriesShowTheirKeys) {
       {app::MENU_SELECT_ALL, "Select All", "Ctrl+A"},
       {app::MENU_FIND, "Find\u2026", "Ctrl+F"},
       {app::MENU_EARLIER_VERSIONS, "Earlier versions\u2026", "Ctrl+H"},
+      {app::MENU_EXPORT, "Export\u2026", "Ctrl+Shift+E"},
   };
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-tearoff"}), "0");
-  EXPECT_EQ(tcl({app::CONTEXT_MENU, "index", "end"}), "9");
+  EXPECT_EQ(tcl({app::CONTEXT_MENU, "index", "end"}), "10");
   for (const Entry& entry : entries) {
     EXPECT_EQ(tcl({app::CONTEXT_MENU, "entrycget", entry.index, "-label"}), entry.label);
     EXPECT_EQ(tcl({app::CONTEXT_MENU, "entrycget", entry.index, "-accelerator"}), entry.accelerator);

@@ -12,6 +12,20 @@
 
 namespace {
 
+app::MenuEntry entry(app::MenuEntry::Kind kind, const char* label, std::vector<std::string> command, bool enabled = true,
+                     bool checked = false) {
+  app::MenuEntry made;
+  made.kind = kind;
+  made.label = label;
+  made.command = std::move(command);
+  made.enabled = enabled;
+  made.checked = checked;
+  return made;
+}
+
+constexpr auto COMMAND = app::MenuEntry::Kind::command;
+constexpr auto CHECK = app::MenuEntry::Kind::checkbutton;
+
 struct MenuExtrasTest : GuiTest {
   std::vector<std::string> invoked;  // the arguments of each run of the test's command
 
@@ -25,16 +39,15 @@ struct MenuExtrasTest : GuiTest {
     state.menu_extras.add(app::MenuPlace::top, [](const std::string& index) {
       std::vector<app::MenuEntry> entries;
       if (index != "1.0") return entries;
-      entries.push_back({.label = "Replace", .command = {"pw_test_entry", "word [exec rm] $x"}});
-      entries.push_back({.label = "Greyed", .command = {"pw_test_entry"}, .enabled = false});
+      entries.push_back(entry(COMMAND, "Replace", {"pw_test_entry", "word [exec rm] $x"}));
+      entries.push_back(entry(COMMAND, "Greyed", {"pw_test_entry"}, false));
       return entries;
     });
     state.menu_extras.add(app::MenuPlace::bottom, [](const std::string&) {
-      app::MenuEntry sub{.kind = app::MenuEntry::Kind::cascade, .label = "Choices"};
-      sub.submenu.push_back({.kind = app::MenuEntry::Kind::checkbutton, .label = "One", .command = {"pw_test_entry", "one"}, .checked = true});
-      sub.submenu.push_back({.kind = app::MenuEntry::Kind::checkbutton, .label = "Two", .command = {"pw_test_entry", "two"}});
-      return std::vector<app::MenuEntry>{
-          {.kind = app::MenuEntry::Kind::checkbutton, .label = "Switch", .command = {"pw_test_entry", "switch"}}, sub};
+      app::MenuEntry sub = entry(app::MenuEntry::Kind::cascade, "Choices", {});
+      sub.submenu.push_back(entry(CHECK, "One", {"pw_test_entry", "one"}, true, true));
+      sub.submenu.push_back(entry(CHECK, "Two", {"pw_test_entry", "two"}));
+      return std::vector<app::MenuEntry>{entry(CHECK, "Switch", {"pw_test_entry", "switch"}), sub};
     });
   }
 
