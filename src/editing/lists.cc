@@ -23,6 +23,8 @@ constexpr const char* BOX_POINTER = "hand2";
 constexpr const char* BOX_ENTER_COMMAND = "pw_list_box_enter";
 constexpr const char* BOX_LEAVE_COMMAND = "pw_list_box_leave";
 constexpr const char* DONE_COLOR_COMMAND = "pw_list_done_color";
+// A list edit reads at most this many lines on either side of the cursor's, to number the items of its run.
+constexpr int RUN_LINES = 1000;
 // A line's first columns always hold its marker, when it has one: the deepest indentation and the
 // longest number with its ". ".
 constexpr std::size_t HEAD_COLUMNS = core::LIST_INDENT * core::MAX_LIST_LEVEL + 16;
@@ -55,14 +57,13 @@ bool has_selection(app::AppState& state) { return widgets::editor_selection(stat
 void apply(app::AppState& state, int first, const core::ListEdit& edit, bool move_cursor) {
   Tcl_Interp* interp = state.interp;
   const std::string& text = state.window.textbox;
-  int last = first;
   {
     EditStepScope step(state);
     // From the last to the first, so the columns of those before still hold.
     for (auto it = edit.replacements.rbegin(); it != edit.replacements.rend(); ++it) {
-      const int line = first + static_cast<int>(it->line);
-      const std::string from = index_of(line, it->from);
-      const std::string to = index_of(line, it->to);
+      const std::string line = std::to_string(first + static_cast<int>(it->line));
+      const std::string from = line + "." + std::to_string(it->from);
+      const std::string to = line + "." + std::to_string(it->to);
       if (it->from == it->to) {
         if (!it->text.empty()) tk::call(interp, {text, "insert", from, it->text});
       } else if (it->text.empty()) {
@@ -70,16 +71,19 @@ void apply(app::AppState& state, int first, const core::ListEdit& edit, bool mov
       } else {
         tk::call(interp, {text, "replace", from, to, it->text});
       }
-      last = std::max(last, line);
     }
   }
-  for (const core::Replacement& replacement : edit.replacements)
-    last += static_cast<int>(std::count(replacement.text.begin(), replacement.text.end(), '\n'));
   if (move_cursor) {
     widgets::editor_set_insert(state.editor, index_of(first + static_cast<int>(edit.cursor.line), edit.cursor.column));
     tk::call(interp, {text, "see", "insert"});
   }
-  state.marks->mark_lines_now(first, last);
+  if (edit.replacements.empty()) return;
+  // The lines touched, as they are now: those a Return made come after the first.
+  int made = 0;
+  for (const core::Replacement& replacement : edit.replacements)
+    made += static_cast<int>(std::count(replacement.text.begin(), replacement.text.end(), '\n'));
+  state.marks->mark_lines_now(first + static_cast<int>(edit.replacements.front().line),
+                              first + static_cast<int>(edit.replacements.back().line) + made);
 }
 
 /// Runs a rule over the cursor's line when no text is selected; true when it took the key.
@@ -90,6 +94,49 @@ bool on_cursor_line(app::AppState& state, Rule rule) {
   std::optional<core::ListEdit> edit = rule(line_text(state, cursor.line), cursor.column);
   if (!edit) return false;
   apply(state, cursor.line, *edit, true);
+  return true;
+}
+
+/// The run of items around the cursor's line: its lines and where the cursor's line is among them.
+struct Run {
+  int first = 1;  // the editor's line of lines[0]
+  std::vector<std::string> lines;
+  std::size_t cursor_line = 0;
+};
+
+/// Reads the cursor's line and the items right above and below it (up to RUN_LINES each way).
+Run read_run(app::AppState& state, int line) {
+  Run run;
+  std::vector<std::string> above;
+  for (int i = line - 1; i >= 1 && line - i <= RUN_LINES; --i) {
+    std::string text = line_text(state, i);
+    if (!core::parse_item(text)) break;
+    above.push_back(std::move(text));
+  }
+  run.first = line - static_cast<int>(above.size());
+  run.lines.assign(std::make_move_iterator(above.rbegin()), std::make_move_iterator(above.rend()));
+  run.cursor_line = run.lines.size();
+  run.lines.push_back(line_text(state, line));
+  const int last = std::stoi(widgets::editor_index(state.editor, "end - 1 chars"));
+  for (int i = line + 1; i <= last && i - line <= RUN_LINES; ++i) {
+    std::string text = line_text(state, i);
+    if (!core::parse_item(text)) break;
+    run.lines.push_back(std::move(text));
+  }
+  return run;
+}
+
+/// Runs a rule over the run around the cursor's line when no text is selected; true when it took the key.
+template <typename Rule>
+bool on_cursor_run(app::AppState& state, Rule rule) {
+  if (has_selection(state)) return false;
+  const Cursor cursor = cursor_of(state);
+  // Only an item's line can take the key: a plain line costs no more than one read.
+  if (!core::parse_item(line_text(state, cursor.line))) return false;
+  const Run run = read_run(state, cursor.line);
+  std::optional<core::ListEdit> edit = rule(run.lines, run.cursor_line, cursor.column);
+  if (!edit) return false;
+  apply(state, run.first, *edit, true);
   return true;
 }
 
@@ -175,11 +222,11 @@ bool list_space(app::AppState& state) {
   return true;
 }
 
-bool list_return(app::AppState& state) { return on_cursor_line(state, core::on_return); }
+bool list_return(app::AppState& state) { return on_cursor_run(state, core::on_return_in); }
 
 bool list_tab(app::AppState& state, bool outdent) {
-  return on_cursor_line(state, [outdent](std::string_view line, std::size_t column) {
-    return core::on_tab(line, column, outdent);
+  return on_cursor_run(state, [outdent](const std::vector<std::string>& lines, std::size_t line, std::size_t column) {
+    return core::on_tab_in(lines, line, column, outdent);
   });
 }
 
