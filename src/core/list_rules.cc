@@ -222,9 +222,11 @@ ListEdit toggle_list(const std::vector<std::string>& lines, ListStyle style, Tex
   std::vector<std::optional<ListItem>> items;
   bool all = true;
   bool any = false;
+  // A blank line alone (the cursor's, nothing selected) takes a marker, so a list can begin there.
+  const bool lone = lines.size() == 1;
   for (const std::string& line : lines) {
     items.push_back(parse_item(line));
-    if (is_blank(line)) continue;
+    if (is_blank(line) && !lone) continue;
     any = true;
     if (!items.back() || !has_style(items.back()->kind, style)) all = false;
   }
@@ -232,7 +234,7 @@ ListEdit toggle_list(const std::vector<std::string>& lines, ListStyle style, Tex
   if (!any) return edit;
   int numbers[MAX_LIST_LEVEL + 1] = {};
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (is_blank(lines[i])) continue;
+    if (is_blank(lines[i]) && !lone) continue;
     const std::optional<ListItem>& item = items[i];
     Replacement replacement{i, 0, 0, ""};
     if (all) {

@@ -105,7 +105,8 @@ std::optional<ListEdit> on_backspace(std::string_view line, std::size_t column);
 /// Toggles `style` over a run of lines, the cursor at `cursor`: when every non-empty line already is an
 /// item of that style, their markers go; otherwise every non-empty line becomes one, in place of any other
 /// marker (numbers run 1., 2., 3. at each level, starting again under a shallower item). A plain line keeps
-/// its indentation as the level, at most MAX_LIST_LEVEL. Empty lines are left alone.
+/// its indentation as the level, at most MAX_LIST_LEVEL. Blank lines are left alone, unless the run is that
+/// one line (the cursor's, with nothing selected): it takes the marker, and a list begins there.
 ListEdit toggle_list(const std::vector<std::string>& lines, ListStyle style, TextPos cursor);
 
 /// Toggles a task item between open and done ("☐ " <-> "☑ "); nullopt for any other line.

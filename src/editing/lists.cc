@@ -49,6 +49,12 @@ Cursor parse_index(const std::string& index) {
 
 Cursor cursor_of(app::AppState& state) { return parse_index(widgets::editor_insert_mark(state.editor)); }
 
+/// Returns the first HEAD_COLUMNS columns of `line` (1-based), or all of a shorter line: what the keys' rules
+/// need, so a key on a very long line reads no more than its start.
+std::string line_head(app::AppState& state, int line) {
+  return widgets::editor_get(state.editor, index_of(line, 0), index_of(line, HEAD_COLUMNS));
+}
+
 bool has_selection(app::AppState& state) { return widgets::editor_selection(state.editor).has_value(); }
 
 /// Makes `edit`, whose line 0 is the editor's line `first`, as one undo step, through the change watch
@@ -86,12 +92,14 @@ void apply(app::AppState& state, int first, const core::ListEdit& edit, bool mov
                               first + static_cast<int>(edit.replacements.back().line) + made);
 }
 
-/// Runs a rule over the cursor's line when no text is selected; true when it took the key.
+/// Runs a rule over the start of the cursor's line when no text is selected; true when it took the key. The
+/// rules given a line's start act only within it (a marker, the cursor's place for a split) or need only to
+/// know that the line goes on past the marker.
 template <typename Rule>
 bool on_cursor_line(app::AppState& state, Rule rule) {
   if (has_selection(state)) return false;
   const Cursor cursor = cursor_of(state);
-  std::optional<core::ListEdit> edit = rule(line_text(state, cursor.line), cursor.column);
+  std::optional<core::ListEdit> edit = rule(line_head(state, cursor.line), cursor.column);
   if (!edit) return false;
   apply(state, cursor.line, *edit, true);
   return true;
@@ -109,17 +117,17 @@ Run read_run(app::AppState& state, int line) {
   Run run;
   std::vector<std::string> above;
   for (int i = line - 1; i >= 1 && line - i <= RUN_LINES; --i) {
-    std::string text = line_text(state, i);
+    std::string text = line_head(state, i);
     if (!core::parse_item(text)) break;
     above.push_back(std::move(text));
   }
   run.first = line - static_cast<int>(above.size());
   run.lines.assign(std::make_move_iterator(above.rbegin()), std::make_move_iterator(above.rend()));
   run.cursor_line = run.lines.size();
-  run.lines.push_back(line_text(state, line));
+  run.lines.push_back(line_head(state, line));
   const int last = std::stoi(widgets::editor_index(state.editor, "end - 1 chars"));
   for (int i = line + 1; i <= last && i - line <= RUN_LINES; ++i) {
-    std::string text = line_text(state, i);
+    std::string text = line_head(state, i);
     if (!core::parse_item(text)) break;
     run.lines.push_back(std::move(text));
   }
@@ -132,7 +140,7 @@ bool on_cursor_run(app::AppState& state, Rule rule) {
   if (has_selection(state)) return false;
   const Cursor cursor = cursor_of(state);
   // Only an item's line can take the key: a plain line costs no more than one read.
-  if (!core::parse_item(line_text(state, cursor.line))) return false;
+  if (!core::parse_item(line_head(state, cursor.line))) return false;
   const Run run = read_run(state, cursor.line);
   std::optional<core::ListEdit> edit = rule(run.lines, run.cursor_line, cursor.column);
   if (!edit) return false;
@@ -213,7 +221,8 @@ void Lists::mark(const LineStretch& stretch) {
 bool list_space(app::AppState& state) {
   if (has_selection(state)) return false;
   const Cursor cursor = cursor_of(state);
-  std::optional<core::ListEdit> edit = core::on_space(line_text(state, cursor.line), cursor.column);
+  if (cursor.column > HEAD_COLUMNS) return false;  // far past any marker's place
+  std::optional<core::ListEdit> edit = core::on_space(line_head(state, cursor.line), cursor.column);
   if (!edit) return false;
   // The space goes in as typed, joining the typing before it; the marker is a step of its own after it.
   tk::call(state.interp, {state.window.textbox, "insert", "insert", " "});
@@ -262,7 +271,7 @@ bool click_box(app::AppState& state, int x, int y) {
   const int top = y - std::stoi(tk::call(interp, {"winfo", "rooty", path}));
   const std::string index = widgets::editor_index(state.editor, "@" + std::to_string(left) + "," + std::to_string(top));
   const Cursor at = parse_index(index);
-  const std::string line = line_text(state, at.line);
+  const std::string line = line_head(state, at.line);
   const std::optional<core::ListItem> item = core::parse_item(line);
   if (!item || at.column != item->marker_start) return false;
   std::optional<core::ListEdit> edit = core::toggle_check(line, at.column);

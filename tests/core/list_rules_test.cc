@@ -253,6 +253,8 @@ TEST(ListRules, ToggleListOverARunOfLines) {
       {"a plain line's indentation is its level", {"      a", std::string(40, ' ') + "b"}, S::bullets,
        {0, 7}, {L1 + B + "a", L7 + B + "b"}, {0, 7}},
       {"blank lines are left alone", {"", "  "}, S::bullets, {1, 1}, {"", "  "}, {1, 1}},
+      {"a lone empty line begins a list", {""}, S::numbers, {0, 0}, {"1. "}, {0, 3}},
+      {"a lone blank line keeps its whole levels", {"     "}, S::checklist, {0, 5}, {L1 + U}, {0, 6}},
       {"blank lines do not stop the removal", {B + "a", "   ", B + "b"}, S::bullets, {0, 0},
        {"a", "   ", "b"}, {0, 0}},
   };

@@ -168,6 +168,10 @@ struct ListsTest : GuiTest {
   }
 };
 
+// An item longer than the start of a line the keys read.
+const std::string LONG_ITEM = "\u2022 " + std::string(100, 'x');
+const std::string LONG_ITEM_SPLIT = "\u2022 " + std::string(78, 'x') + "\n\u2022 " + std::string(22, 'x');
+
 const TypingCase TYPING_CASES[] = {
     // Markers typed at a line's start.
     {"dash_space_is_a_bullet", "", "1.0", {"- "}, "\u2022 ", "1.2", "- "},
@@ -195,6 +199,8 @@ const TypingCase TYPING_CASES[] = {
      "\u2022 one\n"},
     {"return_numbers_the_items_after_on", "1. a\n2. b\nplain\n7. c", "1.4", {RETURN}, "1. a\n2. \n3. b\nplain\n7. c",
      "2.3", "1. a\n2. b\nplain\n7. c"},
+    {"return_far_into_a_long_item_splits_it", LONG_ITEM.c_str(), "1.80", {RETURN}, LONG_ITEM_SPLIT.c_str(), "2.2",
+     LONG_ITEM.c_str()},
     {"return_in_the_marker_is_plain", "\u2022 one", "1.1", {RETURN}, "\u2022\n one", "2.0", nullptr},
     {"return_on_a_plain_line_is_plain", "plain", "1.5", {RETURN}, "plain\n", "2.0", nullptr},
     // Tab and Shift+Tab.
@@ -226,6 +232,7 @@ const TypingCase TYPING_CASES[] = {
      "    \u2611 task"},
     // The toggles' keys, in both forms.
     {"bullets_key", "one", "1.1", {BULLETS}, "\u2022 one", "1.3", "one"},
+    {"bullets_key_on_an_empty_line_begins_a_list", "", "1.0", {BULLETS, "one"}, "\u2022 one", "1.5", "\u2022 "},
     {"bullets_key_again_removes_them", "\u2022 one", "1.3", {BULLETS}, "one", "1.1", "\u2022 one"},
     {"numbers_key", "one", "1.0", {NUMBERS}, "1. one", "1.3", "one"},
     {"checklist_key", "\u2022 one", "1.2", {CHECKLIST}, "\u2610 one", "1.2", "\u2022 one"},
