@@ -21,6 +21,7 @@
 #include "editing/delete_line.h"
 #include "editing/find.h"
 #include "editing/line_marks.h"
+#include "editing/lists.h"
 #include "editing/undo.h"
 #include "mini/mini_window.h"
 #include "state/commands.h"
@@ -93,6 +94,7 @@ void make_editor_owners(AppState& state) {
   state.undo = make_owned<editing::UndoHistory>(state);
   state.find = make_owned<editing::FindBar>(state);
   state.marks = make_owned<editing::LineMarks>(state);
+  state.lists = make_owned<editing::Lists>(state);
 }
 
 /// Registers the commands of the table's actions, then binds every key of the table.
@@ -104,6 +106,7 @@ void register_key_bindings(AppState& state) {
   register_earlier_versions(state);
   register_export_command(state);
   register_edit_commands(state);
+  editing::register_list_commands(state);
   bind_keys(state);
 }
 

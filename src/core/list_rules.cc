@@ -62,6 +62,52 @@ std::size_t column_after(std::size_t column, const Replacement& replacement) {
   return column;
 }
 
+/// Returns the columns a numbered item's digits take.
+std::size_t digits_of(const ListItem& item) { return item.marker.size() - 2; }
+
+/// Numbers the numbered items at `level` after line `after` of `lines` on from `next`, to the end of their
+/// run; deeper items are passed over.
+void renumber_run(const std::vector<std::string>& lines, std::size_t after, int level, int next,
+                  std::vector<Replacement>* out) {
+  for (std::size_t i = after + 1; i < lines.size(); ++i) {
+    const std::optional<ListItem> item = parse_item(lines[i]);
+    if (!item || item->level < level) break;
+    if (item->level > level) continue;
+    if (item->kind != ItemKind::number) break;
+    if (item->number != next)
+      out->push_back(Replacement{i, item->marker_start, item->marker_start + digits_of(*item), std::to_string(next)});
+    ++next;
+  }
+}
+
+/// Returns the number an item at `level` on line `line` of `lines` follows on from: one more than the
+/// nearest numbered item at `level` above it in its run, else 1.
+int number_after_those_above(const std::vector<std::string>& lines, std::size_t line, int level) {
+  for (std::size_t i = line; i-- > 0;) {
+    const std::optional<ListItem> item = parse_item(lines[i]);
+    if (!item || item->level < level) return 1;
+    if (item->level > level) continue;
+    return item->kind == ItemKind::number ? item->number + 1 : 1;
+  }
+  return 1;
+}
+
+/// Puts `edit`, a rule's edit of one line, at line `line`.
+ListEdit moved_to(ListEdit edit, std::size_t line) {
+  for (Replacement& replacement : edit.replacements) replacement.line += line;
+  edit.cursor.line += line;
+  return edit;
+}
+
+/// Sorts replacements into their order of place.
+void sort_by_place(std::vector<Replacement>* replacements) {
+  std::sort(replacements->begin(), replacements->end(),
+            [](const Replacement& a, const Replacement& b) {
+              if (a.line != b.line) return a.line < b.line;
+              return a.from != b.from ? a.from < b.from : a.to < b.to;  // an insertion before what follows it
+            });
+}
+
 }  // namespace
 
 std::optional<ListItem> parse_item(std::string_view line) {
@@ -127,6 +173,45 @@ std::optional<ListEdit> on_tab(std::string_view line, std::size_t column, bool o
   return ListEdit{{Replacement{0, 0, 0, indentation(1)}}, TextPos{0, column + LIST_INDENT}};
 }
 
+std::optional<ListEdit> on_return_in(const std::vector<std::string>& lines, std::size_t line, std::size_t column) {
+  if (line >= lines.size()) return std::nullopt;
+  std::optional<ListEdit> edit = on_return(lines[line], column);
+  if (!edit) return std::nullopt;
+  ListEdit placed = moved_to(std::move(*edit), line);
+  const std::optional<ListItem> item = parse_item(lines[line]);
+  // A new numbered item (not the end of the list): those after it count on after it.
+  if (item->kind == ItemKind::number && placed.cursor.line != line)
+    renumber_run(lines, line, item->level, item->number + 2, &placed.replacements);
+  return placed;
+}
+
+std::optional<ListEdit> on_tab_in(const std::vector<std::string>& lines, std::size_t line, std::size_t column,
+                                  bool outdent) {
+  if (line >= lines.size()) return std::nullopt;
+  std::optional<ListEdit> edit = on_tab(lines[line], column, outdent);
+  if (!edit) return std::nullopt;
+  ListEdit placed = moved_to(std::move(*edit), line);
+  const std::optional<ListItem> item = parse_item(lines[line]);
+  if (item->kind != ItemKind::number || placed.replacements.empty()) return placed;
+  const int level = item->level;
+  const int moved = outdent ? level - 1 : level + 1;
+  const int number = number_after_those_above(lines, line, moved);
+  if (number != item->number) {
+    // The digits change after the indentation does; the cursor follows both.
+    const Replacement digits{line, item->marker_start, item->marker_start + digits_of(*item), std::to_string(number)};
+    std::size_t cursor = column_after(column, digits);
+    cursor = outdent ? cursor - LIST_INDENT : cursor + LIST_INDENT;
+    placed.replacements.push_back(digits);
+    placed.cursor.column = cursor;
+  }
+  renumber_run(lines, line, moved, number + 1, &placed.replacements);
+  // The level it left: after an indent its followers count on without it; after an outdent they are
+  // its own items now, from 1.
+  renumber_run(lines, line, level, outdent ? 1 : number_after_those_above(lines, line, level), &placed.replacements);
+  sort_by_place(&placed.replacements);
+  return placed;
+}
+
 std::optional<ListEdit> on_backspace(std::string_view line, std::size_t column) {
   const std::optional<ListItem> item = parse_item(line);
   if (!item || column != item->text_start) return std::nullopt;
@@ -137,9 +222,11 @@ ListEdit toggle_list(const std::vector<std::string>& lines, ListStyle style, Tex
   std::vector<std::optional<ListItem>> items;
   bool all = true;
   bool any = false;
+  // A blank line alone (the cursor's, nothing selected) takes a marker, so a list can begin there.
+  const bool lone = lines.size() == 1;
   for (const std::string& line : lines) {
     items.push_back(parse_item(line));
-    if (is_blank(line)) continue;
+    if (is_blank(line) && !lone) continue;
     any = true;
     if (!items.back() || !has_style(items.back()->kind, style)) all = false;
   }
@@ -147,7 +234,7 @@ ListEdit toggle_list(const std::vector<std::string>& lines, ListStyle style, Tex
   if (!any) return edit;
   int numbers[MAX_LIST_LEVEL + 1] = {};
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (is_blank(lines[i])) continue;
+    if (is_blank(lines[i]) && !lone) continue;
     const std::optional<ListItem>& item = items[i];
     Replacement replacement{i, 0, 0, ""};
     if (all) {

@@ -85,6 +85,19 @@ std::optional<ListEdit> on_return(std::string_view line, std::size_t column);
 /// the key is taken and nothing changes. nullopt elsewhere.
 std::optional<ListEdit> on_tab(std::string_view line, std::size_t column, bool outdent);
 
+/// Return at `column` of line `line` of `lines`, a run of lines around it: on_return, and when it starts a
+/// numbered item, the numbered items after it at its level count on after the new one (down to the end of
+/// their run: a line that is no item, an item less deep or one at that level that is not numbered; deeper
+/// items are passed over). Lines and cursor are those of `lines`.
+std::optional<ListEdit> on_return_in(const std::vector<std::string>& lines, std::size_t line, std::size_t column);
+
+/// Tab or Shift+Tab at `column` of line `line` of `lines`: on_tab, and when the item is numbered, it takes the
+/// number that follows the one above it at its new level (1 when none), the items after it at its new level
+/// count on from it, and those at the level it left count on without it (on an outdent, they begin a new
+/// run under it from 1).
+std::optional<ListEdit> on_tab_in(const std::vector<std::string>& lines, std::size_t line, std::size_t column,
+                                  bool outdent);
+
 /// BackSpace at `column` of `line`: at the start of an item's text the marker goes and the text (and the
 /// indentation) stays. nullopt elsewhere.
 std::optional<ListEdit> on_backspace(std::string_view line, std::size_t column);
@@ -92,7 +105,8 @@ std::optional<ListEdit> on_backspace(std::string_view line, std::size_t column);
 /// Toggles `style` over a run of lines, the cursor at `cursor`: when every non-empty line already is an
 /// item of that style, their markers go; otherwise every non-empty line becomes one, in place of any other
 /// marker (numbers run 1., 2., 3. at each level, starting again under a shallower item). A plain line keeps
-/// its indentation as the level, at most MAX_LIST_LEVEL. Empty lines are left alone.
+/// its indentation as the level, at most MAX_LIST_LEVEL. Blank lines are left alone, unless the run is that
+/// one line (the cursor's, with nothing selected): it takes the marker, and a list begins there.
 ListEdit toggle_list(const std::vector<std::string>& lines, ListStyle style, TextPos cursor);
 
 /// Toggles a task item between open and done ("☐ " <-> "☑ "); nullopt for any other line.

@@ -90,6 +90,8 @@ struct History {
   std::vector<TextOp> pending;  // what the change in progress does, read by the before hook
   bool format_open = false;
   std::vector<TagChange> touched;  // the open format step's tags, ranges before
+  bool edit_open = false;     // an edit step is open: its changes go into one step
+  bool edit_started = false;  // the open edit step's first change made the newest step
 };
 
 namespace {
@@ -286,8 +288,31 @@ bool join_open_step(History& history, TextOp& op, std::int64_t now) {
   return true;
 }
 
+/// Adds the changes of an open edit step to the step its first change made.
+void record_in_edit_step(History& history, std::vector<TextOp> ops, std::int64_t now) {
+  if (history.edit_started && !history.undone.empty()) {
+    Step& open = history.undone.back();
+    open.ops.insert(open.ops.end(), std::make_move_iterator(ops.begin()), std::make_move_iterator(ops.end()));
+    history.bytes -= open.bytes;
+    open.bytes = bytes_of(open);
+    history.bytes += open.bytes;
+    trim(history);
+  } else {
+    Step step;
+    step.ops = std::move(ops);
+    push(history, std::move(step));
+    history.edit_started = true;
+  }
+  history.group_open = false;
+  history.last_change_ms = now;
+}
+
 void record(app::AppState& state, History& history, std::vector<TextOp> ops) {
   std::int64_t now = state.timers->now_ms();
+  if (history.edit_open) {
+    record_in_edit_step(history, std::move(ops), now);
+    return;
+  }
   Group group = Group::none;
   if (ops.size() == 1) {
     const TextOp& op = ops[0];
@@ -593,6 +618,20 @@ void UndoHistory::end_format_step() {
   history.group_open = false;
 }
 
+void UndoHistory::begin_edit_step() {
+  History& history = *history_;
+  history.edit_open = true;
+  history.edit_started = false;
+  history.group_open = false;
+}
+
+void UndoHistory::end_edit_step() {
+  History& history = *history_;
+  history.edit_open = false;
+  history.edit_started = false;
+  history.group_open = false;
+}
+
 void UndoHistory::forget() { clear(*history_); }
 
 bool UndoHistory::can_undo() {
@@ -638,6 +677,10 @@ FormatStepScope::~FormatStepScope() {
     state_.undo->forget();
   }
 }
+
+EditStepScope::EditStepScope(app::AppState& state) : state_(state) { state_.undo->begin_edit_step(); }
+
+EditStepScope::~EditStepScope() { state_.undo->end_edit_step(); }
 
 bool can_undo(app::AppState& state) { return state.undo->can_undo(); }
 

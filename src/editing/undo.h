@@ -51,6 +51,13 @@ class UndoHistory {
   /// Closes the format step: records every touched tag whose ranges changed, as one step.
   void end_format_step();
 
+  /// Opens one step for an edit made of several text changes (a list item's marker and its new line):
+  /// the changes until end_edit_step() are undone and redone together, and join no typing.
+  void begin_edit_step();
+
+  /// Closes the edit step; typing after it starts a step of its own.
+  void end_edit_step();
+
   /// Forgets every step: the text no longer lines up with them.
   void forget();
 
@@ -105,6 +112,20 @@ class FormatStepScope {
   ~FormatStepScope();
   FormatStepScope(const FormatStepScope&) = delete;
   FormatStepScope& operator=(const FormatStepScope&) = delete;
+
+ private:
+  app::AppState& state_;
+};
+
+/// Keeps an edit step open for as long as it lives: the text changes made meanwhile are one undo step.
+class EditStepScope {
+ public:
+  /// Opens the step.
+  explicit EditStepScope(app::AppState& state);
+  /// Closes the step.
+  ~EditStepScope();
+  EditStepScope(const EditStepScope&) = delete;
+  EditStepScope& operator=(const EditStepScope&) = delete;
 
  private:
   app::AppState& state_;

@@ -12,6 +12,7 @@ using enum KeyRuns;
 constexpr int HISTORY_GROUP = 1;    // Undo, Redo
 constexpr int CLIPBOARD_GROUP = 2;  // Cut, Copy, Paste, Select All
 constexpr int WINDOWS_GROUP = 3;    // Find, Earlier versions, Export
+constexpr int LISTS_GROUP = 4;      // Bulleted List, Numbered List, Checklist
 
 // The context menu's entries come first, in their menu order; the table's other rows follow.
 const Action ACTIONS[] = {
@@ -48,6 +49,23 @@ const Action ACTIONS[] = {
      .menu_label = "Select All",
      .accelerator = "Ctrl+A",
      .menu_group = CLIPBOARD_GROUP},
+    // Lists and checklists (editing/lists.cc): a menu group of their own, right after Select All. Their keys
+    // are the rows of the same commands at the end (a menu row's keys are letters).
+    {.name = "Bulleted List",
+     .command = LIST_BULLETS_COMMAND,
+     .menu_label = "Bulleted List",
+     .accelerator = "Ctrl+Shift+8",
+     .menu_group = LISTS_GROUP},
+    {.name = "Numbered List",
+     .command = LIST_NUMBERS_COMMAND,
+     .menu_label = "Numbered List",
+     .accelerator = "Ctrl+Shift+7",
+     .menu_group = LISTS_GROUP},
+    {.name = "Checklist",
+     .command = LIST_CHECKLIST_COMMAND,
+     .menu_label = "Checklist",
+     .accelerator = "Ctrl+Shift+9",
+     .menu_group = LISTS_GROUP},
     {.name = "Find",
      .command = FIND_OPEN_COMMAND,
      // In the entry it selects the needle again.
@@ -111,6 +129,40 @@ const Action ACTIONS[] = {
     {.name = "Mini window", .command = OPEN_MINI_COMMAND, .keys = {{{modified, "s", false, top, command}}}},
     // Every key released in the editor arms the save, the one of a key that changed nothing included.
     {.name = "Save", .command = SAVE_SOON_COMMAND, .keys = {{{plain, "KeyRelease", false, editor, command}}}},
+
+    // Lists and checklists (editing/lists.cc). The list toggles' keys are Control+Shift with 8, 7 and 9: on a
+    // US layout those send asterisk, ampersand and parenleft; a layout that keeps the digit with Shift sends
+    // the digit.
+    {.name = "Bulleted List keys",
+     .command = LIST_BULLETS_COMMAND,
+     .keys = {{{modified, "asterisk", false, editor_keys}, {modified, "Shift-Key-8", false, editor_keys}}}},
+    {.name = "Numbered List keys",
+     .command = LIST_NUMBERS_COMMAND,
+     .keys = {{{modified, "ampersand", false, editor_keys}, {modified, "Shift-Key-7", false, editor_keys}}}},
+    {.name = "Checklist keys",
+     .command = LIST_CHECKLIST_COMMAND,
+     .keys = {{{modified, "parenleft", false, editor_keys}, {modified, "Shift-Key-9", false, editor_keys}}}},
+    // Each command below answers whether the list rule took the key or
+    // the click; when it did not, Tk's own meaning of it runs as before.
+    {.name = "List marker", .command = LIST_SPACE_COMMAND, .keys = {{{plain, "space", false, editor_keys, command_decides}}}},
+    {.name = "Next item", .command = LIST_RETURN_COMMAND, .keys = {{{plain, "Return", false, editor_keys, command_decides}}}},
+    {.name = "Indent item", .command = LIST_INDENT_COMMAND, .keys = {{{plain, "Tab", false, editor_keys, command_decides}}}},
+    // On X11 Shift+Tab sends ISO_Left_Tab.
+    {.name = "Outdent item",
+     .command = LIST_OUTDENT_COMMAND,
+     .keys = {{{plain, "Shift-Tab", false, editor_keys, command_decides},
+               {plain, "ISO_Left_Tab", false, editor_keys, command_decides}}}},
+    {.name = "Remove list marker",
+     .command = LIST_BACKSPACE_COMMAND,
+     .keys = {{{plain, "BackSpace", false, editor_keys, command_decides}}}},
+    {.name = "Check task",
+     .command = LIST_TOGGLE_TASK_COMMAND,
+     .keys = {{{modified, "Return", false, editor_keys, command_decides}}}},
+    // On the editor's own tag: a click on a box toggles it and goes no further (the cursor stays).
+    {.name = "Check box",
+     .command = LIST_CLICK_COMMAND,
+     .args = KeyArgs::pointer,
+     .keys = {{{plain, "Button-1", false, editor, command_decides}}}},
 };
 
 }  // namespace
@@ -151,6 +203,7 @@ std::string key_script(const Action& action, const Key& key) {
   if (action.args == KeyArgs::widget) script += " %W";
   if (action.args == KeyArgs::pointer) script += " %X %Y";
   if (key.runs == KeyRuns::command_and_stop) script += "; break";
+  if (key.runs == KeyRuns::command_decides) script = "if {[" + script + "]} break";
   return script;
 }
 

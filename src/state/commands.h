@@ -56,6 +56,19 @@ inline constexpr const char* FIND_CLOSE_COMMAND = "find_close";
 inline constexpr const char* OPEN_EARLIER_VERSIONS_COMMAND = "open_earlier_versions";
 /// Asks where to export the note, then exports it (app/export_dialog.cc).
 inline constexpr const char* EXPORT_COMMAND = "export_note";
+// Lists and checklists (editing/lists.cc). The toggles act on the cursor's line or the selection's lines;
+// the commands of the keys and the click answer "1" when the list rule took the event, "0" when not.
+inline constexpr const char* LIST_BULLETS_COMMAND = "toggle_bullets";
+inline constexpr const char* LIST_NUMBERS_COMMAND = "toggle_numbers";
+inline constexpr const char* LIST_CHECKLIST_COMMAND = "toggle_checklist";
+inline constexpr const char* LIST_SPACE_COMMAND = "list_space";
+inline constexpr const char* LIST_RETURN_COMMAND = "list_return";
+inline constexpr const char* LIST_INDENT_COMMAND = "list_indent";
+inline constexpr const char* LIST_OUTDENT_COMMAND = "list_outdent";
+inline constexpr const char* LIST_BACKSPACE_COMMAND = "list_backspace";
+inline constexpr const char* LIST_TOGGLE_TASK_COMMAND = "toggle_task";
+/// Toggles the task box under the screen position given as its two arguments.
+inline constexpr const char* LIST_CLICK_COMMAND = "list_click";
 
 // Bind tags of the table's keys (besides the widgets' own paths).
 /// The main editor's keys tag: right after the editor's own tag and before Tk's Text class, so that a
@@ -88,6 +101,7 @@ enum class KeyRuns {
   command,           // the action's command; the event goes on to the widget's other tags
   command_and_stop,  // the action's command, then `break`: Tk's own meaning of the key does not run
   stop_only,         // `break` alone: the command runs from another binding of the same key
+  command_decides,   // the action's command, then `break` only when it answered true: it took the key
 };
 
 /// One key of an action.

@@ -28,11 +28,34 @@ int run_handler(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 
 void free_handler(ClientData data) { delete static_cast<Handler*>(data); }
 
+int run_decider(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+  auto* decider = static_cast<Decider*>(data);
+  try {
+    std::vector<std::string> args;
+    args.reserve(objc > 0 ? objc - 1 : 0);
+    for (int i = 1; i < objc; ++i) args.push_back(to_utf8(objv[i]));
+    bool took = (*decider)(args);
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(took ? 1 : 0));
+    return TCL_OK;
+  } catch (const std::exception& error) {
+    Tcl_SetObjResult(interp, new_string(error.what()));
+    return TCL_ERROR;
+  }
+}
+
+void free_decider(ClientData data) { delete static_cast<Decider*>(data); }
+
 }  // namespace
 
 std::string create_command(Tcl_Interp* interp, std::string_view name, Handler handler) {
   std::string command(name);
   Tcl_CreateObjCommand(interp, command.c_str(), run_handler, new Handler(std::move(handler)), free_handler);
+  return command;
+}
+
+std::string create_decider_command(Tcl_Interp* interp, std::string_view name, Decider decider) {
+  std::string command(name);
+  Tcl_CreateObjCommand(interp, command.c_str(), run_decider, new Decider(std::move(decider)), free_decider);
   return command;
 }
 

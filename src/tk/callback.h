@@ -24,6 +24,14 @@ bool command_exists(Tcl_Interp* interp, std::string_view name);
 /// Registers `handler` as the command `name` once per interpreter; later calls keep the first.
 std::string ensure_command(Tcl_Interp* interp, std::string_view name, Handler handler);
 
+/// A handler that answers whether it did something: the command's result is "1" when it did, "0" when
+/// not, for a binding that stops the event only when the handler took it (`if {[name]} break`).
+using Decider = std::function<bool(const std::vector<std::string>& args)>;
+
+/// Registers `decider` as a new Tcl command named `name` whose result is its answer; returns the name.
+/// An escaping exception becomes a Tcl error of the command.
+std::string create_decider_command(Tcl_Interp* interp, std::string_view name, Decider decider);
+
 }  // namespace tk
 
 namespace tk {

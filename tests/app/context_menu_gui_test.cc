@@ -187,18 +187,22 @@ TEST_F(ContextMenuTest, EntriesShowTheirKeys) {
       {app::MENU_COPY, "Copy", "Ctrl+C"},
       {app::MENU_PASTE, "Paste", "Ctrl+V"},
       {app::MENU_SELECT_ALL, "Select All", "Ctrl+A"},
+      {app::MENU_BULLETED_LIST, "Bulleted List", "Ctrl+Shift+8"},
+      {app::MENU_NUMBERED_LIST, "Numbered List", "Ctrl+Shift+7"},
+      {app::MENU_CHECKLIST, "Checklist", "Ctrl+Shift+9"},
       {app::MENU_FIND, "Find\u2026", "Ctrl+F"},
       {app::MENU_EARLIER_VERSIONS, "Earlier versions\u2026", "Ctrl+H"},
       {app::MENU_EXPORT, "Export\u2026", "Ctrl+Shift+E"},
   };
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-tearoff"}), "0");
-  EXPECT_EQ(tcl({app::CONTEXT_MENU, "index", "end"}), "10");
+  EXPECT_EQ(tcl({app::CONTEXT_MENU, "index", "end"}), "14");
   for (const Entry& entry : entries) {
     EXPECT_EQ(tcl({app::CONTEXT_MENU, "entrycget", entry.index, "-label"}), entry.label);
     EXPECT_EQ(tcl({app::CONTEXT_MENU, "entrycget", entry.index, "-accelerator"}), entry.accelerator);
   }
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 2}), "separator");
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 7}), "separator");
+  EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 11}), "separator");
 }
 
 TEST_F(ContextMenuTest, TakesTheEditorsCurrentColours) {

@@ -150,6 +150,59 @@ TEST(ListRules, TabIndentsAndShiftTabOutdentsInTheMarker) {
         shift_tab);
 }
 
+TEST(ListRules, ReturnAndTabNumberTheItemsOfTheirRun) {
+  enum class Key { return_key, tab, shift_tab };
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    Key key;
+    TextPos at;
+    std::vector<std::string> after;
+    TextPos cursor;
+  };
+  using enum Key;
+  const Case cases[] = {
+      {"a new item moves those after it on", {"1. a", "2. b", "3. c"}, return_key, {0, 4},
+       {"1. a", "2. ", "3. b", "4. c"}, {1, 3}},
+      {"a split moves those after it on", {"1. ab", "2. c"}, return_key, {0, 4}, {"1. a", "2. b", "3. c"}, {1, 3}},
+      {"deeper items are passed over", {"1. a", L1 + "1. x", "2. b"}, return_key, {0, 4},
+       {"1. a", "2. ", L1 + "1. x", "3. b"}, {1, 3}},
+      {"a plain line ends the run", {"1. a", "2. b", "text", "3. c"}, return_key, {1, 4},
+       {"1. a", "2. b", "3. ", "text", "3. c"}, {2, 3}},
+      {"a bullet at the level ends the run", {"1. a", B + "x", "2. b"}, return_key, {0, 4},
+       {"1. a", "2. ", B + "x", "2. b"}, {1, 3}},
+      {"a shallower item ends the run", {L1 + "1. a", "2. b"}, return_key, {0, 8},
+       {L1 + "1. a", L1 + "2. ", "2. b"}, {1, 7}},
+      {"ending the list numbers nothing", {"1. a", "2. ", "3. b"}, return_key, {1, 3}, {"1. a", "", "3. b"}, {1, 0}},
+      {"tab starts a run at 1 and closes the gap", {"1. a", "2. b", "3. c"}, tab, {1, 3},
+       {"1. a", L1 + "1. b", "2. c"}, {1, 7}},
+      {"tab joins the run above", {"1. a", L1 + "1. x", "2. b"}, tab, {2, 3}, {"1. a", L1 + "1. x", L1 + "2. b"},
+       {2, 7}},
+      {"tab takes the item's own items as its followers", {"1. a", "2. b", L1 + "1. c", "3. d"}, tab, {1, 3},
+       {"1. a", L1 + "1. b", L1 + "2. c", "2. d"}, {1, 7}},
+      {"shift tab counts on at the level above", {"1. a", L1 + "1. b", L1 + "2. c", "2. d"}, shift_tab, {1, 7},
+       {"1. a", "2. b", L1 + "1. c", "3. d"}, {1, 3}},
+      {"the cursor in changed digits stays after them", {"9. i", "10. j"}, tab, {1, 1}, {"9. i", L1 + "1. j"},
+       {1, 5}},
+      {"a bullet's tab numbers nothing", {"1. a", B + "b", "2. c"}, tab, {1, 2}, {"1. a", L1 + B + "b", "2. c"},
+       {1, 6}},
+      {"the deepest level changes nothing", {"1. a", L7 + "1. b", L7 + "2. c"}, tab, {1, 28},
+       {"1. a", L7 + "1. b", L7 + "2. c"}, {1, 28}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ListEdit> edit =
+        c.key == return_key ? core::on_return_in(c.lines, c.at.line, c.at.column)
+                            : core::on_tab_in(c.lines, c.at.line, c.at.column, c.key == shift_tab);
+    ASSERT_TRUE(edit.has_value()) << c.what;
+    EXPECT_EQ(core::apply_edit(c.lines, *edit), c.after) << c.what;
+    EXPECT_EQ(edit->cursor, c.cursor) << c.what;
+  }
+  // Off an item, or in its text for Tab, the key is not taken.
+  EXPECT_FALSE(core::on_return_in({"plain", "1. a"}, 0, 5));
+  EXPECT_FALSE(core::on_tab_in({"1. a", "2. bc"}, 1, 4, false));
+  EXPECT_FALSE(core::on_return_in({"1. a"}, 1, 0));
+}
+
 TEST(ListRules, BackSpaceAtTheTextStartRemovesTheMarker) {
   check({
             {B + "milk", 2, true, {"milk"}, {0, 0}},
@@ -200,6 +253,8 @@ TEST(ListRules, ToggleListOverARunOfLines) {
       {"a plain line's indentation is its level", {"      a", std::string(40, ' ') + "b"}, S::bullets,
        {0, 7}, {L1 + B + "a", L7 + B + "b"}, {0, 7}},
       {"blank lines are left alone", {"", "  "}, S::bullets, {1, 1}, {"", "  "}, {1, 1}},
+      {"a lone empty line begins a list", {""}, S::numbers, {0, 0}, {"1. "}, {0, 3}},
+      {"a lone blank line keeps its whole levels", {"     "}, S::checklist, {0, 5}, {L1 + U}, {0, 6}},
       {"blank lines do not stop the removal", {B + "a", "   ", B + "b"}, S::bullets, {0, 0},
        {"a", "   ", "b"}, {0, 0}},
   };

@@ -165,7 +165,9 @@ TEST_F(LineMarksTest, LongLinesComeInStretchesThatKeepWordsWholeAndOnlyAroundThe
     EXPECT_LE(stretch.to - stretch.from, editing::STRETCH_COLUMNS);
     EXPECT_EQ(core::utf16_length(stretch.text), stretch.to - stretch.from);
     EXPECT_FALSE(stretch.whole_line);
-    if (stretch.to < length) EXPECT_EQ(stretch.text.back(), ' ') << "a stretch ends after a space, never inside a word";
+    if (stretch.to < length) {
+      EXPECT_EQ(stretch.text.back(), ' ') << "a stretch ends after a space, never inside a word";
+    }
     stretches.emplace(stretch.from, stretch.to);
   }
   std::size_t covered = 0;
