@@ -65,6 +65,8 @@ inline constexpr Message PREFERENCES_LOAD_FAILED{"Error loading preferences: ", 
 inline constexpr Message PREFERENCES_SAVE_FAILED{"Error saving preferences: ", Tail::reason};
 // The mini window.
 inline constexpr Message MINI_OPEN_FAILED{"Error opening mini window: ", Tail::reason};
+// Links.
+inline constexpr Message OPEN_LINK_FAILED{"Error opening link: ", Tail::reason};
 // Standard error: start-up that cannot go on, and faults that escaped their handler.
 inline constexpr Message NO_DISPLAY{"Pennywren needs a graphical display and could not open one: ", Tail::reason,
                                     Stream::err};

@@ -28,6 +28,7 @@ namespace editing {
 class UndoHistory;
 class FindBar;
 class LineMarks;
+class LinkOpeners;
 }  // namespace editing
 namespace storage {
 class NoteSession;
@@ -68,6 +69,8 @@ struct AppState {
   Owned<editing::FindBar> find = no_owner<editing::FindBar>();
   // The display-only marks on the main editor's lines (editing/line_marks.h), made at start-up.
   Owned<editing::LineMarks> marks = no_owner<editing::LineMarks>();
+  // The link openers still running (editing/links.h), made at start-up.
+  Owned<editing::LinkOpeners> links = no_owner<editing::LinkOpeners>();
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;
