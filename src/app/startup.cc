@@ -186,6 +186,12 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::
   themes::color_display_tags(state, colors);
   create_load_fonts(state);
   make_editor_owners(state);
+  // The display-only marks (links, spelling, list looks) wait for the first paint; from then on every
+  // load marks the note again.
+  state.views.after_first_paint.push_back([&state] {
+    state.marks->note_loaded();
+    state.changes.listen_loads([&state] { state.marks->note_loaded(); });
+  });
   create_toolbar_buttons(state, colors);
   register_key_bindings(state);
   register_view_commands(state);
@@ -274,12 +280,6 @@ int run_pennywren(int, char** argv) {
   state.views.after_first_paint.push_back([&state] {
     storage::enable_background_saves(state);
     storage::prune_earlier_versions(state);
-  });
-  // The display-only marks (links, spelling, list looks) wait for the first paint too; from then on
-  // every load marks the note again.
-  state.views.after_first_paint.push_back([&state] {
-    state.marks->note_loaded();
-    state.changes.listen_loads([&state] { state.marks->note_loaded(); });
   });
   storage::watch_note_file(state);
   serve_raise_requests(state, life);
