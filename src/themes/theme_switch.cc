@@ -1,6 +1,9 @@
 #include "themes/theme_switch.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "state/display_tags.h"
 #include "themes/stored_theme.h"
@@ -61,8 +64,11 @@ void color_display_tags(app::AppState& state, const Palette& colors) {
   const std::string& editor = state.editor.reader.empty() ? state.window.textbox : state.editor.reader;
   tk::call(interp, {editor, "tag", "configure", app::LINK_TAG, "-foreground", colors.link_fg});
   tk::call(interp, {editor, "tag", "configure", app::MISSPELLED_TAG, "-underlinefg", colors.misspelled_fg});
-  // Below the selection, so that selected text still shows as selected.
-  for (const char* tag : {app::LINK_TAG, app::MISSPELLED_TAG}) tk::call(interp, {editor, "tag", "lower", tag, "sel"});
+  // Below the selection, so that selected text still shows as selected; a tag already below it keeps its place.
+  std::vector<std::string> order = tk::call_list(interp, {editor, "tag", "names"});  // lowest priority first
+  const auto place = [&order](std::string_view tag) { return std::find(order.begin(), order.end(), tag); };
+  for (const char* tag : {app::LINK_TAG, app::MISSPELLED_TAG})
+    if (place(tag) > place("sel")) tk::call(interp, {editor, "tag", "lower", tag, "sel"});
 }
 
 void show_theme(app::AppState& state, const Theme& theme) {
