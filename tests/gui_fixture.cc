@@ -9,7 +9,6 @@
 #include "core/console.h"
 #include "app/hidden_views.h"
 #include "app/startup.h"
-#include "editing/line_marks.h"
 #include "tk/event_loop.h"
 #include "tk/interp.h"
 #include "tk/timer.h"
@@ -28,8 +27,6 @@ void GuiTest::TearDown() {
   // Cancelled on the timers they were started on (Tk's or the fake ones).
   if (state.session) state.session->stop_timers();
   if (state.raise_timer) state.timers->cancel(*state.raise_timer);
-  // The marks' timers too: on fake time they live in `fake_timers`, which goes before the state does.
-  if (state.marks) state.marks->flush();
   // Work still waiting for a paint may hold a file of a test's own disk, which goes before the state.
   state.views.after_first_paint.clear();
   tk::delete_interp(interp);

@@ -20,12 +20,12 @@
 /// Runs start-up for one test; files can be prepared in `dir` before start().
 struct GuiTest : ::testing::Test {
   std::optional<core::SystemEnv> env;  // over `disk`, made at start-up; it outlives the state
+  FakeTimers fake_timers;              // the program's timers after use_fake_time(); it outlives the state
   app::AppState state;
   Tcl_Interp* interp = nullptr;
   core::Disk* disk = &core::real_disk();
   std::string dir;                 // the data directory
   std::vector<std::string> lines;  // console lines printed so far
-  FakeTimers fake_timers;          // the program's timers after use_fake_time()
 
   void SetUp() override;
   void TearDown() override;
