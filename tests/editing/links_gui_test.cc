@@ -44,6 +44,9 @@ struct LinksTest : GuiTest {
   void TearDown() override {
     // Openers still running are waited for, so that none outlives its test.
     if (state.links) pump_until([this] { return state.links->running() == 0; });
+    // The copied address must not outlive the test: Tk keeps the clipboard for the display, past this
+    // interpreter, and would hand it to a later test's paste from another program.
+    tcl({"selection", "clear", "-selection", "CLIPBOARD"});
     GuiTest::TearDown();
     if (saved_path) {
       setenv("PATH", saved_path->c_str(), 1);
