@@ -60,6 +60,15 @@ app::MenuEntry menu_command(const char* command, const std::string& index) {
   return entry;
 }
 
+/// Opens `link`, printing why when it cannot be opened.
+bool open_link(app::AppState& state, const LinkAt& link) {
+  if (link.address.empty()) {
+    core::print(core::OPEN_LINK_FAILED, "not a web or mail address that may be opened: " + link.text);
+    return false;
+  }
+  return state.links->open(link.address);
+}
+
 /// Control+click at the screen position `x`, `y`: opens the link there, or else places the insertion
 /// cursor as Tk's Text class does for it (the binding stops before the class).
 void click_at(app::AppState& state, int x, int y) {
@@ -68,8 +77,8 @@ void click_at(app::AppState& state, int x, int y) {
   int root_x = std::stoi(tk::call(interp, {"winfo", "rootx", path}));
   int root_y = std::stoi(tk::call(interp, {"winfo", "rooty", path}));
   std::string at = "@" + std::to_string(x - root_x) + "," + std::to_string(y - root_y);
-  if (link_at(state, at)) {
-    open_link_at(state, at);
+  if (std::optional<LinkAt> link = link_at(state, at)) {
+    open_link(state, *link);
     return;
   }
   widgets::editor_set_insert(state.editor, widgets::editor_index(state.editor, at));
@@ -126,12 +135,7 @@ bool LinkOpeners::open(const std::string& address) {
 
 bool open_link_at(app::AppState& state, const std::string& index) {
   std::optional<LinkAt> link = link_at(state, index);
-  if (!link) return false;
-  if (link->address.empty()) {
-    core::print(core::OPEN_LINK_FAILED, "not a web or mail address that may be opened: " + link->text);
-    return false;
-  }
-  return state.links->open(link->address);
+  return link && open_link(state, *link);
 }
 
 bool copy_link_address(app::AppState& state, const std::string& index) {
