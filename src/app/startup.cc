@@ -22,11 +22,13 @@
 #include "editing/find.h"
 #include "editing/line_marks.h"
 #include "editing/lists.h"
+#include "editing/links.h"
 #include "editing/undo.h"
 #include "mini/mini_window.h"
 #include "state/commands.h"
 #include "storage/note_store.h"
 #include "themes/stored_theme.h"
+#include "themes/theme_switch.h"
 #include "themes/theme_table.h"
 #include "tk/call.h"
 #include "tk/callback.h"
@@ -95,6 +97,7 @@ void make_editor_owners(AppState& state) {
   state.find = make_owned<editing::FindBar>(state);
   state.marks = make_owned<editing::LineMarks>(state);
   state.lists = make_owned<editing::Lists>(state);
+  state.links = make_owned<editing::LinkOpeners>();
 }
 
 /// Registers the commands of the table's actions, then binds every key of the table.
@@ -107,6 +110,7 @@ void register_key_bindings(AppState& state) {
   register_export_command(state);
   register_edit_commands(state);
   editing::register_list_commands(state);
+  editing::register_links(state);
   bind_keys(state);
 }
 
@@ -185,6 +189,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::
   tk::disable_send(interp);
   tk::report_background_errors(interp, [](std::string_view message) { core::print(core::INTERNAL_ERROR, message); });
   create_toolbar_and_editor(state, colors);
+  themes::color_display_tags(state, colors);
   create_load_fonts(state);
   make_editor_owners(state);
   // The display-only marks (links, spelling, list looks) wait for the first paint; from then on every

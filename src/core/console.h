@@ -81,6 +81,8 @@ inline constexpr Message VERSION_LINE{"Pennywren ", Tail::text};
 inline constexpr Message EXPORT_FAILED_ON_COMMAND_LINE{EXPORT_FAILED.text, Tail::reason, Stream::err};
 // The mini window.
 inline constexpr Message MINI_OPEN_FAILED{"Error opening mini window: ", Tail::reason};
+// Links.
+inline constexpr Message OPEN_LINK_FAILED{"Error opening link: ", Tail::reason};
 // Standard error: start-up that cannot go on, and faults that escaped their handler.
 inline constexpr Message NO_DISPLAY{"Pennywren needs a graphical display and could not open one: ", Tail::reason,
                                     Stream::err};

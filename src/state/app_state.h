@@ -29,6 +29,7 @@ class UndoHistory;
 class FindBar;
 class LineMarks;
 class Lists;
+class LinkOpeners;
 }  // namespace editing
 namespace storage {
 class NoteSession;
@@ -71,6 +72,8 @@ struct AppState {
   Owned<editing::LineMarks> marks = no_owner<editing::LineMarks>();
   // The looks of list items on the main editor (editing/lists.h), made at start-up after the marks.
   Owned<editing::Lists> lists = no_owner<editing::Lists>();
+  // The link openers still running (editing/links.h), made at start-up.
+  Owned<editing::LinkOpeners> links = no_owner<editing::LinkOpeners>();
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;

@@ -163,6 +163,16 @@ const Action ACTIONS[] = {
      .command = LIST_CLICK_COMMAND,
      .args = KeyArgs::pointer,
      .keys = {{{plain, "Button-1", false, editor, command_decides}}}},
+    // Links in the main editor. The context menu shows the first two over a link only (their names are
+    // its labels), so they have no menu label here.
+    {.name = "Open Link", .command = OPEN_LINK_COMMAND},
+    {.name = "Copy Link Address", .command = COPY_LINK_ADDRESS_COMMAND},
+    // Control+click stops there: over a link nothing else of a click runs (no other binding changes the
+    // text under it), and elsewhere the command places the cursor as Tk's Text class would.
+    {.name = "Open Link with a click",
+     .command = OPEN_LINK_AT_POINTER_COMMAND,
+     .args = KeyArgs::pointer,
+     .keys = {{{modified, "Button-1", false, editor}}}},
 };
 
 }  // namespace

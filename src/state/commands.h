@@ -69,6 +69,14 @@ inline constexpr const char* LIST_BACKSPACE_COMMAND = "list_backspace";
 inline constexpr const char* LIST_TOGGLE_TASK_COMMAND = "toggle_task";
 /// Toggles the task box under the screen position given as its two arguments.
 inline constexpr const char* LIST_CLICK_COMMAND = "list_click";
+// Links in the main editor (editing/links.cc).
+/// Opens the link at the text index given as its one argument with the system's opener.
+inline constexpr const char* OPEN_LINK_COMMAND = "open_link";
+/// Copies the address of the link at the text index given as its one argument to the clipboard.
+inline constexpr const char* COPY_LINK_ADDRESS_COMMAND = "copy_link_address";
+/// Control+click: opens the link under the screen position given as its two arguments; elsewhere it
+/// places the insertion cursor there, as Tk's own Control+click does.
+inline constexpr const char* OPEN_LINK_AT_POINTER_COMMAND = "open_link_at_pointer";
 
 // Bind tags of the table's keys (besides the widgets' own paths).
 /// The main editor's keys tag: right after the editor's own tag and before Tk's Text class, so that a

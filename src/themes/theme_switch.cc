@@ -1,7 +1,11 @@
 #include "themes/theme_switch.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "state/display_tags.h"
 #include "themes/stored_theme.h"
 #include "tk/call.h"
 #include "tk/callback.h"
@@ -54,10 +58,24 @@ void color_hidden_views(app::AppState& state, const Palette& colors) {
 
 }  // namespace
 
+void color_display_tags(app::AppState& state, const Palette& colors) {
+  Tcl_Interp* interp = state.interp;
+  // Tag calls skip the change watch; before the watch is installed the widget's own command is the path.
+  const std::string& editor = state.editor.reader.empty() ? state.window.textbox : state.editor.reader;
+  tk::call(interp, {editor, "tag", "configure", app::LINK_TAG, "-foreground", colors.link_fg});
+  tk::call(interp, {editor, "tag", "configure", app::MISSPELLED_TAG, "-underlinefg", colors.misspelled_fg});
+  // Below the selection, so that selected text still shows as selected; a tag already below it keeps its place.
+  std::vector<std::string> order = tk::call_list(interp, {editor, "tag", "names"});  // lowest priority first
+  const auto place = [&order](std::string_view tag) { return std::find(order.begin(), order.end(), tag); };
+  for (const char* tag : {app::LINK_TAG, app::MISSPELLED_TAG})
+    if (place(tag) > place("sel")) tk::call(interp, {editor, "tag", "lower", tag, "sel"});
+}
+
 void show_theme(app::AppState& state, const Theme& theme) {
   Tcl_Interp* interp = state.interp;
   const Palette& colors = theme.palette;
   color_first_paint(state, colors);
+  color_display_tags(state, colors);
   if (state.views.hidden_built) color_hidden_views(state, colors);
   if (mini_window_open(state)) {
     widgets::set_background(interp, *state.mini.window, colors.mini_bg);

@@ -8,6 +8,10 @@
 
 namespace themes {
 
+/// Colours the main editor's display-only tags (links, misspelled words) as the palette says and keeps them
+/// below the selection; a tag that has no text yet is made. Start-up and show_theme call it.
+void color_display_tags(app::AppState& state, const Palette& colors);
+
 /// Recolours everything a theme colours (the views built after the first paint once they are).
 void show_theme(app::AppState& state, const Theme& theme);
 

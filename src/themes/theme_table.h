@@ -26,6 +26,8 @@ struct Palette {
   std::string_view mini_bg;
   std::string_view mini_fg;
   std::string_view mini_editor_bg;
+  std::string_view link_fg;        // links in the main editor: 4.5:1 or more on editor_bg
+  std::string_view misspelled_fg;  // the underline of misspelled words, a red: 3:1 or more on editor_bg
 };
 
 /// One theme: what its button says, what is stored, its switch's name, its colours.
