@@ -92,7 +92,11 @@ int add_entries(AppState& state, const std::string& menu, int position, const st
 void place_extras(AppState& state, const std::string& index) {
   Tcl_Interp* interp = state.interp;
   MenuExtras::Posted& extras = state.menu_extras.posted();
-  if (extras.bottom > 0) tk::call(interp, {CONTEXT_MENU, "delete", "end-" + std::to_string(extras.bottom - 1), "end"});
+  if (extras.bottom > 0) {
+    // A menu's indices know no "end-N": the last entries are counted back from the last one's number.
+    int last = std::stoi(tk::call(interp, {CONTEXT_MENU, "index", "end"}));
+    tk::call(interp, {CONTEXT_MENU, "delete", last - extras.bottom + 1, last});
+  }
   if (extras.top > 0) tk::call(interp, {CONTEXT_MENU, "delete", 0, extras.top - 1});
   for (const std::string& submenu : extras.submenus) tk::call(interp, {"destroy", submenu});
   extras.submenus.clear();

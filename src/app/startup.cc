@@ -19,9 +19,11 @@
 #include "editing/delete_line.h"
 #include "editing/find.h"
 #include "editing/line_marks.h"
+#include "editing/spelling.h"
 #include "editing/undo.h"
 #include "mini/mini_window.h"
 #include "state/commands.h"
+#include "state/preferences.h"
 #include "storage/note_store.h"
 #include "themes/stored_theme.h"
 #include "themes/theme_table.h"
@@ -91,6 +93,16 @@ void make_editor_owners(AppState& state) {
   state.undo = make_owned<editing::UndoHistory>(state);
   state.find = make_owned<editing::FindBar>(state);
   state.marks = make_owned<editing::LineMarks>(state);
+  editing::make_spelling(state);
+}
+
+/// Loads the user's preferences (a small file, read before the first paint).
+void load_preferences(AppState& state, core::Env& env) {
+  std::string path;
+  std::string ignored;  // no home directory: the data directory could not be found either
+  preferences_path(&path, &ignored);
+  state.preferences = make_owned<PreferencesKeeper>(env.disk(), path);
+  state.preferences->load();
 }
 
 /// Registers the commands of the table's actions, then binds every key of the table.
@@ -101,6 +113,7 @@ void register_key_bindings(AppState& state) {
   tk::create_command(interp, OPEN_MINI_COMMAND, [&state](const auto&) { mini::open_mini(state); });
   register_earlier_versions(state);
   register_edit_commands(state);
+  editing::register_spelling(state);
   bind_keys(state);
 }
 
@@ -169,6 +182,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::
   state.settings_path = paths.settings_path;
   state.session = make_owned<storage::NoteSession>(storage::editor_window(state), env, *state.timers, paths,
                                                    state.changes);
+  load_preferences(state, env);
   core::remove_leftover_temp_files(env.disk(), state.data_dir);
   const themes::SavedTheme saved = themes::saved_theme(state);
   // What the first paint shows is made in the saved theme's colours, as a switch to it would colour it.
@@ -276,6 +290,8 @@ int run_pennywren(int, char** argv) {
     state.marks->note_loaded();
     state.changes.listen_loads([&state] { state.marks->note_loaded(); });
   });
+  // The dictionaries load on a thread of their own once the window has painted.
+  state.views.after_first_paint.push_back([&state] { editing::start_spelling(state); });
   storage::watch_note_file(state);
   serve_raise_requests(state, life);
   end_on_signals(state, life);

@@ -105,6 +105,14 @@ const Action ACTIONS[] = {
     {.name = "Mini window", .command = OPEN_MINI_COMMAND, .keys = {{{modified, "s", false, top, command}}}},
     // Every key released in the editor arms the save, the one of a key that changed nothing included.
     {.name = "Save", .command = SAVE_SOON_COMMAND, .keys = {{{plain, "KeyRelease", false, editor, command}}}},
+
+    // Spelling: entries the context menu shows over a misspelled word and at its bottom; a suggestion's
+    // entry is labelled with the suggestion itself.
+    {.name = "Spelling suggestion", .command = SPELL_REPLACE_COMMAND},
+    {.name = "Add to Dictionary", .command = SPELL_ADD_WORD_COMMAND},
+    {.name = "Ignore All", .command = SPELL_IGNORE_WORD_COMMAND},
+    {.name = "Check Spelling", .command = SPELL_TOGGLE_COMMAND},
+    {.name = "Spelling language", .command = SPELL_LANGUAGE_COMMAND},
 };
 
 }  // namespace
