@@ -40,6 +40,10 @@ struct SpellingTest : GuiTest {
     set_env("LC_MESSAGES", std::nullopt);
   }
   void TearDown() override {
+    // The timers the marks and the spelling hold are on the fake clock, which goes before the state does.
+    if (state.marks) state.marks->flush();
+    state.spelling.reset();
+    state.marks.reset();
     GuiTest::TearDown();
     for (const auto& [name, value] : saved_env) {
       if (value)
@@ -242,7 +246,7 @@ TEST_F(SpellingTest, TheSwitchAndTheLanguagesAreSavedAndTakeEffect) {
   const Step steps[] = {
       {"Check Spelling", false, {}, {{"spelling", false}, {"languages", {"en_US"}}}},
       {"Check Spelling", false, {"speling"}, {{"spelling", true}, {"languages", {"en_US"}}}},
-      {"en_US", true, {}, {{"spelling", true}, {"languages", nlohmann::json::array()}}},
+      {"en_US", true, {}, {{"spelling", true}}},  // no language: none is written
       {"en_US", true, {"speling"}, {{"spelling", true}, {"languages", {"en_US"}}}},
   };
   for (const Step& step : steps) {
