@@ -6,8 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -256,6 +258,39 @@ TEST_F(SpellingTest, TheSwitchAndTheLanguagesAreSavedAndTakeEffect) {
     EXPECT_EQ(preferences(), step.saved) << step.label;
   }
   EXPECT_TRUE(take_lines().empty());
+}
+
+/// A checker without a single dictionary installed.
+struct NoDictionaries : core::SpellChecker {
+  std::vector<std::string> installed_languages() override { return {}; }
+  void use_languages(const std::vector<std::string>& languages, std::vector<core::DictionaryFailure>* failures) override {
+    for (const std::string& language : languages) failures->push_back({language, "not installed"});
+  }
+  std::vector<std::string> languages() const override { return {}; }
+  bool check(std::string_view) override { return true; }
+  std::vector<std::string> suggest(std::string_view) override { return {}; }
+  void add_to_personal(std::string_view) override {}
+  void ignore_for_session(std::string_view) override {}
+};
+
+TEST_F(SpellingTest, WithoutDictionariesTheLanguagesSaySoAndNothingIsMarked) {
+  start();
+  take_lines();
+  state.spelling = app::make_owned<editing::Spelling>(
+      state, [] { return std::make_unique<NoDictionaries>(); }, [](const char* name) -> const char* {
+        return std::string_view(name) == "LANG" ? "en_US.UTF-8" : nullptr;
+      });
+  editing::start_spelling(state);
+  ASSERT_TRUE(pump_until([&] { return state.spelling->ready(); }));
+  EXPECT_FALSE(state.spelling->on());
+  EXPECT_TRUE(take_lines().empty());
+  app::update_context_menu(state, "1.0");
+  EXPECT_GE(menu_entry("Check Spelling"), 0);
+  std::string languages = languages_menu();
+  ASSERT_FALSE(languages.empty());
+  EXPECT_EQ(tcl({languages, "index", "end"}), "0");
+  EXPECT_EQ(tcl({languages, "entrycget", 0, "-label"}), "No dictionaries installed");
+  EXPECT_EQ(tcl({languages, "entrycget", 0, "-state"}), "disabled");
 }
 
 struct StartCase {
