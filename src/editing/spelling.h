@@ -9,10 +9,11 @@
 // nothing is marked.
 //
 // The word being typed is left alone: a word the cursor is in or at the end of
-// is not marked while the text changed less than WORD_PAUSE_MS ago. It is
-// checked once the cursor leaves it (looked at every HELD_WORD_POLL_MS) or
-// once typing has paused that long, so a pause in the middle of a word never
-// underlines its first letters.
+// is not marked while the text changed less than WORD_PAUSE_MS ago (counted
+// from the first pass that saw the change, itself MARK_PAUSE_MS after the last
+// key). It is checked once the cursor leaves it (looked at every
+// HELD_WORD_POLL_MS) or once typing has paused that long, so a pause in the
+// middle of a word never underlines its first letters.
 #pragma once
 
 #include <cstdint>
