@@ -23,9 +23,11 @@
 #include "editing/line_marks.h"
 #include "editing/lists.h"
 #include "editing/links.h"
+#include "editing/spelling.h"
 #include "editing/undo.h"
 #include "mini/mini_window.h"
 #include "state/commands.h"
+#include "state/preferences.h"
 #include "storage/note_store.h"
 #include "themes/stored_theme.h"
 #include "themes/theme_switch.h"
@@ -98,6 +100,16 @@ void make_editor_owners(AppState& state) {
   state.marks = make_owned<editing::LineMarks>(state);
   state.lists = make_owned<editing::Lists>(state);
   state.links = make_owned<editing::LinkOpeners>();
+  editing::make_spelling(state);
+}
+
+/// Loads the user's preferences (a small file, read before the first paint).
+void load_preferences(AppState& state, core::Env& env) {
+  std::string path;
+  std::string ignored;  // no home directory: the data directory could not be found either
+  preferences_path(&path, &ignored);
+  state.preferences = make_owned<PreferencesKeeper>(env.disk(), path);
+  state.preferences->load();
 }
 
 /// Registers the commands of the table's actions, then binds every key of the table.
@@ -111,6 +123,7 @@ void register_key_bindings(AppState& state) {
   register_edit_commands(state);
   editing::register_list_commands(state);
   editing::register_links(state);
+  editing::register_spelling(state);
   bind_keys(state);
 }
 
@@ -179,6 +192,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::
   state.settings_path = paths.settings_path;
   state.session = make_owned<storage::NoteSession>(storage::editor_window(state), env, *state.timers, paths,
                                                    state.changes);
+  load_preferences(state, env);
   core::remove_leftover_temp_files(env.disk(), state.data_dir);
   const themes::SavedTheme saved = themes::saved_theme(state);
   // What the first paint shows is made in the saved theme's colours, as a switch to it would colour it.
@@ -290,6 +304,8 @@ int run_pennywren(int argc, char** argv) {
     storage::enable_background_saves(state);
     storage::prune_earlier_versions(state);
   });
+  // The dictionaries load on a thread of their own once the window has painted.
+  state.views.after_first_paint.push_back([&state] { editing::start_spelling(state); });
   storage::watch_note_file(state);
   serve_raise_requests(state, life);
   end_on_signals(state, life);

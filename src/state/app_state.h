@@ -30,12 +30,15 @@ class FindBar;
 class LineMarks;
 class Lists;
 class LinkOpeners;
+class Spelling;
 }  // namespace editing
 namespace storage {
 class NoteSession;
 }
 
 namespace app {
+
+class PreferencesKeeper;
 
 /// The mini window on show and its editor, absent until one is opened; only the mini window changes them.
 struct MiniWindows {
@@ -74,6 +77,10 @@ struct AppState {
   Owned<editing::Lists> lists = no_owner<editing::Lists>();
   // The link openers still running (editing/links.h), made at start-up.
   Owned<editing::LinkOpeners> links = no_owner<editing::LinkOpeners>();
+  // The main editor's spell checking (editing/spelling.h), made at start-up.
+  Owned<editing::Spelling> spelling = no_owner<editing::Spelling>();
+  // The user's preferences (state/preferences.h), loaded at start-up.
+  Owned<PreferencesKeeper> preferences = no_owner<PreferencesKeeper>();
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;

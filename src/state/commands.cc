@@ -173,6 +173,13 @@ const Action ACTIONS[] = {
      .command = OPEN_LINK_AT_POINTER_COMMAND,
      .args = KeyArgs::pointer,
      .keys = {{{modified, "Button-1", false, editor}}}},
+    // Spelling: entries the context menu shows over a misspelled word and at its bottom; a suggestion's
+    // entry is labelled with the suggestion itself.
+    {.name = "Spelling suggestion", .command = SPELL_REPLACE_COMMAND},
+    {.name = "Add to Dictionary", .command = SPELL_ADD_WORD_COMMAND},
+    {.name = "Ignore All", .command = SPELL_IGNORE_WORD_COMMAND},
+    {.name = "Check Spelling", .command = SPELL_TOGGLE_COMMAND},
+    {.name = "Spelling language", .command = SPELL_LANGUAGE_COMMAND},
 };
 
 }  // namespace

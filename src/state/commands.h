@@ -78,6 +78,18 @@ inline constexpr const char* COPY_LINK_ADDRESS_COMMAND = "copy_link_address";
 /// places the insertion cursor there, as Tk's own Control+click does.
 inline constexpr const char* OPEN_LINK_AT_POINTER_COMMAND = "open_link_at_pointer";
 
+// Spelling (editing/spelling.cc); the context menu's spelling entries run them with their arguments as words.
+/// Replaces a misspelled word: start, end, the word the menu was made for, its replacement.
+inline constexpr const char* SPELL_REPLACE_COMMAND = "spelling_replace";
+/// Adds its one argument, a word, to the personal word list.
+inline constexpr const char* SPELL_ADD_WORD_COMMAND = "spelling_add_word";
+/// Accepts its one argument, a word, until the program ends.
+inline constexpr const char* SPELL_IGNORE_WORD_COMMAND = "spelling_ignore_word";
+/// Turns spell checking on or off.
+inline constexpr const char* SPELL_TOGGLE_COMMAND = "spelling_toggle";
+/// Turns the dictionary of its one argument, a language ("en_US"), on or off.
+inline constexpr const char* SPELL_LANGUAGE_COMMAND = "spelling_language";
+
 // Bind tags of the table's keys (besides the widgets' own paths).
 /// The main editor's keys tag: right after the editor's own tag and before Tk's Text class, so that a
 /// `break` there keeps Tk from also moving the cursor (Control+B), inserting a tab (Control+I) or

@@ -26,6 +26,8 @@ inline constexpr std::string_view BANNER_TEXT_COLOR = DARK_TEXT_COLOR;
 /// Background and text colour of the find bar's matches in the editor, the same in every theme.
 inline constexpr std::string_view FIND_MATCH_BACKGROUND = "#f2c94c";
 inline constexpr std::string_view FIND_MATCH_TEXT_COLOR = DARK_TEXT_COLOR;
+/// Colour of a misspelled word's underline until a theme sets one.
+inline constexpr std::string_view MISSPELLED_UNDERLINE_COLOR = "#e5484d";
 /// Text colour of the settings view's "Themes" label until a theme sets one.
 inline constexpr std::string_view THEME_LABEL_TEXT_COLOR = PURE_WHITE;
 /// Text colour of the settings view's theme buttons, which no theme changes.
