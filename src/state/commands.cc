@@ -105,6 +105,11 @@ const Action ACTIONS[] = {
     {.name = "Mini window", .command = OPEN_MINI_COMMAND, .keys = {{{modified, "s", false, top, command}}}},
     // Every key released in the editor arms the save, the one of a key that changed nothing included.
     {.name = "Save", .command = SAVE_SOON_COMMAND, .keys = {{{plain, "KeyRelease", false, editor, command}}}},
+
+    // Searching the notes list. Their keys (Return and keypad Enter, Escape) are the list's own, on
+    // NOTES_LIST_KEYS_TAG: the list binds them with these rows' scripts when it builds its field.
+    {.name = "Open found note", .command = NOTES_SEARCH_OPEN_COMMAND, .args = KeyArgs::widget},
+    {.name = "Clear search", .command = NOTES_SEARCH_ESCAPE_COMMAND},
 };
 
 }  // namespace
