@@ -42,6 +42,24 @@ std::size_t decode_at(std::string_view text, std::size_t i, char32_t* c) {
 
 std::size_t encoded_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
+void encode(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
 /// Returns the length of the character at `i` (a malformed byte counts as one).
 std::size_t char_length(std::string_view text, std::size_t i) {
   char32_t c;
@@ -104,6 +122,35 @@ std::size_t forward_chars(std::string_view text, std::size_t from, std::size_t c
 }
 
 }  // namespace
+
+std::string fold_for_search(std::string_view text) {
+  // A fold makes a character at most half as long again (two bytes to three), so the result fits in
+  // this much room, written without a check per byte.
+  std::string folded(text.size() + text.size() / 2 + 4, '\0');
+  char* out = folded.data();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      *out++ = static_cast<char>(static_cast<unsigned>(byte - 'A') < 26u ? byte + ('a' - 'A') : byte);
+      ++i;
+      continue;
+    }
+    char32_t c;
+    std::size_t length = decode_at(text, i, &c);
+    if (length == 0) {
+      *out++ = static_cast<char>(byte);  // not well-formed: copied as fold_case copies it
+      ++i;
+      continue;
+    }
+    std::string one;
+    encode(fold_case(c), &one);
+    for (char b : one) *out++ = b;
+    i += length;
+  }
+  folded.resize(static_cast<std::size_t>(out - folded.data()));
+  return folded;
+}
 
 std::vector<std::string> search_words(std::string_view typed) {
   std::vector<std::string> words;

@@ -21,6 +21,9 @@ inline constexpr std::string_view SNIPPET_CUT = "\u2026";
 /// breaks separate them. No words means no search.
 std::vector<std::string> search_words(std::string_view typed);
 
+/// Returns core::fold_case(text), byte for byte, faster on text that is mostly ASCII (as notes are).
+std::string fold_for_search(std::string_view text);
+
 /// A match in a folded text, in bytes of that text.
 struct TextMatch {
   std::size_t at = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <span>
@@ -12,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/case_fold.h"
 #include "core/data_files.h"
 #include "core/note_file.h"
 #include "core/note_search.h"
@@ -37,8 +37,14 @@ constexpr const char* QUERY_CHANGED_COMMAND = "pw_notes_search_changed";
 // The packing of an entry's button, and of the snippet under it.
 constexpr int ENTRY_PADX = 10;
 constexpr int ENTRY_PADY = 2;
+constexpr int SNIPPET_INDENT = 18;
 // Texts matched in one go before the worker looks for a newer query.
 constexpr std::size_t MATCH_SLICE = 64;
+// Files read in one go before a reader looks for a newer opening.
+constexpr std::size_t STALE_CHECK_FILES = 16;
+// The threads that read one opening's files, at most, and the fewest files worth a thread of their own.
+constexpr std::size_t READ_THREADS = 4;
+constexpr std::size_t MIN_FILES_PER_SLICE = 128;
 
 /// One listed entry and its modification time.
 struct ListedEntry {
@@ -395,19 +401,39 @@ std::optional<NotesSearch::Results> NotesSearch::work(const Query& query) {
       paths = paths_;
   }
   if (!texts) {
-    // Each file is read once per opening; a newer opening (or the end) stops the reading.
+    // Each file is read once per opening, in slices on a few threads at once (most of the time goes
+    // to taking each text out of its JSON and folding it); a newer opening (or the end) stops them.
     auto read = std::make_shared<Texts>(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (opening_ != query.opening) return std::nullopt;
+    std::atomic<bool> stale{false};
+    auto read_slice = [this, &paths, &read, &stale, &query](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to && !stale; ++i) {
+        if ((i - from) % STALE_CHECK_FILES == 0) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (opening_ != query.opening) stale = true;
+        }
+        Text& text = (*read)[i];
+        text.readable = read_note_text(disk_, paths[i], &text.text);
+        if (text.readable) text.folded = core::fold_for_search(text.text);
       }
-      Text& text = (*read)[i];
-      text.readable = read_note_text(disk_, paths[i], &text.text);
-      if (text.readable) text.folded = core::fold_case(text.text);
+    };
+    std::size_t slices = std::clamp<std::size_t>(paths.size() / MIN_FILES_PER_SLICE, 1, READ_THREADS);
+    std::vector<std::thread> helpers;
+    std::vector<std::pair<std::size_t, std::size_t>> inline_slices;
+    for (std::size_t k = 1; k < slices; ++k) {
+      std::size_t from = paths.size() * k / slices;
+      std::size_t to = paths.size() * (k + 1) / slices;
+      std::thread helper;
+      core::Error err;
+      if (state_.env->start_thread([&read_slice, from, to] { read_slice(from, to); }, &helper, &err))
+        helpers.push_back(std::move(helper));
+      else
+        inline_slices.emplace_back(from, to);  // no thread to be had: this one reads it
     }
+    read_slice(0, paths.size() / slices);
+    for (const auto& [from, to] : inline_slices) read_slice(from, to);
+    for (std::thread& helper : helpers) helper.join();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (opening_ != query.opening) return std::nullopt;
+    if (stale || opening_ != query.opening) return std::nullopt;
     texts_ = read;
     texts_opening_ = query.opening;
     texts = read;
@@ -490,6 +516,10 @@ void NotesSearch::show_hits(const std::vector<SearchHit>& hits) {
   clear_rows();
   searching_ = true;
   shown_.clear();
+  // Every row found goes into one pack call, each button followed by its snippet; the snippet's indent
+  // is its own padding, so both pack alike.
+  std::vector<tk::Arg> pack;
+  pack.emplace_back("pack");
   for (const SearchHit& hit : hits) {
     if (hit.entry >= buttons_.size()) continue;
     const std::string& button = buttons_[hit.entry];
@@ -497,17 +527,25 @@ void NotesSearch::show_hits(const std::vector<SearchHit>& hits) {
     if (snippet.empty()) {
       snippet = button + "_snippet";
       widgets::create_label(interp, snippet, hit.snippet, widgets::EMPTY_LIST_TEXT_COLOR);
-      tk::call(interp, {snippet, "configure", "-anchor", "w", "-justify", "left"});
+      tk::call(interp, {snippet, "configure", "-anchor", "w", "-justify", "left", "-padx", SNIPPET_INDENT});
       widgets::scroll_with_wheel(interp, frame, snippet);
       // A click on the snippet is a click on its entry.
       tk::call(interp, {"bind", snippet, "<Button-1>", tk::make_list({button, "invoke"})});
     } else {
       tk::call(interp, {snippet, "configure", "-text", hit.snippet});
     }
-    tk::call(interp, {"pack", button, "-fill", "x", "-pady", ENTRY_PADY, "-padx", ENTRY_PADX});
-    tk::call(interp, {"pack", snippet, "-fill", "x", "-padx", tk::make_list({ENTRY_PADX + 18, ENTRY_PADX}), "-pady",
-                      tk::make_list({0, 4})});
+    pack.emplace_back(button);
+    pack.emplace_back(snippet);
     shown_.push_back(button);
+  }
+  if (pack.size() > 1) {
+    pack.emplace_back("-fill");
+    pack.emplace_back("x");
+    pack.emplace_back("-pady");
+    pack.emplace_back(ENTRY_PADY);
+    pack.emplace_back("-padx");
+    pack.emplace_back(ENTRY_PADX);
+    tk::call_words(interp, pack);
   }
   if (hits.empty()) {
     std::string none = no_match_path(state_);

@@ -30,6 +30,20 @@ TEST(NoteSearchTest, TheWordsOfAQuery) {
   for (const Case& c : cases) EXPECT_EQ(core::search_words(c.typed), c.words) << c.typed;
 }
 
+// The search folds with a faster loop of its own; it must give fold_case's bytes exactly, since snippets
+// map the folded text back onto the note's characters.
+TEST(NoteSearchTest, FoldingForSearchIsFoldCase) {
+  const char* texts[] = {
+      "",
+      "Plain ASCII, With Capitals 123\n",
+      "Der \xc3\x84rger \xce\xa3\xce\x9f\xce\xa6\xce\x9f\xce\xa3 \xd0\x96\xd0\xa3\xd0\x9a",
+      "\xe2\x84\xaa Kelvin shrinks, \xc8\xba grows",                 // folds of other lengths
+      "\xf0\x9f\x98\x80 emoji \xf0\x90\x90\x80 Deseret",      // four-byte characters, one with a fold
+      "stray \xff\xc3 bytes \xe2\x82 cut \xed\xa0\x80 surrogate \xc3",  // malformed, kept as they are
+  };
+  for (const char* text : texts) EXPECT_EQ(core::fold_for_search(text), core::fold_case(text)) << text;
+}
+
 TEST(NoteSearchTest, ATextMustHoldEveryWordIgnoringCase) {
   struct Case {
     const char* text;
@@ -57,7 +71,7 @@ TEST(NoteSearchTest, ATextMustHoldEveryWordIgnoringCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.typed);
-    std::string folded = core::fold_case(c.text);
+    std::string folded = core::fold_for_search(c.text);
     core::TextMatch first;
     bool found = core::holds_every_word(folded, core::search_words(c.typed), &first);
     EXPECT_EQ(found, c.found);
