@@ -1,6 +1,7 @@
 #include "storage/notes_list.h"
 
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ constexpr std::size_t STALE_CHECK_FILES = 16;
 // The threads that read one opening's files, at most, and the fewest files worth a thread of their own.
 constexpr std::size_t READ_THREADS = 4;
 constexpr std::size_t MIN_FILES_PER_SLICE = 128;
+// How much lower than the UI thread the worker and its readers run.
+constexpr int WORKER_NICENESS = 5;
 
 /// One listed entry and its modification time.
 struct ListedEntry {
@@ -171,12 +174,14 @@ void bind_list_keys(app::AppState& state) {
 
 /// Shows the placeholder while the field is empty, and hides it once anything is typed.
 void show_placeholder(app::AppState& state, bool empty) {
+  bool& drawn = state.notes_search->placeholder_drawn;
+  if (empty == drawn) return;
   std::string hint = placeholder_path(state);
-  bool placed = tk::call(state.interp, {"winfo", "manager", hint}) == "place";
-  if (empty && !placed)
+  if (empty)
     tk::call(state.interp, {"place", hint, "-in", search_field_path(state), "-x", 6, "-rely", "0.5", "-anchor", "w"});
-  else if (!empty && placed)
+  else
     tk::call(state.interp, {"place", "forget", hint});
+  drawn = empty;
 }
 
 /// Makes the search field above the list, once: an entry, and the placeholder drawn over it as a label of
@@ -198,9 +203,10 @@ void create_search_field(app::AppState& state) {
   widgets::add_bind_tag(interp, field, app::NOTES_LIST_KEYS_TAG);
   bind_list_keys(state);
   tk::create_command(interp, QUERY_CHANGED_COMMAND, [&state](const std::vector<std::string>&) {
+    if (!state.notes_search) return;
     std::string typed = tk::call(state.interp, {"set", QUERY_VARIABLE});
     show_placeholder(state, typed.empty());
-    if (state.notes_search) state.notes_search->set_query(typed);
+    state.notes_search->set_query(typed);
   });
   tk::call(interp, {"trace", "add", "variable", QUERY_VARIABLE, "write", QUERY_CHANGED_COMMAND});
   show_placeholder(state, true);
@@ -341,7 +347,7 @@ void NotesSearch::set_query(const std::string& typed) {
   }
   pending_query_ = id;
   if (thread_.joinable()) {
-    changed_.notify_all();
+    changed_.notify_one();
     return;
   }
   // No worker: the search runs here.
@@ -367,6 +373,8 @@ bool NotesSearch::start_worker() {
 }
 
 void NotesSearch::run() {
+  // The worker yields the processor to the UI thread: keys in the field come before the search.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WORKER_NICENESS);
   for (;;) {
     Query query;
     {

@@ -81,6 +81,9 @@ class NotesSearch {
   /// Opens the first entry found once the pending query's results come.
   void open_first_when_found() { open_first_when_found_ = true; }
 
+  /// Whether the field's placeholder is drawn, as the field last drew it (saves asking Tk at every key).
+  bool placeholder_drawn = false;
+
  private:
   struct Text {
     bool readable = false;
