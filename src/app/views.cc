@@ -6,6 +6,8 @@
 
 #include "app/hidden_views.h"
 #include "core/console.h"
+#include "editing/find.h"
+#include "state/commands.h"
 #include "storage/note_store.h"
 #include "storage/notes_list.h"
 #include "tk/call.h"
@@ -57,6 +59,11 @@ void follow_editor_with_focus(AppState& state) {
   // A mini window that holds the focus keeps it: only the main window's focus moves.
   std::string focus = tk::call(interp, {"focus"});
   if (!focus.empty() && tk::call(interp, {"winfo", "toplevel", focus}) != state.window.top) return;
+  // The notes list's search field takes the keys while the list is on show.
+  if (tk::call(interp, {"winfo", "manager", state.window.notes_list_main_frame.outer}) == "pack") {
+    storage::focus_search_field(state);
+    return;
+  }
   bool editor_shown = tk::call(interp, {"winfo", "manager", state.window.editor_view}) == "pack";
   std::string last = tk::call(interp, {"focus", "-lastfor", state.window.top});
   if (editor_shown && last != state.window.textbox)
@@ -71,6 +78,8 @@ void set_current_view(AppState& state, const std::string& view_name) {
   build_hidden_views(state);
   hide_all(state);
   const ViewPlacement* view = find_view(view_name);
+  // The list's search ends with the list: its texts are read anew at the next opening.
+  if (view_name != "notes_list") storage::end_notes_search(state);
   if (view != nullptr && view->rebuilt_first) {
     std::string err;
     if (!storage::populate_notes_list_frame(state, &err)) {
@@ -88,8 +97,11 @@ void set_current_view(AppState& state, const std::string& view_name) {
 }
 
 void load_note_and_return_to_textbox(AppState& state, const std::string& file_path) {
+  // A note opened from a search opens with the find bar holding the words searched for.
+  std::string needle = storage::search_needle(state);
   storage::load_other_note(state, file_path);
   set_current_view(state, "textbox");
+  if (!needle.empty()) editing::open_find_with(state, needle);
 }
 
 void register_view_commands(AppState& state) {
@@ -97,6 +109,13 @@ void register_view_commands(AppState& state) {
     if (args.size() != 1) throw std::invalid_argument(std::string("usage: ") + storage::LOAD_COMMAND + " path");
     auto raw = state.notes_list_raw_paths.find(args[0]);
     load_note_and_return_to_textbox(state, raw != state.notes_list_raw_paths.end() ? raw->second : args[0]);
+  });
+  tk::create_command(state.interp, NOTES_SEARCH_OPEN_COMMAND, [&state](const std::vector<std::string>& args) {
+    if (args.size() != 1) throw std::invalid_argument(std::string("usage: ") + NOTES_SEARCH_OPEN_COMMAND + " widget");
+    storage::open_chosen_entry(state, args[0]);
+  });
+  tk::create_command(state.interp, NOTES_SEARCH_ESCAPE_COMMAND, [&state](const std::vector<std::string>&) {
+    if (!storage::clear_search_field(state)) set_current_view(state, "textbox");
   });
 }
 

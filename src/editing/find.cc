@@ -371,6 +371,15 @@ void FindBar::open() {
   run_search(state, session, true);
 }
 
+void FindBar::open_with(const std::string& needle) {
+  create();
+  // The bar is opened this way right after a load, whose changes are no edits and are not reported to
+  // it: the folded text it kept may be the note before.
+  session_->folded_valid = false;
+  tk::call(state_.interp, {"set", NEEDLE_VARIABLE, needle});
+  open();
+}
+
 void FindBar::close() {
   app::AppState& state = state_;
   std::shared_ptr<FindSession> session = session_;
@@ -424,6 +433,8 @@ void register_find_commands(app::AppState& state) {
 void create_find_bar(app::AppState& state) { state.find->create(); }
 
 void open_find(app::AppState& state) { state.find->open(); }
+
+void open_find_with(app::AppState& state, const std::string& needle) { state.find->open_with(needle); }
 
 void close_find(app::AppState& state) { state.find->close(); }
 

@@ -37,6 +37,9 @@ class FindBar {
   /// Shows the bar in the editor's colours, puts the focus in its entry and finds its text again.
   void open();
 
+  /// Opens the bar as open() does, with `needle` in its entry in place of what it held.
+  void open_with(const std::string& needle);
+
   /// Hides the bar and its highlights; the current match stays selected and the editor takes the focus.
   void close();
 
@@ -77,6 +80,9 @@ void create_find_bar(app::AppState& state);
 
 /// Shows the bar in the editor's colours, puts the focus in its entry and finds its text again.
 void open_find(app::AppState& state);
+
+/// Opens the bar with `needle` in its entry, finds it and highlights its matches.
+void open_find_with(app::AppState& state, const std::string& needle);
 
 /// Hides the bar and its highlights; the current match stays selected and the editor takes the focus.
 void close_find(app::AppState& state);

@@ -34,6 +34,7 @@ class Spelling;
 }  // namespace editing
 namespace storage {
 class NoteSession;
+class NotesSearch;
 }
 
 namespace app {
@@ -84,6 +85,9 @@ struct AppState {
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;
+  // The notes list's search: its field, the texts read for it and the work under way (storage/notes_list.h),
+  // made the first time the list is built.
+  Owned<storage::NotesSearch> notes_search = no_owner<storage::NotesSearch>();
 
   MenuExtras menu_extras;  // what features add to the context menu
   MiniWindows mini;  // the mini window on show, if any

@@ -180,6 +180,10 @@ const Action ACTIONS[] = {
     {.name = "Ignore All", .command = SPELL_IGNORE_WORD_COMMAND},
     {.name = "Check Spelling", .command = SPELL_TOGGLE_COMMAND},
     {.name = "Spelling language", .command = SPELL_LANGUAGE_COMMAND},
+    // Searching the notes list. Their keys (Return and keypad Enter, Escape) are the list's own, on
+    // NOTES_LIST_KEYS_TAG: the list binds them with these rows' scripts when it builds its field.
+    {.name = "Open found note", .command = NOTES_SEARCH_OPEN_COMMAND, .args = KeyArgs::widget},
+    {.name = "Clear search", .command = NOTES_SEARCH_ESCAPE_COMMAND},
 };
 
 }  // namespace

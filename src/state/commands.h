@@ -99,6 +99,16 @@ inline constexpr const char* MAIN_EDITOR_KEYS_TAG = "PwMainEditorKeys";
 /// exist before the (lazily built) entry does, and a `break` there comes before Tk's Entry class.
 inline constexpr const char* FIND_KEYS_TAG = "PwFindKeys";
 
+// Searching the notes list (storage/notes_list.cc binds their keys, app/views.cc runs them).
+/// Opens the note of the list entry the key went to, else the first entry listed; its one argument is
+/// the widget the key went to.
+inline constexpr const char* NOTES_SEARCH_OPEN_COMMAND = "notes_search_open";
+/// Empties the search field; with the field empty, returns to the editor.
+inline constexpr const char* NOTES_SEARCH_ESCAPE_COMMAND = "notes_search_escape";
+/// The bind tag of the search field and the list's entries, which the list puts right after each
+/// one's own tag and binds these rows' keys on.
+inline constexpr const char* NOTES_LIST_KEYS_TAG = "PwNotesListKeys";
+
 /// Where a key is bound.
 enum class KeyPlace {
   editor,       // the main editor's own tag: runs before everything else on the editor

@@ -1,18 +1,30 @@
 #include "storage/notes_list.h"
 
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/data_files.h"
 #include "core/note_file.h"
+#include "core/note_search.h"
+#include "state/commands.h"
 #include "tk/call.h"
+#include "tk/callback.h"
 #include "widgets/contrast.h"
 #include "widgets/flat_button.h"
 #include "widgets/label.h"
 #include "widgets/style.h"
+#include "widgets/text_box.h"
 
 namespace storage {
 
@@ -20,6 +32,22 @@ namespace {
 
 constexpr std::string_view NOTE_SUFFIX = core::NOTE_FILE_EXTENSION;
 constexpr const char* HEADING_FONT = "Helvetica 20 bold";
+// The search field's text lives in this variable; a trace on it notices every change, typed or pasted.
+constexpr const char* QUERY_VARIABLE = "::pw_notes_search";
+constexpr const char* QUERY_CHANGED_COMMAND = "pw_notes_search_changed";
+// The packing of an entry's button, and of the snippet under it.
+constexpr int ENTRY_PADX = 10;
+constexpr int ENTRY_PADY = 2;
+constexpr int SNIPPET_INDENT = 18;
+// Texts matched in one go before the worker looks for a newer query.
+constexpr std::size_t MATCH_SLICE = 64;
+// Files read in one go before a reader looks for a newer opening.
+constexpr std::size_t STALE_CHECK_FILES = 16;
+// The threads that read one opening's files, at most, and the fewest files worth a thread of their own.
+constexpr std::size_t READ_THREADS = 4;
+constexpr std::size_t MIN_FILES_PER_SLICE = 128;
+// How much lower than the UI thread the worker and its readers run.
+constexpr int WORKER_NICENESS = 5;
 
 /// One listed entry and its modification time.
 struct ListedEntry {
@@ -110,8 +138,105 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
   spec.anchor = "w";
   widgets::create_flat_button(state.interp, button, spec);
   widgets::use_readable_text(state.interp, button);
-  tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", 2, "-padx", 10});
+  tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", ENTRY_PADY, "-padx", ENTRY_PADX});
   widgets::scroll_with_wheel(state.interp, frame, button);
+  // Return opens the entry with the focus, Escape goes back to the field or the editor.
+  widgets::add_bind_tag(state.interp, button, app::NOTES_LIST_KEYS_TAG);
+}
+
+std::string placeholder_path(const app::AppState& state) { return state.window.notes_list_main_frame.outer + ".search_hint"; }
+std::string no_match_path(const app::AppState& state) { return state.window.notes_list_main_frame.inner + ".no_match"; }
+
+/// Returns the action of the table that runs `command`.
+const app::Action& action_running(const char* command) {
+  for (const app::Action& action : app::actions())
+    if (std::string_view(action.command) == command) return action;
+  throw std::logic_error(std::string("no action runs ") + command);
+}
+
+/// Binds the field's and the entries' keys on NOTES_LIST_KEYS_TAG, with the scripts of their rows in the
+/// table of actions: Return and keypad Enter open, Escape clears or leaves.
+void bind_list_keys(app::AppState& state) {
+  struct Binding {
+    const char* command;
+    const char* event;
+  };
+  const Binding bindings[] = {{app::NOTES_SEARCH_OPEN_COMMAND, "Return"},
+                              {app::NOTES_SEARCH_OPEN_COMMAND, "KP_Enter"},
+                              {app::NOTES_SEARCH_ESCAPE_COMMAND, "Escape"}};
+  for (const Binding& binding : bindings) {
+    app::Key key{app::KeyForm::plain, binding.event};
+    const app::Action& action = action_running(binding.command);
+    for (const std::string& pattern : app::key_patterns(key))
+      tk::call(state.interp, {"bind", app::NOTES_LIST_KEYS_TAG, pattern, app::key_script(action, key)});
+  }
+}
+
+/// Shows the placeholder while the field is empty, and hides it once anything is typed.
+void show_placeholder(app::AppState& state, bool empty) {
+  bool& drawn = state.notes_search->placeholder_drawn;
+  if (empty == drawn) return;
+  std::string hint = placeholder_path(state);
+  if (empty)
+    tk::call(state.interp, {"place", hint, "-in", search_field_path(state), "-x", 6, "-rely", "0.5", "-anchor", "w"});
+  else
+    tk::call(state.interp, {"place", "forget", hint});
+  drawn = empty;
+}
+
+/// Makes the search field above the list, once: an entry, and the placeholder drawn over it as a label of
+/// its own (the entry's text is only ever what was typed).
+void create_search_field(app::AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  std::string field = search_field_path(state);
+  if (tk::call(interp, {"winfo", "exists", field}) == "1") return;
+  const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
+  tk::call(interp, {"set", QUERY_VARIABLE, ""});
+  tk::call(interp, {"entry", field, "-textvariable", QUERY_VARIABLE, "-relief", "flat", "-borderwidth", 4,
+                    "-highlightthickness", 1});
+  tk::call(interp, {"pack", field, "-side", "top", "-fill", "x", "-padx", ENTRY_PADX, "-pady", tk::make_list({0, 8}),
+                    "-before", frame.scrollbar});
+  std::string hint = placeholder_path(state);
+  widgets::create_label(interp, hint, SEARCH_PLACEHOLDER, widgets::EMPTY_LIST_TEXT_COLOR);
+  // A click on the placeholder is a click in the field.
+  tk::call(interp, {"bind", hint, "<Button-1>", tk::make_list({"focus", field})});
+  widgets::add_bind_tag(interp, field, app::NOTES_LIST_KEYS_TAG);
+  bind_list_keys(state);
+  tk::create_command(interp, QUERY_CHANGED_COMMAND, [&state](const std::vector<std::string>&) {
+    if (!state.notes_search) return;
+    std::string typed = tk::call(state.interp, {"set", QUERY_VARIABLE});
+    show_placeholder(state, typed.empty());
+    state.notes_search->set_query(typed);
+  });
+  tk::call(interp, {"trace", "add", "variable", QUERY_VARIABLE, "write", QUERY_CHANGED_COMMAND});
+  show_placeholder(state, true);
+}
+
+/// Gives the field and its placeholder the list's colours.
+void color_search_field(app::AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  std::string background = tk::call(interp, {state.window.notes_list_main_frame.inner, "cget", "-background"});
+  std::string text = std::string(widgets::DEFAULT_TEXT_COLOR);
+  widgets::Rgb rgb;
+  if (widgets::parse_color(background, &rgb)) text = widgets::readable_text_on(rgb);
+  tk::call(interp, {search_field_path(state), "configure", "-background", background, "-foreground", text,
+                    "-insertbackground", text, "-highlightbackground", widgets::EMPTY_LIST_TEXT_COLOR,
+                    "-highlightcolor", text});
+  tk::call(interp, {placeholder_path(state), "configure", "-background", background});
+}
+
+/// Splits typed text at white space, keeping each word as typed.
+std::vector<std::string> typed_words(const std::string& typed) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (i < typed.size()) {
+    while (i < typed.size() && space(typed[i])) ++i;
+    std::size_t start = i;
+    while (i < typed.size() && !space(typed[i])) ++i;
+    if (i > start) words.push_back(typed.substr(start, i - start));
+  }
+  return words;
 }
 
 }  // namespace
@@ -121,19 +246,361 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err) {
   std::vector<std::string> names;
   if (!list_notes_newest_first(state, &names, err)) return false;
   try {
+    if (!state.notes_search) state.notes_search = app::make_owned<NotesSearch>(state);
+    create_search_field(state);
+    color_search_field(state);
     destroy_content(state);
     state.notes_list_raw_paths.clear();
     add_heading(state);
+    std::vector<std::string> paths;
+    std::vector<std::string> buttons;
     if (names.empty()) {
       add_empty_label(state);
-      return true;
+    } else {
+      for (size_t i = 0; i < names.size(); ++i) {
+        add_entry_button(state, static_cast<int>(i + 1), names[i]);
+        paths.push_back(core::join_path(state.data_dir, names[i]));
+        buttons.push_back(state.window.notes_list_main_frame.inner + ".note" + std::to_string(i + 1));
+      }
     }
-    for (size_t i = 0; i < names.size(); ++i) add_entry_button(state, static_cast<int>(i + 1), names[i]);
+    state.notes_search->begin(std::move(paths), std::move(buttons));
+    tk::call(state.interp, {"set", QUERY_VARIABLE, ""});  // every opening starts with an empty field
   } catch (const std::exception& error) {
     *err = error.what();
     return false;
   }
   return true;
+}
+
+bool read_note_text(core::Disk& disk, const std::string& path, std::string* text) {
+  core::FileInfo info;
+  core::Error err;
+  if (!disk.stat(path, &info, &err) || info.kind != core::FileKind::file || info.size > SEARCH_READ_LIMIT) return false;
+  std::string bytes;
+  // The disk refuses what is no regular file without blocking, whatever stands at the path by now.
+  if (!disk.read_file(path, &bytes, &err) || static_cast<std::int64_t>(bytes.size()) > SEARCH_READ_LIMIT) return false;
+  core::NotePlan plan = core::read_note_json(bytes);
+  if (plan.status != core::NoteReadStatus::ok && plan.status != core::NoteReadStatus::bad_shape) return false;
+  *text = std::move(plan.content);
+  return true;
+}
+
+NotesSearch::NotesSearch(app::AppState& state) : state_(state), disk_(state.env->disk()) {}
+
+NotesSearch::~NotesSearch() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    ++opening_;  // a read under way stops after its file
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  wake_watch_.reset();  // off the event loop before the descriptor closes
+  wake_.reset();
+}
+
+void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string> buttons) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++opening_;
+    paths_ = std::move(paths);
+    texts_.reset();
+    queued_.reset();
+    results_.reset();
+    newest_query_ = ++last_query_;  // work under way turns stale
+  }
+  buttons_ = std::move(buttons);
+  snippets_.assign(buttons_.size(), "");
+  shown_.clear();
+  searching_ = false;
+  needle_.clear();
+  pending_query_ = 0;
+  open_first_when_found_ = false;
+}
+
+void NotesSearch::end() { begin({}, {}); }
+
+void NotesSearch::set_query(const std::string& typed) {
+  std::vector<std::string> words = core::search_words(typed);
+  std::vector<std::string> as_typed = typed_words(typed);
+  needle_.clear();
+  open_first_when_found_ = false;
+  for (const std::string& word : as_typed) needle_ += (needle_.empty() ? "" : " ") + word;
+  std::uint64_t id = ++last_query_;
+  if (words.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      newest_query_ = id;
+      queued_.reset();
+    }
+    pending_query_ = 0;
+    if (searching_) show_every_entry();
+    return;
+  }
+  if (!worker_tried_) start_worker();
+  std::uint64_t opening;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    newest_query_ = id;
+    opening = opening_;
+    if (thread_.joinable()) queued_ = Query{id, opening, words};
+  }
+  pending_query_ = id;
+  if (thread_.joinable()) {
+    changed_.notify_one();
+    return;
+  }
+  // No worker: the search runs here.
+  std::optional<Results> results = work(Query{id, opening, std::move(words)});
+  pending_query_ = 0;
+  if (results) show_hits(results->hits);
+}
+
+std::vector<std::string> NotesSearch::shown_buttons() const { return searching_ ? shown_ : buttons_; }
+
+bool NotesSearch::start_worker() {
+  worker_tried_ = true;
+  int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return false;
+  wake_ = tk::OwnedFd(fd);
+  core::Error err;
+  if (!state_.env->start_thread([this] { run(); }, &thread_, &err)) {
+    wake_.reset();
+    return false;
+  }
+  wake_watch_ = std::make_unique<tk::FdWatch>(wake_.get(), [this] { take_results(); });
+  return true;
+}
+
+void NotesSearch::run() {
+  // The worker yields the processor to the UI thread: keys in the field come before the search.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WORKER_NICENESS);
+  for (;;) {
+    Query query;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this]() REQUIRES(mutex_) { return stopping_ || queued_.has_value(); });
+      if (stopping_) return;
+      query = std::move(*queued_);
+      queued_.reset();
+    }
+    std::optional<Results> results = work(query);
+    if (!results) continue;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (newest_query_ != results->id) continue;
+      results_ = std::move(*results);
+    }
+    std::uint64_t one = 1;
+    while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+std::optional<NotesSearch::Results> NotesSearch::work(const Query& query) {
+  std::shared_ptr<const Texts> texts;
+  std::vector<std::string> paths;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (opening_ != query.opening) return std::nullopt;
+    if (texts_ && texts_opening_ == query.opening)
+      texts = texts_;
+    else
+      paths = paths_;
+  }
+  if (!texts) {
+    // Each file is read once per opening, in slices on a few threads at once (most of the time goes
+    // to taking each text out of its JSON and folding it); a newer opening (or the end) stops them.
+    auto read = std::make_shared<Texts>(paths.size());
+    std::atomic<bool> stale{false};
+    auto read_slice = [this, &paths, &read, &stale, &query](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to && !stale; ++i) {
+        if ((i - from) % STALE_CHECK_FILES == 0) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (opening_ != query.opening) stale = true;
+        }
+        Text& text = (*read)[i];
+        text.readable = read_note_text(disk_, paths[i], &text.text);
+        if (text.readable) text.folded = core::fold_for_search(text.text);
+      }
+    };
+    std::size_t slices = std::clamp<std::size_t>(paths.size() / MIN_FILES_PER_SLICE, 1, READ_THREADS);
+    std::vector<std::thread> helpers;
+    std::vector<std::pair<std::size_t, std::size_t>> inline_slices;
+    for (std::size_t k = 1; k < slices; ++k) {
+      std::size_t from = paths.size() * k / slices;
+      std::size_t to = paths.size() * (k + 1) / slices;
+      std::thread helper;
+      core::Error err;
+      if (state_.env->start_thread([&read_slice, from, to] { read_slice(from, to); }, &helper, &err))
+        helpers.push_back(std::move(helper));
+      else
+        inline_slices.emplace_back(from, to);  // no thread to be had: this one reads it
+    }
+    read_slice(0, paths.size() / slices);
+    for (const auto& [from, to] : inline_slices) read_slice(from, to);
+    for (std::thread& helper : helpers) helper.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stale || opening_ != query.opening) return std::nullopt;
+    texts_ = read;
+    texts_opening_ = query.opening;
+    texts = read;
+  }
+  Results results;
+  results.id = query.id;
+  for (std::size_t i = 0; i < texts->size(); ++i) {
+    if (i % MATCH_SLICE == 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (newest_query_ != query.id) return std::nullopt;
+    }
+    const Text& text = (*texts)[i];
+    core::TextMatch first;
+    if (text.readable && core::holds_every_word(text.folded, query.words, &first))
+      results.hits.push_back(SearchHit{i, core::snippet_around(text.text, text.folded, first)});
+  }
+  return results;
+}
+
+void NotesSearch::take_results() {
+  std::uint64_t count = 0;
+  while (::read(wake_.get(), &count, sizeof count) < 0 && errno == EINTR) {
+  }
+  std::optional<Results> results;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    results.swap(results_);
+  }
+  if (!results || results->id != pending_query_) return;
+  pending_query_ = 0;
+  show_hits(results->hits);
+  if (open_first_when_found_ && !shown_.empty()) {
+    open_first_when_found_ = false;
+    tk::call(state_.interp, {shown_.front(), "invoke"});
+  }
+}
+
+void NotesSearch::clear_rows() {
+  Tcl_Interp* interp = state_.interp;
+  std::vector<tk::Arg> forget;
+  forget.emplace_back("pack");
+  forget.emplace_back("forget");
+  for (const std::string& button : buttons_) forget.emplace_back(button);
+  for (const std::string& snippet : snippets_)
+    if (!snippet.empty()) forget.emplace_back(snippet);
+  if (forget.size() > 2) tk::call_words(interp, forget);
+  tk::call(interp, {"destroy", no_match_path(state_)});
+}
+
+void NotesSearch::show_every_entry() {
+  clear_rows();
+  Tcl_Interp* interp = state_.interp;
+  std::vector<tk::Arg> destroy;
+  destroy.emplace_back("destroy");
+  for (std::string& snippet : snippets_) {
+    if (!snippet.empty()) destroy.emplace_back(snippet);
+    snippet.clear();
+  }
+  if (destroy.size() > 1) tk::call_words(interp, destroy);
+  if (!buttons_.empty()) {
+    std::vector<tk::Arg> pack;
+    pack.emplace_back("pack");
+    for (const std::string& button : buttons_) pack.emplace_back(button);
+    pack.emplace_back("-fill");
+    pack.emplace_back("x");
+    pack.emplace_back("-pady");
+    pack.emplace_back(ENTRY_PADY);
+    pack.emplace_back("-padx");
+    pack.emplace_back(ENTRY_PADX);
+    tk::call_words(interp, pack);
+  }
+  searching_ = false;
+  shown_.clear();
+}
+
+void NotesSearch::show_hits(const std::vector<SearchHit>& hits) {
+  if (buttons_.empty()) return;  // "No notes found." stays
+  Tcl_Interp* interp = state_.interp;
+  const widgets::ScrollFrame& frame = state_.window.notes_list_main_frame;
+  clear_rows();
+  searching_ = true;
+  shown_.clear();
+  // Every row found goes into one pack call, each button followed by its snippet; the snippet's indent
+  // is its own padding, so both pack alike.
+  std::vector<tk::Arg> pack;
+  pack.emplace_back("pack");
+  for (const SearchHit& hit : hits) {
+    if (hit.entry >= buttons_.size()) continue;
+    const std::string& button = buttons_[hit.entry];
+    std::string& snippet = snippets_[hit.entry];
+    if (snippet.empty()) {
+      snippet = button + "_snippet";
+      widgets::create_label(interp, snippet, hit.snippet, widgets::EMPTY_LIST_TEXT_COLOR);
+      tk::call(interp, {snippet, "configure", "-anchor", "w", "-justify", "left", "-padx", SNIPPET_INDENT});
+      widgets::scroll_with_wheel(interp, frame, snippet);
+      // A click on the snippet is a click on its entry.
+      tk::call(interp, {"bind", snippet, "<Button-1>", tk::make_list({button, "invoke"})});
+    } else {
+      tk::call(interp, {snippet, "configure", "-text", hit.snippet});
+    }
+    pack.emplace_back(button);
+    pack.emplace_back(snippet);
+    shown_.push_back(button);
+  }
+  if (pack.size() > 1) {
+    pack.emplace_back("-fill");
+    pack.emplace_back("x");
+    pack.emplace_back("-pady");
+    pack.emplace_back(ENTRY_PADY);
+    pack.emplace_back("-padx");
+    pack.emplace_back(ENTRY_PADX);
+    tk::call_words(interp, pack);
+  }
+  if (hits.empty()) {
+    std::string none = no_match_path(state_);
+    widgets::create_label(interp, none, "No notes match.", widgets::EMPTY_LIST_TEXT_COLOR);
+    tk::call(interp, {"pack", none, "-pady", 5});
+    widgets::scroll_with_wheel(interp, frame, none);
+  }
+}
+
+std::string search_field_path(const app::AppState& state) { return state.window.notes_list_main_frame.outer + ".search"; }
+
+std::string search_needle(const app::AppState& state) { return state.notes_search ? state.notes_search->needle() : ""; }
+
+bool search_pending(const app::AppState& state) { return state.notes_search && state.notes_search->pending(); }
+
+void focus_search_field(app::AppState& state) {
+  std::string field = search_field_path(state);
+  if (tk::call(state.interp, {"winfo", "exists", field}) == "1") tk::call(state.interp, {"focus", field});
+}
+
+bool clear_search_field(app::AppState& state) {
+  if (!state.notes_search) return false;
+  if (tk::call(state.interp, {"set", QUERY_VARIABLE}).empty()) return false;
+  tk::call(state.interp, {"set", QUERY_VARIABLE, ""});
+  return true;
+}
+
+void open_chosen_entry(app::AppState& state, const std::string& widget) {
+  if (!state.notes_search) return;
+  NotesSearch& search = *state.notes_search;
+  std::vector<std::string> shown = search.shown_buttons();
+  std::string button;
+  if (std::find(shown.begin(), shown.end(), widget) != shown.end()) {
+    button = widget;
+  } else if (search.pending()) {
+    search.open_first_when_found();
+    return;
+  } else if (!shown.empty()) {
+    button = shown.front();
+  }
+  if (!button.empty()) tk::call(state.interp, {button, "invoke"});
+}
+
+void end_notes_search(app::AppState& state) {
+  if (!state.notes_search) return;
+  state.notes_search->end();
+  tk::call(state.interp, {"set", QUERY_VARIABLE, ""});
 }
 
 }  // namespace storage

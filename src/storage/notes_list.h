@@ -1,9 +1,21 @@
-// The notes list: one button per ".json" entry of the data directory, newest first.
+// The notes list: one button per ".json" entry of the data directory, newest first, and a search
+// field above it that narrows the list, as it is typed, to the notes holding every typed word.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "core/disk.h"
+#include "core/env.h"
+#include "core/thread_annotations.h"
 #include "state/app_state.h"
+#include "tk/event_loop.h"
 
 namespace storage {
 
@@ -11,8 +23,153 @@ namespace storage {
 /// The application registers it (choosing a note also switches the view).
 inline constexpr const char* LOAD_COMMAND = "load_note_and_return_to_textbox";
 
+/// What the search field shows, dimmed, while nothing is typed in it.
+inline constexpr const char* SEARCH_PLACEHOLDER = "Search notes";
+
+/// The largest file a search reads; bigger ones are left out of it.
+inline constexpr std::int64_t SEARCH_READ_LIMIT = std::int64_t{16} << 20;
+
 /// Rebuilds the notes list content from the data directory; false with `err` when the directory
-/// or an entry's modification time cannot be read (the old content then stays).
+/// or an entry's modification time cannot be read (the old content then stays). The search field
+/// is emptied: the list shows every entry.
 bool populate_notes_list_frame(app::AppState& state, std::string* err);
+
+/// Reads the text of the note at `path` for a search: false for a file that cannot be read as a
+/// note (not a regular file, more than SEARCH_READ_LIMIT bytes, unreadable, no note's JSON).
+/// Thread: any thread; it uses only `disk`.
+bool read_note_text(core::Disk& disk, const std::string& path, std::string* text);
+
+/// One note a search found: its place in the list and the snippet shown under its name.
+struct SearchHit {
+  std::size_t entry = 0;
+  std::string snippet;
+};
+
+/// The notes list's search, held by the application state (`state.notes_search`) and made the first
+/// time the list is built. It reads the listed notes on a thread of its own (through the Env's disk,
+/// which never blocks on what is not a regular file), once per opening of the list, and keeps their
+/// texts until the list is hidden; each query replaces the one before, whose work stops.
+/// Thread: every public member is for the UI thread; the worker thread touches only what `mutex_`
+/// guards and the disk.
+class NotesSearch {
+ public:
+  explicit NotesSearch(app::AppState& state);
+  /// Stops the worker (after the file it is reading) and waits for it.
+  ~NotesSearch();
+  NotesSearch(const NotesSearch&) = delete;
+  NotesSearch& operator=(const NotesSearch&) = delete;
+
+  /// A new opening of the list: the listed files (full paths, in list order) and their buttons.
+  /// Forgets the texts and the query of the opening before.
+  void begin(std::vector<std::string> paths, std::vector<std::string> buttons);
+
+  /// The list is hidden: forgets the texts, the query and the rows.
+  void end();
+
+  /// The field's text changed to `typed`: searches for its words, or shows every entry when there are none.
+  void set_query(const std::string& typed);
+
+  /// Returns the words of the query on show joined by single spaces, as typed; "" when none.
+  const std::string& needle() const { return needle_; }
+
+  /// Returns true while a query waits for its results.
+  bool pending() const { return pending_query_ != 0; }
+
+  /// Returns the buttons on show, top to bottom.
+  std::vector<std::string> shown_buttons() const;
+
+  /// Opens the first entry found once the pending query's results come.
+  void open_first_when_found() { open_first_when_found_ = true; }
+
+  /// Whether the field's placeholder is drawn, as the field last drew it (saves asking Tk at every key).
+  bool placeholder_drawn = false;
+
+ private:
+  struct Text {
+    bool readable = false;
+    std::string text;
+    std::string folded;
+  };
+  using Texts = std::vector<Text>;
+  struct Query {
+    std::uint64_t id = 0;
+    std::uint64_t opening = 0;
+    std::vector<std::string> words;
+  };
+  struct Results {
+    std::uint64_t id = 0;
+    std::vector<SearchHit> hits;
+  };
+
+  /// The worker thread's loop.
+  void run() EXCLUDES(mutex_);
+  /// Reads the texts if the query's opening has none yet, then finds the query's notes; nullopt when a
+  /// newer query or opening made it stale. Runs on the worker (or the UI thread when there is none).
+  std::optional<Results> work(const Query& query) EXCLUDES(mutex_);
+  /// Takes the worker's results (the wake descriptor said there are some) and shows the newest.
+  void take_results() EXCLUDES(mutex_);
+  /// Starts the worker and its wake descriptor; false when either cannot be had.
+  bool start_worker();
+  /// Shows the list's rows as they were built: every button, no snippets.
+  void show_every_entry();
+  /// Shows only the found entries, each with its snippet.
+  void show_hits(const std::vector<SearchHit>& hits);
+  /// Unpacks every row and removes the snippets and the line that says nothing was found.
+  void clear_rows();
+
+  app::AppState& state_;
+  core::Disk& disk_;
+
+  // The UI thread's own.
+  std::vector<std::string> buttons_;    // the list's buttons in list order
+  std::vector<std::string> snippets_;   // the snippet label of each button, "" until made
+  std::vector<std::string> shown_;      // the buttons on show, when a search shows its hits
+  bool searching_ = false;              // the rows show a search's hits
+  std::string needle_;
+  std::uint64_t pending_query_ = 0;     // the query awaiting its results, 0 for none
+  std::uint64_t last_query_ = 0;
+  std::unique_ptr<tk::FdWatch> wake_watch_;
+  bool worker_tried_ = false;
+  bool open_first_when_found_ = false;
+
+  // Shared with the worker.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t opening_ GUARDED_BY(mutex_) = 0;
+  std::vector<std::string> paths_ GUARDED_BY(mutex_);
+  // The texts of the opening on show: the UI thread decides their life (made for an opening, dropped when
+  // the list is hidden); the worker fills them in.
+  std::shared_ptr<const Texts> texts_ GUARDED_BY(mutex_);
+  std::uint64_t texts_opening_ GUARDED_BY(mutex_) = 0;
+  std::optional<Query> queued_ GUARDED_BY(mutex_);
+  std::uint64_t newest_query_ GUARDED_BY(mutex_) = 0;
+  std::optional<Results> results_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  tk::OwnedFd wake_;        // an eventfd, written by the worker when results wait; set before the thread starts
+  std::thread thread_;      // the worker; started on the first query, joined by the destructor
+};
+
+/// Returns the search field's path.
+std::string search_field_path(const app::AppState& state);
+
+/// Returns the words being searched for, joined by single spaces; "" when the field holds none.
+std::string search_needle(const app::AppState& state);
+
+/// Returns true while a typed query waits for its results.
+bool search_pending(const app::AppState& state);
+
+/// Gives the search field the keyboard focus.
+void focus_search_field(app::AppState& state);
+
+/// Empties the search field; false when it was empty already.
+bool clear_search_field(app::AppState& state);
+
+/// Opens an entry as a click on it does, for a key in `widget`: `widget` itself when it is an entry on
+/// show, else the first entry on show. While the typed words wait for their results, the first entry
+/// they find opens when they come (unless more is typed first).
+void open_chosen_entry(app::AppState& state, const std::string& widget);
+
+/// The list is hidden: its search stops and forgets the texts it read.
+void end_notes_search(app::AppState& state);
 
 }  // namespace storage

@@ -1,10 +1,14 @@
 // The notes list: which entries it shows, in which order, how they look, and what choosing one does.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,8 @@
 
 #include "app/views.h"
 #include "core/data_files.h"
+#include "core/note_file.h"
+#include "editing/find.h"
 #include "gui_fixture.h"
 #include "core/disk.h"
 #include "core/forwarding_disk.h"
@@ -341,6 +347,368 @@ TEST_F(NotesListTest, TheWheelOverAnEntryScrollsALongList) {
   tcl({"event", "generate", entry, "<Button-4>"});
   tcl({"update"});
   EXPECT_EQ(tk::call_list(interp, {frame.canvas, "yview"}).front(), "0.0");
+}
+
+// The search field above the list.
+
+/// Counts the files read; blocks every read while `held` (until released). Thread: any thread.
+struct CountingDisk : ForwardingDisk {
+  std::atomic<int> reads{0};
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+
+  bool read_file(const std::string& p, std::string* c, core::Error* e) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [this] { return !held; });
+    }
+    ++reads;
+    return real.read_file(p, c, e);
+  }
+  void hold(bool on) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      held = on;
+    }
+    changed.notify_all();
+  }
+};
+
+struct NotesSearchTest : NotesListTest {
+  /// Returns a note file's bytes holding `text`.
+  static std::string note(const std::string& text) { return core::write_note_json(core::NoteData{text, {}}); }
+
+  /// Writes notes newest first: each one a second older than the one before.
+  void write_notes(const std::vector<std::pair<std::string, std::string>>& notes) {
+    long seconds = 50000;
+    for (const auto& [name, text] : notes) {
+      write_file(name, note(text));
+      set_mtime(name, seconds--);
+    }
+  }
+
+  std::string field() { return storage::search_field_path(state); }
+
+  /// Puts `typed` in the field in place of what it held, as typing or pasting does, and waits for the results.
+  void search(const std::string& typed) {
+    set_field(typed);
+    ASSERT_TRUE(pump_until([&] { return !storage::search_pending(state); })) << "no results for " << typed;
+    drain();
+  }
+  void set_field(const std::string& typed) {
+    tcl({field(), "delete", 0, "end"});
+    if (!typed.empty()) tcl({field(), "insert", "end", typed});
+  }
+
+  /// Presses and releases a key in `widget`, which has the keyboard focus (once shown: Tk sends no keys
+  /// to a window that is not mapped yet).
+  void press(const std::string& widget, const char* keysym) {
+    wait_mapped(widget);
+    tcl({"focus", "-force", widget});
+    tcl({"event", "generate", widget, "<KeyPress>", "-keysym", keysym});
+    tcl({"event", "generate", widget, "<KeyRelease>", "-keysym", keysym});
+    drain();
+  }
+
+  /// Returns the labels of the buttons on show, top to bottom (packed ones only).
+  std::vector<std::string> shown_labels() {
+    std::vector<std::string> texts;
+    for (const std::string& child : tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner}))
+      if (tcl({"winfo", "class", child}) == "Button") texts.push_back(tcl({child, "cget", "-text"}));
+    return texts;
+  }
+
+  /// Returns the texts of the labels packed under the buttons, top to bottom (heading excepted).
+  std::vector<std::string> shown_snippets() {
+    std::vector<std::string> texts;
+    std::vector<std::string> packed = tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner});
+    for (size_t i = 1; i < packed.size(); ++i)
+      if (tcl({"winfo", "class", packed[i]}) == "Label") texts.push_back(tcl({packed[i], "cget", "-text"}));
+    return texts;
+  }
+
+  std::string placeholder_text() {
+    for (const std::string& slave : tk::call_list(interp, {"place", "slaves", field()}))
+      return tcl({slave, "cget", "-text"});
+    return "";
+  }
+};
+
+TEST_F(NotesSearchTest, TheFieldHasTheFocusAndAPlaceholderThatIsNoText) {
+  start_with_only_my_files();
+  write_notes({{"a.json", "Search notes\n"}, {"b.json", "other one\n"}});
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    app::toggle_notes_list(state);
+    tcl({"update"});
+    EXPECT_EQ(tcl({"focus", "-lastfor", state.window.top}), field());
+    EXPECT_EQ(placeholder_text(), "Search notes");
+    EXPECT_EQ(tcl({field(), "get"}), "");
+    EXPECT_EQ(shown_labels(), (std::vector<std::string>{"a", "b"}));
+    // The placeholder goes with the first typed character and comes back with the last one deleted.
+    search("o");
+    EXPECT_EQ(placeholder_text(), "");
+    EXPECT_EQ(shown_labels(), (std::vector<std::string>{"a", "b"}));
+    search("oth");
+    EXPECT_EQ(shown_labels(), (std::vector<std::string>{"b"}));
+    search("");
+    EXPECT_EQ(placeholder_text(), "Search notes");
+    EXPECT_EQ(shown_labels(), (std::vector<std::string>{"a", "b"}));
+    // Typed text stays until the list is hidden; the next opening starts empty.
+    search("oth");
+    app::toggle_notes_list(state);
+    tcl({"update"});
+    EXPECT_EQ(tcl({"focus", "-lastfor", state.window.top}), state.window.textbox);
+  }
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: notes_list", "Current view set to: textbox",
+                                                    "Current view set to: notes_list", "Current view set to: textbox"}));
+}
+
+TEST_F(NotesSearchTest, EveryWordIgnoringCaseKeepingTheOrder) {
+  start_with_only_my_files();
+  write_notes({
+      {"groceries.json", "Buy Apples and pears\nand milk\n"},
+      {"notes-conflict-20260101-120000.json", "apple pie recipe\n"},
+      {"letter.json", "Der \xc3\x84rger w\xc3\xa4" "chst.\nGr\xc3\xbc\xc3\x9f" "e\n"},
+      {"empty.json", ""},
+      {"old.json", "PEARS are ripe in autumn\n"},
+  });
+  write_file(core::SETTINGS_FILE_NAME, "{\"theme\": \"dark\"}");
+  set_mtime(core::SETTINGS_FILE_NAME, 60000);
+  app::toggle_notes_list(state);
+  take_lines();
+  struct Case {
+    const char* typed;
+    std::vector<std::string> labels;
+    std::vector<std::string> snippets;
+  };
+  const Case cases[] = {
+      {"apple", {"groceries", "notes-conflict-20260101-120000"}, {"Buy Apples and pears and milk", "apple pie recipe"}},
+      {"PEARS", {"groceries", "old"}, {"Buy Apples and pears and milk", "PEARS are ripe in autumn"}},
+      {"  pears   apples ", {"groceries"}, {"Buy Apples and pears and milk"}},
+      {"milk pie", {}, {"No notes match."}},
+      {"\xc3\xa4RGER", {"letter"}, {"Der \xc3\x84rger w\xc3\xa4" "chst. Gr\xc3\xbc\xc3\x9f" "e"}},
+      {"GR\xc3\x9c\xc3\x9f" "E", {"letter"}, {"Der \xc3\x84rger w\xc3\xa4" "chst. Gr\xc3\xbc\xc3\x9f" "e"}},
+      {"theme", {}, {"No notes match."}},  // settings.json has no text
+      {"e", {"groceries", "notes-conflict-20260101-120000", "letter", "old"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    search(c.typed);
+    EXPECT_EQ(shown_labels(), c.labels);
+    if (!c.snippets.empty()) {
+      EXPECT_EQ(shown_snippets(), c.snippets);
+    }
+  }
+  EXPECT_EQ(state.views.current, "notes_list");
+  EXPECT_TRUE(take_lines().empty());
+}
+
+TEST_F(NotesSearchTest, SnippetsAreOneLineAroundTheFirstMatch) {
+  start_with_only_my_files();
+  std::string before(100, 'b');
+  std::string after(100, 'a');
+  write_notes({{"long.json", before + "\nThe Needle here\n" + after + "\n"}});
+  app::toggle_notes_list(state);
+  search("needle");
+  std::string cut = "\u2026";
+  EXPECT_EQ(shown_snippets(), (std::vector<std::string>{cut + std::string(19, 'b') + " The Needle here " +
+                                                        std::string(44, 'a') + cut}));
+  // The snippet is packed right under its entry's button, and a click on it opens the entry.
+  std::vector<std::string> packed = tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner});
+  ASSERT_EQ(packed.size(), 3u);
+  EXPECT_EQ(tcl({packed[1], "cget", "-text"}), "long");
+  EXPECT_EQ(tcl({packed[2], "cget", "-foreground"}), "gray");
+  EXPECT_TRUE(scrolls_with_wheel(packed[2]));
+  take_lines();
+  tcl({"update"});
+  tcl({"event", "generate", packed[2], "<Button-1>"});
+  drain();
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + path("long.json"),
+                                                    "Current view set to: textbox"}));
+}
+
+// What cannot be read as a note is left out of a search, without a word on the console: a FIFO (which
+// must not block), a file without read permission, a directory, bytes that are no note, a huge file.
+TEST_F(NotesSearchTest, FilesThatAreNoReadableNoteAreHiddenQuietly) {
+  start_with_only_my_files();
+  write_notes({{"good.json", "a word here\n"}, {"locked.json", "a word here\n"}});
+  write_file("broken.json", "{\"content\": \"a word");
+  write_file("latin1.json", "{\"content\": \"a word \xe9\"}");
+  write_file("list.json", "[\"a word\"]");
+  ASSERT_EQ(mkfifo(path("fifo.json").c_str(), 0600), 0);
+  fs::create_directory(path("dir.json"));
+  {
+    std::string huge = note("a word here " + std::string(storage::SEARCH_READ_LIMIT, 'x'));
+    write_file("huge.json", huge);
+  }
+  chmod(path("locked.json").c_str(), 0);
+  bool root = geteuid() == 0;  // root reads a file whatever its permissions
+  app::toggle_notes_list(state);
+  take_lines();
+  for (const char* typed : {"word", "wor", "WORD HERE"}) {
+    SCOPED_TRACE(typed);
+    search(typed);
+    std::vector<std::string> expected = {"good"};
+    if (root) expected.push_back("locked");
+    std::vector<std::string> shown = shown_labels();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(take_lines().empty());
+  }
+  // The empty field lists them all again, as always.
+  search("");
+  EXPECT_EQ(shown_labels().size(), 8u);
+  chmod(path("locked.json").c_str(), 0600);
+}
+
+TEST_F(NotesSearchTest, ReturnOpensTheFirstEntryWithTheWordsInTheFindBar) {
+  start_with_only_my_files();
+  write_notes({{"first.json", "one apple, then Apple pie\n"}, {"second.json", "an apple a day\n"}, {"third.json", "plums\n"}});
+  struct Case {
+    const char* what;
+    bool from_field;  // else from the second entry, with the focus on it
+    const char* opened;
+  };
+  const Case cases[] = {{"Return in the field", true, "first.json"}, {"Return on an entry", false, "second.json"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    app::set_current_view(state, "notes_list");
+    search("  APPLE ");
+    ASSERT_EQ(shown_labels(), (std::vector<std::string>{"first", "second"}));
+    take_lines();
+    press(c.from_field ? field() : button_labelled("second"), "Return");
+    EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + path(c.opened),
+                                                      "Current view set to: textbox"}));
+    EXPECT_TRUE(editor_on_show());
+    EXPECT_TRUE(editing::find_bar_open(state));
+    EXPECT_EQ(tcl({editing::find_entry_path(state), "get"}), "APPLE");
+    std::string expected = c.from_field ? "1.4 1.9 1.16 1.21" : "1.3 1.8";
+    EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", editing::FIND_MATCH_TAG}), expected);
+    editing::close_find(state);
+  }
+  // Without a search, a chosen note opens without the find bar, as always.
+  app::set_current_view(state, "notes_list");
+  take_lines();
+  press(field(), "Return");
+  EXPECT_EQ(take_lines().size(), 2u);
+  EXPECT_FALSE(editing::find_bar_open(state));
+}
+
+TEST_F(NotesSearchTest, ReturnBeforeTheResultsOpensTheFirstFoundWhenTheyCome) {
+  CountingDisk counting;
+  disk = &counting;
+  start_with_only_my_files();
+  write_notes({{"first.json", "nothing\n"}, {"second.json", "the word\n"}});
+  app::toggle_notes_list(state);
+  take_lines();
+  counting.hold(true);
+  set_field("word");
+  press(field(), "Return");
+  EXPECT_TRUE(storage::search_pending(state));
+  EXPECT_TRUE(take_lines().empty());  // the first entry listed is no result
+  counting.hold(false);
+  ASSERT_TRUE(pump_until([&] { return state.views.current == "textbox"; }));
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + path("second.json"),
+                                                    "Current view set to: textbox"}));
+  // Typing after Return takes it back.
+  app::toggle_notes_list(state);
+  take_lines();
+  counting.hold(true);
+  set_field("word");
+  press(field(), "Return");
+  set_field("nothing");
+  counting.hold(false);
+  ASSERT_TRUE(pump_until([&] { return !storage::search_pending(state); }));
+  drain();
+  EXPECT_EQ(shown_labels(), (std::vector<std::string>{"first"}));
+  EXPECT_EQ(state.views.current, "notes_list");
+  EXPECT_TRUE(take_lines().empty());
+  app::toggle_notes_list(state);
+}
+
+TEST_F(NotesSearchTest, EscapeEmptiesTheFieldThenReturnsToTheEditor) {
+  start_with_only_my_files();
+  write_notes({{"a.json", "alpha\n"}, {"b.json", "beta\n"}});
+  app::toggle_notes_list(state);
+  take_lines();
+  search("beta");
+  ASSERT_EQ(shown_labels(), (std::vector<std::string>{"b"}));
+  press(field(), "Escape");
+  EXPECT_EQ(tcl({field(), "get"}), "");
+  EXPECT_EQ(shown_labels(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(state.views.current, "notes_list");
+  EXPECT_TRUE(take_lines().empty());
+  press(field(), "Escape");
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: textbox"}));
+  EXPECT_TRUE(editor_on_show());
+  tcl({"update"});
+  EXPECT_EQ(tcl({"focus", "-lastfor", state.window.top}), state.window.textbox);
+}
+
+// After any search, the emptied field shows the list exactly as it was built: the same widgets, packed alike.
+TEST_F(NotesSearchTest, AnEmptiedFieldShowsTheListAsBuilt) {
+  start_with_only_my_files();
+  write_notes({{"a.json", "alpha\n"}, {"b.json", "beta\n"}, {"c.json", "gamma alpha\n"}});
+  app::toggle_notes_list(state);
+  auto layout = [&] {
+    std::vector<std::string> seen;
+    for (const std::string& child : content()) {
+      seen.push_back(child + " " + tcl({"winfo", "manager", child}) + " " + tcl({child, "cget", "-text"}));
+      if (tcl({"winfo", "manager", child}) == "pack") {
+        std::map<std::string, std::string> info = pack_info(child);
+        seen.push_back(info["-fill"] + "|" + info["-pady"] + "|" + info["-padx"]);
+      }
+    }
+    seen.push_back(testing::PrintToString(tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner})));
+    return seen;
+  };
+  std::vector<std::string> built = layout();
+  for (const char* typed : {"alpha", "nothing", "a", "   "}) {
+    SCOPED_TRACE(typed);
+    search(typed);
+    search("");
+    EXPECT_EQ(layout(), built);
+  }
+}
+
+TEST_F(NotesSearchTest, EachFileIsReadOncePerOpening) {
+  CountingDisk counting;
+  disk = &counting;
+  start_with_only_my_files();
+  write_notes({{"a.json", "alpha\n"}, {"b.json", "beta\n"}, {"c.json", "gamma\n"}});
+  int before = counting.reads;
+  app::toggle_notes_list(state);
+  drain();
+  EXPECT_EQ(counting.reads - before, 0) << "nothing is read before anything is typed";
+  for (const char* typed : {"a", "al", "beta", "", "gamma"}) search(typed);
+  EXPECT_EQ(shown_labels(), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(counting.reads - before, 3);
+  // A new opening reads them anew, and sees what changed.
+  app::toggle_notes_list(state);
+  write_file("b.json", note("gamma too\n"));
+  app::toggle_notes_list(state);
+  search("gamma");
+  EXPECT_EQ(counting.reads - before, 6);
+  EXPECT_EQ(shown_labels(), (std::vector<std::string>{"b", "c"}));
+  app::toggle_notes_list(state);
+}
+
+// A newer query replaces an older one whose results have not come yet: only the newest shows.
+TEST_F(NotesSearchTest, TheNewestQueryWins) {
+  CountingDisk counting;
+  disk = &counting;
+  start_with_only_my_files();
+  write_notes({{"a.json", "alpha\n"}, {"b.json", "beta\n"}});
+  app::toggle_notes_list(state);
+  counting.hold(true);
+  for (const char* typed : {"alpha", "alp", "be", "beta"}) set_field(typed);
+  counting.hold(false);
+  ASSERT_TRUE(pump_until([&] { return !storage::search_pending(state); }));
+  pump(50);  // results of an older query, were any still coming, would show by now
+  EXPECT_EQ(shown_labels(), (std::vector<std::string>{"b"}));
+  app::toggle_notes_list(state);
 }
 
 }  // namespace
