@@ -1,5 +1,7 @@
 #include "core/spell_checker.h"
 
+#include "core/shared_library.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -198,13 +200,36 @@ std::string plain_apostrophes(std::string_view word) {
   return out;
 }
 
+#define PW_ENCHANT_FUNCTIONS(X)                                                                          \
+  X(enchant_broker_init) X(enchant_broker_free) X(enchant_broker_free_dict) X(enchant_broker_list_dicts) \
+  X(enchant_broker_request_dict) X(enchant_broker_get_error) X(enchant_dict_check) X(enchant_dict_suggest) \
+  X(enchant_dict_free_string_list) X(enchant_dict_add) X(enchant_dict_add_to_session)
+#define PW_DECLARE(name) decltype(&::name) name = nullptr;
+#define PW_RESOLVE(name) &&library.resolve(#name, &name, err)
+
+/// Enchant, opened when the first checker is made (after the window has painted) rather than linked: the
+/// program then loads it, and GLib under it, only when spelling is used.
+struct Enchant {
+  SharedLibrary library;
+  PW_ENCHANT_FUNCTIONS(PW_DECLARE)
+
+  bool open(Error* err) { return library.open({"libenchant-2.so.2"}, err) PW_ENCHANT_FUNCTIONS(PW_RESOLVE); }
+};
+
+#undef PW_DECLARE
+#undef PW_RESOLVE
+
 class EnchantChecker : public SpellChecker {
  public:
-  EnchantChecker() : broker_(enchant_broker_init()) {}
+  EnchantChecker() {
+    // Without Enchant the checker has no language to offer: spelling stays off and says nothing.
+    Error ignored;
+    if (api_.open(&ignored)) broker_ = api_.enchant_broker_init();
+  }
   ~EnchantChecker() override {
     if (broker_ == nullptr) return;
-    for (Loaded& loaded : dicts_) enchant_broker_free_dict(broker_, loaded.dict);
-    enchant_broker_free(broker_);
+    for (Loaded& loaded : dicts_) api_.enchant_broker_free_dict(broker_, loaded.dict);
+    api_.enchant_broker_free(broker_);
   }
   EnchantChecker(const EnchantChecker&) = delete;
   EnchantChecker& operator=(const EnchantChecker&) = delete;
@@ -212,7 +237,7 @@ class EnchantChecker : public SpellChecker {
   std::vector<std::string> installed_languages() override {
     std::set<std::string> tags;
     if (broker_ != nullptr) {
-      enchant_broker_list_dicts(
+      api_.enchant_broker_list_dicts(
           broker_,
           [](const char* tag, const char*, const char*, const char*, void* data) {
             static_cast<std::set<std::string>*>(data)->insert(tag);
@@ -233,16 +258,16 @@ class EnchantChecker : public SpellChecker {
         dicts_.erase(loaded);
         continue;
       }
-      EnchantDict* dict = broker_ != nullptr ? enchant_broker_request_dict(broker_, language.c_str()) : nullptr;
+      EnchantDict* dict = broker_ != nullptr ? api_.enchant_broker_request_dict(broker_, language.c_str()) : nullptr;
       if (dict == nullptr) {
         failed_.insert(language);
-        const char* why = broker_ != nullptr ? enchant_broker_get_error(broker_) : nullptr;
+        const char* why = broker_ != nullptr ? api_.enchant_broker_get_error(broker_) : nullptr;
         failures->push_back({language, why != nullptr && *why != '\0' ? why : "no dictionary is installed for it"});
         continue;
       }
       kept.push_back({language, dict});
     }
-    for (Loaded& dropped : dicts_) enchant_broker_free_dict(broker_, dropped.dict);
+    for (Loaded& dropped : dicts_) api_.enchant_broker_free_dict(broker_, dropped.dict);
     dicts_ = std::move(kept);
   }
 
@@ -257,7 +282,7 @@ class EnchantChecker : public SpellChecker {
     std::string plain = plain_apostrophes(word);
     for (const Loaded& loaded : dicts_) {
       // 0: right; above 0: wrong; below 0: the provider failed, which is no reason to mark the word.
-      if (enchant_dict_check(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size())) <= 0) return true;
+      if (api_.enchant_dict_check(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size())) <= 0) return true;
     }
     return false;
   }
@@ -267,10 +292,10 @@ class EnchantChecker : public SpellChecker {
     std::vector<std::vector<std::string>> lists;
     for (const Loaded& loaded : dicts_) {
       std::size_t count = 0;
-      char** found = enchant_dict_suggest(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size()), &count);
+      char** found = api_.enchant_dict_suggest(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size()), &count);
       std::vector<std::string> list;
       for (std::size_t i = 0; i < count && found != nullptr; ++i) list.emplace_back(found[i]);
-      if (found != nullptr) enchant_dict_free_string_list(loaded.dict, found);
+      if (found != nullptr) api_.enchant_dict_free_string_list(loaded.dict, found);
       lists.push_back(std::move(list));
     }
     std::vector<std::string> merged;
@@ -289,13 +314,13 @@ class EnchantChecker : public SpellChecker {
 
   void add_to_personal(std::string_view word) override {
     std::string plain = plain_apostrophes(word);
-    for (const Loaded& loaded : dicts_) enchant_dict_add(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size()));
+    for (const Loaded& loaded : dicts_) api_.enchant_dict_add(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size()));
   }
 
   void ignore_for_session(std::string_view word) override {
     std::string plain = plain_apostrophes(word);
     for (const Loaded& loaded : dicts_)
-      enchant_dict_add_to_session(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size()));
+      api_.enchant_dict_add_to_session(loaded.dict, plain.data(), static_cast<ssize_t>(plain.size()));
   }
 
  private:
@@ -304,7 +329,8 @@ class EnchantChecker : public SpellChecker {
     EnchantDict* dict = nullptr;
   };
 
-  EnchantBroker* broker_;
+  Enchant api_;
+  EnchantBroker* broker_ = nullptr;
   std::vector<Loaded> dicts_;  // in use, in the order asked for
   std::set<std::string> failed_;  // languages whose dictionary failed to load: never tried again
 };
