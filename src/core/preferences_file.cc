@@ -41,6 +41,7 @@ bool read_known(const json& object, Preferences* prefs, std::string* reason) {
   }
   if (const auto it = object.find(LANGUAGES); it != object.end()) {
     if (!it->is_array()) return *reason = "\"languages\" is not a list", false;
+    prefs->languages_set = true;
     for (const json& language : *it) {
       if (!language.is_string()) return *reason = "\"languages\" holds something other than text", false;
       prefs->languages.push_back(language.get<std::string>());
@@ -85,7 +86,7 @@ std::string write_preferences_json(const Preferences& prefs) {
   json document = prefs.unknown.is_object() ? prefs.unknown : json::object();
   for (const char* known : {SPELLING, LANGUAGES, ZOOM}) document.erase(known);
   if (prefs.spelling_set) document[SPELLING] = prefs.spelling_on;
-  if (!prefs.languages.empty()) {
+  if (prefs.languages_set || !prefs.languages.empty()) {
     for (const std::string& language : prefs.languages)
       if (!is_valid_utf8(language)) throw std::invalid_argument("a spelling language is not valid UTF-8");
     document[LANGUAGES] = prefs.languages;

@@ -25,6 +25,7 @@ struct Preferences {
   bool spelling_on = false;            // "spelling": check spelling
   bool spelling_set = false;           // the user chose spelling_on (the file has "spelling")
   std::vector<std::string> languages;  // "languages": the spelling languages, in order ("en_GB")
+  bool languages_set = false;          // the user chose the languages (the file has "languages", maybe empty)
   std::optional<int> zoom_percent;     // "zoom_percent": 1 .. 1000 when chosen
   nlohmann::json unknown = nlohmann::json::object();  // every other member, as read
 };

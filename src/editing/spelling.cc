@@ -64,7 +64,8 @@ void print_failures(const std::vector<core::DictionaryFailure>& failures) {
 /// What the loading thread makes: the checker with its dictionaries, and what the choice was.
 struct Spelling::Loaded {
   // Handed to the thread.
-  std::vector<std::string> chosen;  // the preferences' languages ("" none)
+  std::vector<std::string> chosen;  // the preferences' languages
+  bool languages_chosen = false;    // the user chose them, none included
   bool chosen_on = false;
   bool choice_made = false;
   std::string locale[3];  // LC_ALL, LC_MESSAGES, LANG as read on the UI thread
@@ -89,7 +90,7 @@ struct Spelling::Loaded {
         },
         installed);
     languages = chosen;
-    if (languages.empty() && !from_locale.empty()) languages.push_back(from_locale);
+    if (!languages_chosen && languages.empty() && !from_locale.empty()) languages.push_back(from_locale);
     // Without a choice, spelling is on only where the locale's dictionary is installed; silently off otherwise.
     on = choice_made ? chosen_on : !from_locale.empty();
     if (on) checker->use_languages(languages, &failures);
@@ -110,6 +111,7 @@ void Spelling::start_loading() {
   auto loaded = std::make_shared<Loaded>();
   const core::Preferences& prefs = state_.preferences->get();
   loaded->chosen = prefs.languages;
+  loaded->languages_chosen = prefs.languages_set;
   loaded->chosen_on = prefs.spelling_on;
   loaded->choice_made = prefs.spelling_set;
   const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -190,6 +192,7 @@ void Spelling::save_choice() {
     prefs.spelling_on = on_;
     prefs.spelling_set = true;
     prefs.languages = languages_;
+    prefs.languages_set = true;
   });
 }
 

@@ -125,6 +125,15 @@ TEST(WritePreferencesJson, WritesChoicesAndKeepsUnknownMembers) {
   EXPECT_EQ(again.unknown, (nlohmann::json{{"newer", {{"choice", "[exec x]"}}}}));
 
   EXPECT_EQ(core::write_preferences_json(Preferences{}), "{}\n");  // nothing chosen, nothing written
+  // Choosing no language at all is a choice too, kept as such.
+  Preferences none;
+  none.languages_set = true;
+  const std::string none_bytes = core::write_preferences_json(none);
+  EXPECT_EQ(none_bytes, "{\n  \"languages\": []\n}\n");
+  Preferences none_again;
+  ASSERT_TRUE(core::read_preferences_json(none_bytes, &none_again, &err)) << err.text;
+  EXPECT_TRUE(none_again.languages_set);
+  EXPECT_TRUE(none_again.languages.empty());
   Preferences bad;
   bad.languages = {"\xFF"};
   EXPECT_THROW(core::write_preferences_json(bad), std::invalid_argument);

@@ -248,7 +248,8 @@ TEST_F(SpellingTest, TheSwitchAndTheLanguagesAreSavedAndTakeEffect) {
   const Step steps[] = {
       {"Check Spelling", false, {}, {{"spelling", false}, {"languages", {"en_US"}}}},
       {"Check Spelling", false, {"speling"}, {{"spelling", true}, {"languages", {"en_US"}}}},
-      {"en_US", true, {}, {{"spelling", true}}},  // no language: none is written
+      // No language at all is kept as a choice: the next start does not fall back to the locale's.
+      {"en_US", true, {}, {{"spelling", true}, {"languages", nlohmann::json::array()}}},
       {"en_US", true, {"speling"}, {{"spelling", true}, {"languages", {"en_US"}}}},
   };
   for (const Step& step : steps) {
@@ -308,6 +309,7 @@ const StartCase START_CASES[] = {
     {"no_locale", "C", nullptr, false, {}, {}},
     {"turned_off", "en_US.UTF-8", R"({"spelling": false})", false, {}, {}},
     {"a_language_chosen", "xx_YY.UTF-8", R"({"spelling": true, "languages": ["en_US"]})", true, {"speling"}, {}},
+    {"no_language_chosen_stays_so", "en_US.UTF-8", R"({"spelling": true, "languages": []})", true, {}, {}},
     {"a_missing_language_is_left_out_with_one_line",
      "en_US.UTF-8",
      R"({"spelling": true, "languages": ["xx_YY", "en_US"]})",
