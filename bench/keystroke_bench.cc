@@ -1,6 +1,7 @@
 // A key press in the program's editor holding the 1 MiB, 10,000-range note,
-// against the same key in a bare Tk text widget (with its scroll bar) holding
-// the same text and tags. The program starts for real in this process with
+// with spelling (US English) and links on and the whole note marked, against
+// the same key in a bare Tk text widget (with its scroll bar) holding the
+// same text and tags. The program starts for real in this process with
 // the note in its data directory and its writer thread on; the bare widget
 // sits in a second top-level window of the same interpreter. Each key is a
 // press and a release sent through `event generate -when now`, then the idle
@@ -13,10 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/data_files.h"
+#include "editing/line_marks.h"
+#include "editing/spelling.h"
 #include "state/app_state.h"
 #include "app/startup.h"
 #include "bench_note.h"
@@ -107,6 +111,11 @@ int main(int argc, char** argv) {
   }
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
+  // Spelling on in US English, whatever the locale; nothing reaches the user's own files.
+  std::filesystem::create_directories(base + "/config/Pennywren");
+  setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+  setenv("ENCHANT_CONFIG_DIR", (base + "/enchant").c_str(), 1);
+  bench::write_file(base + "/config/Pennywren/preferences.json", R"({"spelling": true, "languages": ["en_US"]})");
   bench::BenchNote note = bench::make_note(bench::ONE_MIB_NOTE);
   bench::write_file(core::join_path(data_dir, core::NOTE_FILE_NAME), core::write_note_json(bench::note_data(note)));
 
@@ -140,6 +149,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   tk::pump_events(300);  // start-up's own timers (the raise) run before anything is measured
+  // What waits for the first paint runs (the marks of links and list items), then spelling starts; the
+  // keys are pressed once the whole note is marked.
+  std::vector<std::function<void()>> after_paint = std::move(state.views.after_first_paint);
+  state.views.after_first_paint.clear();
+  for (const std::function<void()>& step : after_paint) step();
+  editing::start_spelling(state);
+  if (!pump_until([&] { return state.spelling->ready() && state.spelling->on(); }, 20000)) {
+    std::fprintf(stderr, "bench_keys: spelling did not start (is hunspell-en-us installed?)\n");
+    return 1;
+  }
+  if (!pump_until([&] { return !state.marks->busy(); }, 600000)) {
+    std::fprintf(stderr, "bench_keys: the note was not marked\n");
+    return 1;
+  }
   long before[2];
   for (int k = 0; k < 2; ++k) {
     prepare_widget(interp, sides[k]);
@@ -166,7 +189,7 @@ int main(int argc, char** argv) {
   std::printf("info\tkey presses per editor\t%d\n", keys);
   std::printf("info\tkey: 90th percentile, Pennywren, bare widget\t%.2f ms, %.2f ms\n",
               bench::percentile(ms[0], 0.9), bench::percentile(ms[1], 0.9));
-  std::printf("row\tKey press and release, handled and drawn (%s)\t%.3f\t%.3f\tms\t%.2f\n",
+  std::printf("row\tKey press and release, handled and drawn, spelling and links on (%s)\t%.3f\t%.3f\tms\t%.2f\n",
               bench::ONE_MIB_NOTE.label, bench::median(ms[0]), bench::median(ms[1]), TARGET_RATIO);
 
   tk::delete_interp(interp);

@@ -91,8 +91,19 @@ void LineMarks::before_change(const std::vector<std::string>& words) {
   change_known_ = false;
   if (passes_.empty() || state_.changes.loading() || words.size() < 2) return;
   try {
-    // insert: index, text, tags, text ...; delete: index1 ?index2 ...?; replace: index1 index2 text ...
-    std::size_t indices = words[0] == "insert" ? 1 : words[0] == "replace" ? 2 : words.size() - 1;
+    if (words[0] == "insert") {
+      // Typing: the lines added are the inserted text's line breaks, so nothing more is read.
+      int line = parse_pos(widgets::editor_index(state_.editor, words[1])).line;
+      int added = 0;
+      for (std::size_t i = 2; i < words.size(); i += 2) added += static_cast<int>(std::count(words[i].begin(), words[i].end(), '\n'));
+      change_first_ = line;
+      change_last_ = line;
+      lines_added_ = added;
+      change_known_ = true;
+      return;
+    }
+    // delete: index1 ?index2 ...?; replace: index1 index2 text ...
+    std::size_t indices = words[0] == "replace" ? 2 : words.size() - 1;
     int lo = INT_MAX;
     int hi = 0;
     for (std::size_t i = 1; i <= indices && i < words.size(); ++i) {
@@ -102,6 +113,7 @@ void LineMarks::before_change(const std::vector<std::string>& words) {
     }
     change_first_ = lo;
     change_last_ = hi;
+    lines_added_.reset();
     lines_before_ = last_line(state_);
     change_known_ = true;
   } catch (const std::exception&) {
@@ -117,7 +129,7 @@ void LineMarks::after_change(const std::vector<std::string>&) {
       return;
     }
     change_known_ = false;
-    int delta = last_line(state_) - lines_before_;
+    int delta = lines_added_ ? *lines_added_ : last_line(state_) - lines_before_;
     for (DueRun* run : {&runs_->touched, &runs_->sweep}) {
       int old_first = run->first;
       follow_change(&run->first, &run->last, change_first_, change_last_, delta);

@@ -102,6 +102,7 @@ class LineMarks {
   int change_first_ = 0;
   int change_last_ = 0;
   int lines_before_ = 0;
+  std::optional<int> lines_added_;  // an insert's line breaks; unknown for other changes (lines_before_ then)
   bool change_known_ = false;
   std::optional<tk::TimerId> pause_timer_;
   std::optional<tk::TimerId> slice_timer_;
