@@ -6,9 +6,12 @@
 // the Tcl/Tk C API and reads the text and the ranges from plain files. Both
 // wait for the window to be mapped and the editor's layout to be complete, then
 // read their own VmRSS. The program's side then saves once and reads it again.
+// With the 1 MiB note, the program with spelling on is measured against the
+// same program with it off plus what the dictionary alone adds to a process.
 //
 // Usage: bench_memory [RUNS]                  (runs under a display)
-//        bench_memory --child pennywren|bare DIR   (one side, one line of numbers)
+//        bench_memory --child pennywren|bare|spelling-on|spelling-off|dictionary DIR
+//                                            (one side, one line of numbers)
 // Prints "row" and "info" lines for run-benchmarks (tab separated).
 
 #include <malloc.h>
@@ -20,12 +23,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/data_files.h"
+#include "core/spell_checker.h"
+#include "editing/line_marks.h"
+#include "editing/spelling.h"
 #include "core/history.h"
 #include "state/app_state.h"
 #include "app/startup.h"
@@ -111,6 +119,51 @@ int run_pennywren_side(const char* argv0, const std::string& dir) {
   storage::wait_for_saves(state);
   tk::pump_events(400);  // the file watch sees the program's own write and lets it be
   tk::call(interp, {"update"});
+  finish_sample(s);
+  std::_Exit(0);
+}
+
+/// The program's side with the marks on and spelling on or off (its preferences beside `dir`), once the
+/// whole note is marked.
+int run_spelling_side(const char* argv0, const std::string& dir, bool on) {
+  std::string config = dir + "/../config-" + (on ? "on" : "off");
+  std::filesystem::create_directories(config + "/Pennywren");
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  setenv("ENCHANT_CONFIG_DIR", (config + "/enchant").c_str(), 1);
+  bench::write_file(config + "/Pennywren/preferences.json",
+                    on ? R"({"spelling": true, "languages": ["en_US"]})" : R"({"spelling": false})");
+  core::set_sink([](std::string_view) {});
+  Tcl_Interp* interp = tk::create_interp(argv0);
+  static app::AppState state;  // never torn down: the process ends right after its line
+  app::start_app(state, interp, core::real_env(), dir);
+  storage::enable_background_saves(state);
+  if (!settle_window(interp, state.window.textbox)) return 1;
+  std::vector<std::function<void()>> after_paint = std::move(state.views.after_first_paint);
+  for (const std::function<void()>& step : after_paint) step();
+  editing::start_spelling(state);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while ((!state.spelling->ready() || state.marks->busy()) && std::chrono::steady_clock::now() < deadline)
+    tk::pump_events(10);
+  if (state.spelling->on() != on) return 1;
+  tk::call(interp, {"update"});
+  Sample s;
+  s.loaded = bench::resident_kib();
+  finish_sample(s);
+  std::_Exit(0);
+}
+
+/// Enchant alone: the resident memory the US English dictionary adds to a process, in `loaded`.
+int run_dictionary_side() {
+  std::string config = std::filesystem::temp_directory_path() / "pennywren-bench-enchant";
+  setenv("ENCHANT_CONFIG_DIR", config.c_str(), 1);
+  std::unique_ptr<core::SpellChecker> checker = core::make_enchant_checker();
+  long before = bench::resident_kib();
+  std::vector<core::DictionaryFailure> failures;
+  checker->use_languages({"en_US"}, &failures);
+  if (!failures.empty()) return 1;
+  checker->check("warm");
+  Sample s;
+  s.loaded = bench::resident_kib() - before;
   finish_sample(s);
   std::_Exit(0);
 }
@@ -209,6 +262,9 @@ int main(int argc, char** argv) {
     try {
       if (std::strcmp(argv[2], "pennywren") == 0) return run_pennywren_side(argv[0], argv[3]);
       if (std::strcmp(argv[2], "bare") == 0) return run_bare_side(argv[0], argv[3]);
+      if (std::strcmp(argv[2], "spelling-on") == 0) return run_spelling_side(argv[0], argv[3], true);
+      if (std::strcmp(argv[2], "spelling-off") == 0) return run_spelling_side(argv[0], argv[3], false);
+      if (std::strcmp(argv[2], "dictionary") == 0) return run_dictionary_side();
     } catch (const std::exception& error) {
       std::fprintf(stderr, "bench_memory: %s\n", error.what());
       return 1;
@@ -280,6 +336,23 @@ int main(int argc, char** argv) {
     both("resident after malloc_trim, at the end", &Sample::trimmed);
     both("peak resident", &Sample::peak);
   }
+
+  // Spelling on against off with the 1 MiB note, the whole note marked, and the dictionary alone.
+  std::vector<Sample> spelling[3];
+  for (int run = 0; run < runs; ++run) {
+    for (int k = 0; k < 3; ++k) {
+      int which = (run + k) % 3;
+      const char* side = which == 0 ? "spelling-on" : which == 1 ? "spelling-off" : "dictionary";
+      spelling[which].push_back(run_child(self, side, cases[1].pennywren_dir));
+    }
+  }
+  double on = median_mib(spelling[0], &Sample::loaded);
+  double off = median_mib(spelling[1], &Sample::loaded);
+  double dictionary = median_mib(spelling[2], &Sample::loaded);
+  std::printf("info\tspelling (%s): on, off, the US English dictionary alone\t%.1f MiB, %.1f MiB, %.1f MiB\n",
+              cases[1].label, on, off, dictionary);
+  std::printf("row\tResident memory, spelling on vs off plus the dictionary (%s)\t%.3f\t%.3f\tMiB\t%.2f\n",
+              cases[1].label, on, off + dictionary, TARGET_RATIO);
 
   std::error_code ignored;
   std::filesystem::remove_all(base, ignored);
