@@ -106,8 +106,7 @@ Spelling::~Spelling() {
   if (held_timer_) state_.timers->cancel(*held_timer_);
 }
 
-void Spelling::start_loading() {
-  if (ready() || loading_) return;
+std::shared_ptr<Spelling::Loaded> Spelling::what_to_load() const {
   auto loaded = std::make_shared<Loaded>();
   const core::Preferences& prefs = state_.preferences->get();
   loaded->chosen = prefs.languages;
@@ -120,6 +119,12 @@ void Spelling::start_loading() {
     loaded->locale_set[i] = value != nullptr;
     if (value != nullptr) loaded->locale[i] = value;
   }
+  return loaded;
+}
+
+void Spelling::start_loading() {
+  if (ready() || loading_) return;
+  std::shared_ptr<Loaded> loaded = what_to_load();
   loading_ = loaded;
 
   int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -143,9 +148,33 @@ void Spelling::start_loading() {
     ::close(fd);
   }
   // No thread: the load happens here.
-  loaded->load(make_checker_);
   loading_.reset();
+  load_here();
+}
+
+void Spelling::load_here() {
+  std::shared_ptr<Loaded> loaded = what_to_load();
+  loaded->load(make_checker_);
   apply(*loaded);
+}
+
+bool Spelling::locale_names_language() const {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = getenv_(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string_view locale(value);
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    return !locale.empty() && locale != "C" && locale != "POSIX";
+  }
+  return false;
+}
+
+void Spelling::start() {
+  if (state_.preferences->get().spelling_set || locale_names_language()) {
+    start_loading();
+    return;
+  }
+  deferred_ = true;
 }
 
 void Spelling::finish_loading() {
@@ -260,6 +289,10 @@ std::vector<app::MenuEntry> Spelling::word_entries(const std::string& index) {
 
 std::vector<app::MenuEntry> Spelling::switch_entries() {
   std::vector<app::MenuEntry> entries;
+  if (!ready() && deferred_ && !loading_) {
+    deferred_ = false;
+    load_here();  // once: what is installed, no dictionary (spelling stays off)
+  }
   if (!ready()) return entries;
   entries.push_back(check_entry(label_of(app::SPELL_TOGGLE_COMMAND), {app::SPELL_TOGGLE_COMMAND}, on_));
   app::MenuEntry languages;
@@ -378,6 +411,6 @@ void register_spelling(app::AppState& state) {
   state.menu_extras.add(app::MenuPlace::bottom, [&state](const std::string&) { return state.spelling->switch_entries(); });
 }
 
-void start_spelling(app::AppState& state) { state.spelling->start_loading(); }
+void start_spelling(app::AppState& state) { state.spelling->start(); }
 
 }  // namespace editing

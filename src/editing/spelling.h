@@ -60,6 +60,12 @@ class Spelling {
   /// Loads the dictionaries the preferences (or, when they name none, the locale) ask for, on a thread
   /// when one can be started; once they are loaded, adds the marking pass and marks the whole note.
   void start_loading();
+  /// As after the first paint: start_loading when the preferences hold a choice or the locale names a
+  /// language; otherwise spelling is off and Enchant is not even opened (it loads its providers, with
+  /// their libraries, only to list what is installed) until the context menu first needs its languages.
+  void start();
+  /// True while start() has left Enchant closed, waiting for the context menu.
+  bool deferred() const { return deferred_; }
   /// True once the dictionaries are loaded.
   bool ready() const { return checker_ != nullptr; }
 
@@ -92,6 +98,10 @@ class Spelling {
 
  private:
   struct Loaded;  // what the loading thread hands back (spelling.cc)
+  std::shared_ptr<Loaded> what_to_load() const;  // the preferences' choice and the locale, read here
+  bool locale_names_language() const;
+  void load_here();
+  bool deferred_ = false;  // start() found nothing to check: the first menu loads what is installed
   void finish_loading();
   void apply(Loaded& loaded);
   std::vector<std::string> languages_to_load() const;

@@ -75,7 +75,7 @@ struct SpellingTest : GuiTest {
     tcl({"update"});
     take_lines();  // the load's own line
     editing::start_spelling(state);
-    ASSERT_TRUE(pump_until([&] { return state.spelling->ready(); }));
+    ASSERT_TRUE(pump_until([&] { return state.spelling->ready() || state.spelling->deferred(); }));
     state.marks->flush();
     forget_pending_save();
   }
@@ -339,6 +339,14 @@ TEST_P(StartTest, FollowsThePreferencesOrElseTheLocale) {
   if (c.preferences == nullptr) {
     EXPECT_FALSE(std::filesystem::exists(preferences_path()));
   }
+  // Where nothing asks for spelling, Enchant is not opened until the menu needs its languages; the menu
+  // then has its switch and languages as always.
+  EXPECT_EQ(state.spelling->deferred(), std::string(c.lang) == "C" && c.preferences == nullptr);
+  app::update_context_menu(state, "1.0");
+  EXPECT_TRUE(state.spelling->ready());
+  EXPECT_FALSE(state.spelling->deferred());
+  EXPECT_EQ(state.spelling->on(), c.on);
+  EXPECT_GE(menu_entry("Check Spelling"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartTest, ::testing::ValuesIn(START_CASES),
