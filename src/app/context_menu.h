@@ -12,7 +12,7 @@ namespace app {
 inline constexpr const char* CONTEXT_MENU = ".editor_menu";
 
 // The context menu's entries by index, as the table of actions orders them; separators sit at 2
-// (after Redo) and 7 (after Select All).
+// (after Redo) and 8 (after Select All).
 /// "Undo", Ctrl+Z.
 inline constexpr int MENU_UNDO = 0;
 /// "Redo", Ctrl+Shift+Z.
@@ -23,12 +23,14 @@ inline constexpr int MENU_CUT = 3;
 inline constexpr int MENU_COPY = 4;
 /// "Paste", Ctrl+V.
 inline constexpr int MENU_PASTE = 5;
+/// "Paste as Plain Text", Ctrl+Shift+V.
+inline constexpr int MENU_PASTE_PLAIN_TEXT = 6;
 /// "Select All", Ctrl+A.
-inline constexpr int MENU_SELECT_ALL = 6;
+inline constexpr int MENU_SELECT_ALL = 7;
 /// "Find…", Ctrl+F.
-inline constexpr int MENU_FIND = 8;
+inline constexpr int MENU_FIND = 9;
 /// "Earlier versions…", Ctrl+H.
-inline constexpr int MENU_EARLIER_VERSIONS = 9;
+inline constexpr int MENU_EARLIER_VERSIONS = 10;
 
 /// Turns Tk's own undo off on the main editor and registers the commands of undo, redo, cut, copy,
 /// paste, the find bar and the context menu, under the table's names; the binder binds their keys.

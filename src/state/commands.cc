@@ -10,7 +10,7 @@ using enum KeyRuns;
 
 // Context menu groups, each set apart from the next by a separator.
 constexpr int HISTORY_GROUP = 1;    // Undo, Redo
-constexpr int CLIPBOARD_GROUP = 2;  // Cut, Copy, Paste, Select All
+constexpr int CLIPBOARD_GROUP = 2;  // Cut, Copy, Paste, Paste as Plain Text, Select All
 constexpr int WINDOWS_GROUP = 3;    // Find, Earlier versions
 
 // The context menu's entries come first, in their menu order; the table's other rows follow.
@@ -33,13 +33,19 @@ const Action ACTIONS[] = {
      .menu_label = "Redo",
      .accelerator = "Ctrl+Shift+Z",
      .menu_group = HISTORY_GROUP},
-    // Tk's Text class binds the keys of Cut, Copy and Paste itself.
+    // The keys of Cut, Copy and Paste are Tk's virtual events, bound at the end of the table.
     {.name = "Cut", .command = CUT_COMMAND, .menu_label = "Cut", .accelerator = "Ctrl+X", .menu_group = CLIPBOARD_GROUP},
     {.name = "Copy", .command = COPY_COMMAND, .menu_label = "Copy", .accelerator = "Ctrl+C", .menu_group = CLIPBOARD_GROUP},
     {.name = "Paste",
      .command = PASTE_COMMAND,
      .menu_label = "Paste",
      .accelerator = "Ctrl+V",
+     .menu_group = CLIPBOARD_GROUP},
+    {.name = "Paste as Plain Text",
+     .command = PASTE_PLAIN_TEXT_COMMAND,
+     .keys = {{{letter, "v", true, editor}}},
+     .menu_label = "Paste as Plain Text",
+     .accelerator = "Ctrl+Shift+V",
      .menu_group = CLIPBOARD_GROUP},
     {.name = "Select All",
      .command = SELECT_ALL_COMMAND,
@@ -105,6 +111,12 @@ const Action ACTIONS[] = {
     {.name = "Mini window", .command = OPEN_MINI_COMMAND, .keys = {{{modified, "s", false, top, command}}}},
     // Every key released in the editor arms the save, the one of a key that changed nothing included.
     {.name = "Save", .command = SAVE_SOON_COMMAND, .keys = {{{plain, "KeyRelease", false, editor, command}}}},
+
+    // Copy and paste with formats: the main editor's own Cut, Copy and Paste, whatever keys make Tk's
+    // virtual events; the break keeps Tk's Text class from also running its own.
+    {.name = "Cut with formats", .command = CUT_COMMAND, .keys = {{{plain, "<Cut>", false, editor}}}},
+    {.name = "Copy with formats", .command = COPY_COMMAND, .keys = {{{plain, "<Copy>", false, editor}}}},
+    {.name = "Paste with formats", .command = PASTE_COMMAND, .keys = {{{plain, "<Paste>", false, editor}}}},
 };
 
 }  // namespace
