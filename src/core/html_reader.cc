@@ -428,7 +428,8 @@ HtmlText read_html(std::string_view html, const HtmlLimits& limits) {
   if (input.empty()) return result;
 
   xmlInitParser();
-  constexpr int OPTIONS = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+  constexpr int OPTIONS = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                          XML_PARSE_HUGE;
   htmlDocPtr doc = htmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, encoding, OPTIONS);
   if (doc == nullptr) return result;
   Walk(limits, &result).run(doc);

@@ -165,8 +165,9 @@ TEST(HtmlReaderLimitsTest, AMillionNestedElementsNeitherCrashNorHang) {
   for (int i = 0; i < 1000000; ++i) html += i % 2 == 0 ? "<b>" : "<div>";
   html += "deep";
   core::HtmlText read = core::read_html(html);
-  EXPECT_LE(read.text.size(), 4u);
-  EXPECT_TRUE(core::is_valid_utf8(read.text));
+  EXPECT_EQ(read.text, "deep");
+  EXPECT_EQ(described(read.ranges), (std::vector<std::string>{"bold 1.0 1.4"}));
+  EXPECT_TRUE(read.cuts.depth);
 }
 
 TEST(HtmlReaderLimitsTest, LongHtmlIsCutAtAWholeCharacter) {

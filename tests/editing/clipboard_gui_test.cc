@@ -346,7 +346,7 @@ TEST_F(ClipboardTest, OwnCopiesPasteWithTheirFormats) {
   nlohmann::json note = saved();
   EXPECT_EQ(note.at("content"), "one twoe tw\n");
   EXPECT_EQ(saved_ranges(note), (std::vector<std::string>{"bold 1.0 1.3", "bold 1.7 1.8", "heading3 1.4 1.7",
-                                                          "heading3 1.9 1.11"}));
+                                                          "heading3 1.9 1.11"}));  // sorted as text
   // The plain key and the context menu's entry paste the text alone.
   put_cursor("1.0");
   press("V", CONTROL | SHIFT);
@@ -355,8 +355,8 @@ TEST_F(ClipboardTest, OwnCopiesPasteWithTheirFormats) {
   tcl({app::CONTEXT_MENU, "invoke", app::MENU_PASTE_PLAIN_TEXT});
   note = saved();
   EXPECT_EQ(note.at("content"), "e twone twoe twe tw\n");
-  EXPECT_EQ(saved_ranges(note), (std::vector<std::string>{"bold 1.4 1.7", "bold 1.11 1.12", "heading3 1.8 1.11",
-                                                          "heading3 1.13 1.15"}));
+  EXPECT_EQ(saved_ranges(note), (std::vector<std::string>{"bold 1.11 1.12", "bold 1.4 1.7", "heading3 1.13 1.15",
+                                                          "heading3 1.8 1.11"}));
 }
 
 TEST_F(ClipboardTest, TextWithoutHtmlPastesAsBefore) {
