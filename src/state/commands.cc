@@ -113,10 +113,11 @@ const Action ACTIONS[] = {
     {.name = "Save", .command = SAVE_SOON_COMMAND, .keys = {{{plain, "KeyRelease", false, editor, command}}}},
 
     // Copy and paste with formats: the main editor's own Cut, Copy and Paste, whatever keys make Tk's
-    // virtual events; the break keeps Tk's Text class from also running its own.
-    {.name = "Cut with formats", .command = CUT_COMMAND, .keys = {{{plain, "<Cut>", false, editor}}}},
-    {.name = "Copy with formats", .command = COPY_COMMAND, .keys = {{{plain, "<Copy>", false, editor}}}},
-    {.name = "Paste with formats", .command = PASTE_COMMAND, .keys = {{{plain, "<Paste>", false, editor}}}},
+    // virtual events; the break keeps Tk's Text class from also running its own. In the keys tag, where a
+    // key of the table bound there (Control+Shift+X with Caps Lock) wins over the virtual event it also makes.
+    {.name = "Cut with formats", .command = CUT_COMMAND, .keys = {{{plain, "<Cut>", false, editor_keys}}}},
+    {.name = "Copy with formats", .command = COPY_COMMAND, .keys = {{{plain, "<Copy>", false, editor_keys}}}},
+    {.name = "Paste with formats", .command = PASTE_COMMAND, .keys = {{{plain, "<Paste>", false, editor_keys}}}},
 };
 
 }  // namespace
