@@ -35,6 +35,9 @@ constexpr const char* HTML_VARIABLE = "::pw_clipboard_html";
 constexpr const char* FILL_COMMAND = "pw_clipboard_fill";
 /// Told, with the copy's number, that another window or program took the clipboard.
 constexpr const char* LOST_COMMAND = "pw_clipboard_lost";
+/// Told of each call of the editor's command while a copy's formats are still to be read (an execution
+/// trace): before the first that changes the text or a format tag, they are read.
+constexpr const char* CHANGE_COMMAND = "pw_clipboard_change";
 /// The handlers' body: Tk appends the offset and the most characters it wants to the handler's words.
 /// A fixed script; the data reaches it only as the variable's value.
 constexpr const char* SERVE_PARAMETERS = "variable offset count";
@@ -42,13 +45,30 @@ constexpr const char* SERVE_BODY =
     "pw_clipboard_fill $variable\n"
     "string range [set $variable] $offset [expr {$offset + $count - 1}]";
 
-/// What a copy took: the selected text and its format ranges, as they were then.
+/// What a copy took: the selected text and its format ranges, as they were then. Reading ten thousand
+/// ranges costs several times what taking the text does, so they are read when first needed (a paste,
+/// a program asking for the HTML) or just before the editor's first change after the copy, whichever
+/// comes first; until then the editor holds them as they were.
 struct Snapshot {
-  tk::Obj text;                            // the text as Tk gave it
-  std::vector<core::PlannedRange> ranges;  // positions as if the text began at "1.0"
+  tk::Obj text;  // the text as Tk gave it
+  Pos from;      // where the selection was
+  Pos to;
+  std::optional<std::vector<core::PlannedRange>> ranges;  // positions as if the text began at "1.0"
   bool html_made = false;
   std::uint64_t number = 0;  // which copy this is
 };
+
+/// Returns true when the editor command's words (the path first) change its text or a format tag.
+bool changes_note(const std::vector<std::string>& words) {
+  if (words.size() < 2) return false;
+  const std::string& command = words[1];
+  if (command == "insert" || command == "delete" || command == "replace") return true;
+  if (command != "tag" || words.size() < 4) return false;
+  if (words[2] != "add" && words[2] != "remove" && words[2] != "delete") return false;
+  for (std::size_t i = 3; i < words.size(); ++i)
+    if (core::is_format_tag(words[i])) return true;
+  return false;
+}
 
 /// The position `at` (not before `origin`) as counted from `origin` taken as "1.0".
 Pos relative(Pos at, Pos origin) {
@@ -113,9 +133,11 @@ class Clipboard {
     const std::string& box = state_.window.textbox;
     Snapshot snapshot;
     snapshot.text = tk::call_obj(interp, {box, "get", selection->first, selection->second});
-    snapshot.ranges = ranges_in(*selection);
+    snapshot.from = parse_pos(selection->first);
+    snapshot.to = parse_pos(selection->second);
     snapshot.number = ++copies_;
     snapshot_ = std::move(snapshot);
+    watch_changes(true);
     tk::call(interp, {"set", TEXT_VARIABLE, snapshot_->text.share()});
     tk::call(interp, {"unset", "-nocomplain", HTML_VARIABLE});
     tk::call(interp, {"selection", "own", "-selection", "CLIPBOARD", "-command",
@@ -136,7 +158,8 @@ class Clipboard {
     const std::string& box = state_.window.textbox;
     if (snapshot_ && owns_clipboard()) {
       std::string text = tk::text_of(snapshot_->text);
-      insert(text, plain ? nullptr : &snapshot_->ranges);
+      std::vector<core::PlannedRange> ranges = plain ? std::vector<core::PlannedRange>() : taken_ranges();
+      insert(text, plain ? nullptr : &ranges);
       return;
     }
     // What the owner offers; when it cannot say, text is asked for as Tk's own paste does.
@@ -172,7 +195,7 @@ class Clipboard {
     if (variable != HTML_VARIABLE || !snapshot_ || snapshot_->html_made) return;
     std::string content = tk::text_of(snapshot_->text) + "\n";
     std::string html = "<html><head><meta charset=\"utf-8\"></head><body>";
-    html += core::html_fragment(core::styled_lines(content, snapshot_->ranges));
+    html += core::html_fragment(core::styled_lines(content, taken_ranges()));
     html += "</body></html>";
     tk::call(state_.interp, {"set", HTML_VARIABLE, tk::make_string(html)});
     snapshot_->html_made = true;
@@ -182,10 +205,40 @@ class Clipboard {
   void lost(std::uint64_t number) {
     if (!snapshot_ || snapshot_->number != number) return;
     snapshot_.reset();
+    watch_changes(false);
     tk::call(state_.interp, {"unset", "-nocomplain", TEXT_VARIABLE, HTML_VARIABLE});
   }
 
+  /// The editor's command is about to run `command` (a Tcl command line, the path first): reads the
+  /// copy's formats first when it changes the note.
+  void before_call(const std::string& command) {
+    if (!snapshot_ || snapshot_->ranges) return;
+    if (changes_note(tk::split_list(state_.interp, tk::make_string(command)))) taken_ranges();
+  }
+
  private:
+  /// Returns the copy's format ranges, reading them from the editor if they are not read yet.
+  const std::vector<core::PlannedRange>& taken_ranges() {
+    if (!snapshot_->ranges) {
+      snapshot_->ranges = ranges_in(snapshot_->from, snapshot_->to);
+      watch_changes(false);
+    }
+    return *snapshot_->ranges;
+  }
+
+  /// Puts the execution trace on the editor's command (`on`), or takes it away.
+  void watch_changes(bool on) {
+    if (on == watching_) return;
+    watching_ = on;
+    try {
+      tk::call(state_.interp, {"trace", on ? "add" : "remove", "execution", state_.window.textbox, "enter",
+                               CHANGE_COMMAND});
+    } catch (const std::exception&) {
+      // The command went away (the window is being destroyed): there is nothing left to watch.
+      if (on) throw;
+    }
+  }
+
   bool owns_clipboard() {
     try {
       return tk::call(state_.interp, {"selection", "own", "-displayof", state_.window.textbox, "-selection",
@@ -215,10 +268,8 @@ class Clipboard {
     }
   }
 
-  /// The format ranges over the selection, cut to it, counted from its start.
-  std::vector<core::PlannedRange> ranges_in(const widgets::TextSpan& selection) {
-    Pos from = parse_pos(selection.first);
-    Pos to = parse_pos(selection.second);
+  /// The format ranges over [from, to), cut to it, counted from its start.
+  std::vector<core::PlannedRange> ranges_in(Pos from, Pos to) {
     std::vector<core::PlannedRange> ranges;
     widgets::editor_visit_tag_spans(state_.editor, core::FORMAT_TAG_PREFIX,
                                     [&](std::string_view tag, std::vector<widgets::TextSpan>& spans) {
@@ -350,6 +401,7 @@ class Clipboard {
   app::AppState& state_;
   std::optional<Snapshot> snapshot_;
   std::uint64_t copies_ = 0;
+  bool watching_ = false;  // the execution trace is on the editor's command
 };
 
 }  // namespace
@@ -366,6 +418,9 @@ void register_clipboard_commands(app::AppState& state) {
   });
   tk::create_command(interp, LOST_COMMAND, [clipboard](const std::vector<std::string>& args) {
     if (args.size() == 1) clipboard->lost(std::stoull(args[0]));
+  });
+  tk::create_command(interp, CHANGE_COMMAND, [clipboard](const std::vector<std::string>& args) {
+    if (!args.empty()) clipboard->before_call(args[0]);
   });
   tk::Obj serve = tk::make_list({SERVE_PARAMETERS, SERVE_BODY});
   struct Handler {
