@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -217,19 +218,55 @@ TEST_F(ClipboardTest, ALargeCopyReachesAnotherProgramWhole) {
   EXPECT_TRUE(html.ends_with("</p>\n</body></html>"));
 }
 
-TEST_F(ClipboardTest, TheCopyKeepsWhatWasSelectedWhenTheNoteChanges) {
+// A change to the note after a copy, before anything asks for what was copied.
+struct ChangeCase {
+  const char* name;
+  std::function<void(ClipboardTest&)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+const ChangeCase CHANGE_CASES[] = {
+    {"a_format_toggled", [](ClipboardTest& t) {
+       t.select("1.0", "1.7");
+       app::toggle_format(t.state, "italic");
+     }},
+    {"a_format_taken_off", [](ClipboardTest& t) {
+       t.select("1.0", "1.2");
+       app::toggle_format(t.state, "bold");
+     }},
+    {"typing", [](ClipboardTest& t) {
+       t.put_cursor("1.1");
+       t.press("x");
+     }},
+    {"everything_deleted", [](ClipboardTest& t) { t.tcl({t.state.window.textbox, "delete", "1.0", "end"}); }},
+    {"another_note_loaded", [](ClipboardTest& t) {
+       t.write_file(core::NOTE_FILE_NAME, R"({"content":"other\n","formatting":[]})");
+       storage::load_note(t.state);
+     }},
+};
+
+struct ChangeCaseTest : ClipboardTest, ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangeCaseTest, TheCopyKeepsWhatWasSelected) {
   start_on("one two", R"([{"type":"bold","ranges":[["1.0","1.3"]]}])");
   select("1.0", "1.7");
   press("c", CONTROL);
-  // The note changes before anyone asks for the HTML.
-  select("1.0", "1.7");
-  app::toggle_format(state, "italic");
-  tcl({state.window.textbox, "delete", "1.0", "end"});
-  tcl({state.window.textbox, "insert", "1.0", "other"});
+  GetParam().change(*this);
   EXPECT_EQ(served("UTF8_STRING"), "one two");
   EXPECT_EQ(served("text/html"),
             "<html><head><meta charset=\"utf-8\"></head><body><p><strong>one</strong> two</p>\n</body></html>");
+  // The program's own paste brings the same formats.
+  tcl({state.window.textbox, "delete", "1.0", "end"});
+  put_cursor("1.0");
+  press("v", CONTROL);
+  nlohmann::json note = saved();
+  EXPECT_EQ(note.at("content"), "one two\n");
+  EXPECT_EQ(saved_ranges(note), (std::vector<std::string>{"bold 1.0 1.3"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangeCaseTest, ::testing::ValuesIn(CHANGE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClipboardTest, CutTakesTheTextAwayInOneUndoStep) {
   start_on("keep cut this", R"([{"type":"bold","ranges":[["1.5","1.8"]]}])");
