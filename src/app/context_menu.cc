@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/clipboard.h"
 #include "editing/find.h"
 #include "editing/undo.h"
 #include "state/commands.h"
@@ -167,7 +168,9 @@ void update_context_menu(AppState& state, const std::string& index) {
   bool selected = has_selection(state);
   enable(state, MENU_CUT, selected);
   enable(state, MENU_COPY, selected);
-  enable(state, MENU_PASTE, clipboard_has_text(state));
+  bool pasteable = clipboard_has_text(state);
+  enable(state, MENU_PASTE, pasteable);
+  enable(state, MENU_PASTE_PLAIN_TEXT, pasteable);
   enable(state, MENU_EARLIER_VERSIONS, tk::command_exists(state.interp, OPEN_EARLIER_VERSIONS_COMMAND));
   color_menu(state);
 }
@@ -207,10 +210,8 @@ void register_edit_commands(AppState& state) {
   tk::call(interp, {state.window.textbox, "configure", "-undo", 0});
   tk::create_command(interp, UNDO_COMMAND, [&state](const auto&) { undo_note(state); });
   tk::create_command(interp, REDO_COMMAND, [&state](const auto&) { redo_note(state); });
-  tk::create_command(interp, CUT_COMMAND, [&state](const auto&) { tk::call(state.interp, {"tk_textCut", state.window.textbox}); });
-  tk::create_command(interp, COPY_COMMAND, [&state](const auto&) { tk::call(state.interp, {"tk_textCopy", state.window.textbox}); });
-  tk::create_command(interp, PASTE_COMMAND,
-                     [&state](const auto&) { tk::call(state.interp, {"tk_textPaste", state.window.textbox}); });
+  // Cut, copy and paste keep the formats (editing/clipboard.h).
+  editing::register_clipboard_commands(state);
   tk::create_command(interp, CONTEXT_MENU_AT_COMMAND, [&state](const std::vector<std::string>& args) {
     if (args.size() == 2) post_context_menu(state, std::stoi(args[0]), std::stoi(args[1]));
   });

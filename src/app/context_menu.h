@@ -12,7 +12,7 @@ namespace app {
 inline constexpr const char* CONTEXT_MENU = ".editor_menu";
 
 // The context menu's entries by index, as the table of actions orders them; separators sit at 2
-// (after Redo), 7 (after Select All) and 11 (after Checklist).
+// (after Redo), 8 (after Select All) and 12 (after Checklist).
 /// "Undo", Ctrl+Z.
 inline constexpr int MENU_UNDO = 0;
 /// "Redo", Ctrl+Shift+Z.
@@ -23,20 +23,22 @@ inline constexpr int MENU_CUT = 3;
 inline constexpr int MENU_COPY = 4;
 /// "Paste", Ctrl+V.
 inline constexpr int MENU_PASTE = 5;
+/// "Paste as Plain Text", Ctrl+Shift+V.
+inline constexpr int MENU_PASTE_PLAIN_TEXT = 6;
 /// "Select All", Ctrl+A.
-inline constexpr int MENU_SELECT_ALL = 6;
+inline constexpr int MENU_SELECT_ALL = 7;
 /// "Bulleted List", Ctrl+Shift+8.
-inline constexpr int MENU_BULLETED_LIST = 8;
+inline constexpr int MENU_BULLETED_LIST = 9;
 /// "Numbered List", Ctrl+Shift+7.
-inline constexpr int MENU_NUMBERED_LIST = 9;
+inline constexpr int MENU_NUMBERED_LIST = 10;
 /// "Checklist", Ctrl+Shift+9.
-inline constexpr int MENU_CHECKLIST = 10;
+inline constexpr int MENU_CHECKLIST = 11;
 /// "Find…", Ctrl+F.
-inline constexpr int MENU_FIND = 12;
+inline constexpr int MENU_FIND = 13;
 /// "Earlier versions…", Ctrl+H.
-inline constexpr int MENU_EARLIER_VERSIONS = 13;
+inline constexpr int MENU_EARLIER_VERSIONS = 14;
 /// "Export…", Ctrl+Shift+E.
-inline constexpr int MENU_EXPORT = 14;
+inline constexpr int MENU_EXPORT = 15;
 
 /// Turns Tk's own undo off on the main editor and registers the commands of undo, redo, cut, copy,
 /// paste, the find bar and the context menu, under the table's names; the binder binds their keys.

@@ -90,6 +90,8 @@ inline constexpr Message CANNOT_START{"Pennywren cannot start: ", Tail::reason, 
 inline constexpr Message INTERNAL_ERROR{"Pennywren internal error: ", Tail::reason, Stream::err};
 // Spelling.
 inline constexpr Message DICTIONARY_LOAD_FAILED{"Error loading dictionary: ", Tail::reason};
+// The clipboard.
+inline constexpr Message PASTE_CUT{"Pasted only part of the clipboard's text: ", Tail::reason};
 
 /// Prints one line: the message's fixed text followed by `tail`, flushed at once.
 /// Thread: the UI thread; the sink below is the console's one piece of state and is not guarded.

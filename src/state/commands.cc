@@ -10,7 +10,7 @@ using enum KeyRuns;
 
 // Context menu groups, each set apart from the next by a separator.
 constexpr int HISTORY_GROUP = 1;    // Undo, Redo
-constexpr int CLIPBOARD_GROUP = 2;  // Cut, Copy, Paste, Select All
+constexpr int CLIPBOARD_GROUP = 2;  // Cut, Copy, Paste, Paste as Plain Text, Select All
 constexpr int WINDOWS_GROUP = 3;    // Find, Earlier versions, Export
 constexpr int LISTS_GROUP = 4;      // Bulleted List, Numbered List, Checklist
 
@@ -34,13 +34,19 @@ const Action ACTIONS[] = {
      .menu_label = "Redo",
      .accelerator = "Ctrl+Shift+Z",
      .menu_group = HISTORY_GROUP},
-    // Tk's Text class binds the keys of Cut, Copy and Paste itself.
+    // The keys of Cut, Copy and Paste are Tk's virtual events, bound at the end of the table.
     {.name = "Cut", .command = CUT_COMMAND, .menu_label = "Cut", .accelerator = "Ctrl+X", .menu_group = CLIPBOARD_GROUP},
     {.name = "Copy", .command = COPY_COMMAND, .menu_label = "Copy", .accelerator = "Ctrl+C", .menu_group = CLIPBOARD_GROUP},
     {.name = "Paste",
      .command = PASTE_COMMAND,
      .menu_label = "Paste",
      .accelerator = "Ctrl+V",
+     .menu_group = CLIPBOARD_GROUP},
+    {.name = "Paste as Plain Text",
+     .command = PASTE_PLAIN_TEXT_COMMAND,
+     .keys = {{{letter, "v", true, editor}}},
+     .menu_label = "Paste as Plain Text",
+     .accelerator = "Ctrl+Shift+V",
      .menu_group = CLIPBOARD_GROUP},
     {.name = "Select All",
      .command = SELECT_ALL_COMMAND,
@@ -184,6 +190,12 @@ const Action ACTIONS[] = {
     // NOTES_LIST_KEYS_TAG: the list binds them with these rows' scripts when it builds its field.
     {.name = "Open found note", .command = NOTES_SEARCH_OPEN_COMMAND, .args = KeyArgs::widget},
     {.name = "Clear search", .command = NOTES_SEARCH_ESCAPE_COMMAND},
+    // Copy and paste with formats: the main editor's own Cut, Copy and Paste, whatever keys make Tk's
+    // virtual events; the break keeps Tk's Text class from also running its own. In the keys tag, where a
+    // key of the table bound there (Control+Shift+X with Caps Lock) wins over the virtual event it also makes.
+    {.name = "Cut with formats", .command = CUT_COMMAND, .keys = {{{plain, "<Cut>", false, editor_keys}}}},
+    {.name = "Copy with formats", .command = COPY_COMMAND, .keys = {{{plain, "<Copy>", false, editor_keys}}}},
+    {.name = "Paste with formats", .command = PASTE_COMMAND, .keys = {{{plain, "<Paste>", false, editor_keys}}}},
 };
 
 }  // namespace

@@ -40,6 +40,8 @@ inline constexpr const char* REDO_COMMAND = "redo_note";
 inline constexpr const char* CUT_COMMAND = "edit_cut";
 inline constexpr const char* COPY_COMMAND = "edit_copy";
 inline constexpr const char* PASTE_COMMAND = "edit_paste";
+/// Pastes the clipboard's text without its formats (editing/clipboard.cc, which also registers the three above).
+inline constexpr const char* PASTE_PLAIN_TEXT_COMMAND = "edit_paste_plain_text";
 /// Selects a text box's whole text; its one argument is the text box (every text box's, widgets/text_box.cc).
 inline constexpr const char* SELECT_ALL_COMMAND = widgets::SELECT_ALL_COMMAND;
 /// Posts the context menu at the screen position given as its two arguments (app/context_menu.cc).

@@ -160,6 +160,8 @@ TEST_P(MenuCaseTest, OffersTheEntriesThatApply) {
   start_on("one two");
   c.setup(*this);
   EXPECT_EQ(enabled(), c.enabled);
+  // Paste as Plain Text goes with Paste.
+  EXPECT_EQ(entry_enabled(app::MENU_PASTE_PLAIN_TEXT), c.enabled.paste);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MenuCaseTest, ::testing::ValuesIn(MENU_CASES),
@@ -186,6 +188,7 @@ TEST_F(ContextMenuTest, EntriesShowTheirKeys) {
       {app::MENU_CUT, "Cut", "Ctrl+X"},
       {app::MENU_COPY, "Copy", "Ctrl+C"},
       {app::MENU_PASTE, "Paste", "Ctrl+V"},
+      {app::MENU_PASTE_PLAIN_TEXT, "Paste as Plain Text", "Ctrl+Shift+V"},
       {app::MENU_SELECT_ALL, "Select All", "Ctrl+A"},
       {app::MENU_BULLETED_LIST, "Bulleted List", "Ctrl+Shift+8"},
       {app::MENU_NUMBERED_LIST, "Numbered List", "Ctrl+Shift+7"},
@@ -195,14 +198,14 @@ TEST_F(ContextMenuTest, EntriesShowTheirKeys) {
       {app::MENU_EXPORT, "Export\u2026", "Ctrl+Shift+E"},
   };
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "cget", "-tearoff"}), "0");
-  EXPECT_EQ(tcl({app::CONTEXT_MENU, "index", "end"}), "14");
+  EXPECT_EQ(tcl({app::CONTEXT_MENU, "index", "end"}), "15");
   for (const Entry& entry : entries) {
     EXPECT_EQ(tcl({app::CONTEXT_MENU, "entrycget", entry.index, "-label"}), entry.label);
     EXPECT_EQ(tcl({app::CONTEXT_MENU, "entrycget", entry.index, "-accelerator"}), entry.accelerator);
   }
   EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 2}), "separator");
-  EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 7}), "separator");
-  EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 11}), "separator");
+  EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 8}), "separator");
+  EXPECT_EQ(tcl({app::CONTEXT_MENU, "type", 12}), "separator");
 }
 
 TEST_F(ContextMenuTest, TakesTheEditorsCurrentColours) {
