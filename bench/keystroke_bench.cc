@@ -23,6 +23,7 @@
 #include "editing/spelling.h"
 #include "state/app_state.h"
 #include "app/startup.h"
+#include "bench_events.h"
 #include "bench_note.h"
 #include "core/console.h"
 #include "core/disk.h"
@@ -35,6 +36,8 @@
 
 namespace {
 
+using bench::pump_until;
+
 /// Allowed ratio of the program's key to the bare widget's.
 constexpr double TARGET_RATIO = 1.2;
 /// Where the cursor types: the middle of the note, inside its formatted lines.
@@ -43,17 +46,6 @@ constexpr const char* TYPING_POSITION = "5000.50";
 constexpr const char* BARE_WINDOW = ".bare_keys";
 constexpr const char* BARE_TEXT = ".bare_keys.text";
 constexpr const char* BARE_BAR = ".bare_keys.bar";
-
-/// Handles events until `done` holds or `limit_ms` passes; false on time-out.
-template <typename Done>
-bool pump_until(Done&& done, int limit_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    tk::pump_events(10);
-  }
-  return true;
-}
 
 /// Builds the bare widget as a plain Tk program would: same options as the program's editor, the
 /// classic scroll bar wiring, the note inserted and tagged with raw calls.
@@ -111,11 +103,7 @@ int main(int argc, char** argv) {
   }
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
-  // Spelling on in US English, whatever the locale; nothing reaches the user's own files.
-  std::filesystem::create_directories(base + "/config/Pennywren");
-  setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-  setenv("ENCHANT_CONFIG_DIR", (base + "/enchant").c_str(), 1);
-  bench::write_file(base + "/config/Pennywren/preferences.json", R"({"spelling": true, "languages": ["en_US"]})");
+  bench::private_preferences(base, bench::SPELLING_ON);
   bench::BenchNote note = bench::make_note(bench::ONE_MIB_NOTE);
   bench::write_file(core::join_path(data_dir, core::NOTE_FILE_NAME), core::write_note_json(bench::note_data(note)));
 

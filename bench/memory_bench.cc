@@ -38,6 +38,7 @@
 #include "state/app_state.h"
 #include "app/startup.h"
 #include "bare_window.h"
+#include "bench_events.h"
 #include "bench_note.h"
 #include "core/console.h"
 #include "core/disk.h"
@@ -126,12 +127,7 @@ int run_pennywren_side(const char* argv0, const std::string& dir) {
 /// The program's side with the marks on and spelling on or off (its preferences beside `dir`), once the
 /// whole note is marked.
 int run_spelling_side(const char* argv0, const std::string& dir, bool on) {
-  std::string config = dir + "/../config-" + (on ? "on" : "off");
-  std::filesystem::create_directories(config + "/Pennywren");
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  setenv("ENCHANT_CONFIG_DIR", (config + "/enchant").c_str(), 1);
-  bench::write_file(config + "/Pennywren/preferences.json",
-                    on ? R"({"spelling": true, "languages": ["en_US"]})" : R"({"spelling": false})");
+  bench::private_preferences(dir + "/../spelling-" + (on ? "on" : "off"), on ? bench::SPELLING_ON : bench::SPELLING_OFF);
   core::set_sink([](std::string_view) {});
   Tcl_Interp* interp = tk::create_interp(argv0);
   static app::AppState state;  // never torn down: the process ends right after its line

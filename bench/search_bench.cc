@@ -19,6 +19,7 @@
 
 #include "app/startup.h"
 #include "app/views.h"
+#include "bench_events.h"
 #include "bench_note.h"
 #include "core/console.h"
 #include "core/disk.h"
@@ -30,6 +31,8 @@
 #include "tk/interp.h"
 
 namespace {
+
+using bench::pump_until;
 
 constexpr int NOTES = 2000;
 constexpr std::size_t NOTE_BYTES = 4096;
@@ -56,17 +59,6 @@ std::string note_text(int n) {
   }
   if (n % 10 == 0) text.insert(text.find('\n', text.size() / 2) + 1, std::string(WORD) + " ");
   return text + "\n";
-}
-
-/// Handles events until `done` holds or `limit_ms` passes; false on time-out.
-template <typename Done>
-bool pump_until(Done&& done, int limit_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    tk::wait_for_event();
-  }
-  return true;
 }
 
 /// Presses and releases "q" in the widget and runs the idle work they leave (the redraw); returns the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "bench_events.h"
 #include "bench_note.h"
 #include "core/console.h"
 #include "core/data_files.h"
@@ -36,23 +37,14 @@
 
 namespace {
 
+using bench::pump_until;
+
 using bench::time_ms;
 
 /// The longest a slice of marking may take, in milliseconds.
 constexpr double SLICE_BUDGET_MS = 5.0;
 /// Allowed ratio of the whole check and marking to Enchant's own loop over the same words.
 constexpr double CHECK_TARGET = 2.0;
-
-/// Handles events until `done` holds or `limit_ms` passes; false on time-out.
-template <typename Done>
-bool pump_until(Done&& done, int limit_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    tk::pump_events(1);
-  }
-  return true;
-}
 
 /// Returns every word of the note that spelling checks, as the marking pass finds them.
 std::vector<std::string> words_of(const std::string& text) {
@@ -89,11 +81,7 @@ int main(int argc, char** argv) {
   }
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
-  std::filesystem::create_directories(base + "/config/Pennywren");
-  // Spelling on in US English, whatever the locale; nothing reaches the user's own files.
-  setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-  setenv("ENCHANT_CONFIG_DIR", (base + "/enchant").c_str(), 1);
-  bench::write_file(base + "/config/Pennywren/preferences.json", R"({"spelling": true, "languages": ["en_US"]})");
+  bench::private_preferences(base, bench::SPELLING_ON);
   bench::BenchNote note = bench::make_note(bench::ONE_MIB_NOTE);
   bench::write_file(core::join_path(data_dir, core::NOTE_FILE_NAME), core::write_note_json(bench::note_data(note)));
 

@@ -48,6 +48,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://pennywren.app)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the program opens when it first needs them (spelling, PDF, pasted HTML) are no link that
+# dpkg-shlibdeps can see; a dictionary lets spelling start in the user's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libenchant-2-2, libcairo2, libpango-1.0-0, libpangocairo-1.0-0, libxml2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Without dpkg-shlibdeps CPack would quietly build a package that depends on
 # nothing; this check, read by cpack itself, refuses to.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/case_fold.h"
+#include "core/utf8.h"
 
 namespace core {
 
@@ -12,53 +13,7 @@ bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 /// Returns the length of the well-formed UTF-8 character at `i`, decoding it into `c`; 0 when the
 /// bytes there are none (fold_case copies such bytes one by one, and so do we).
-std::size_t decode_at(std::string_view text, std::size_t i, char32_t* c) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  auto tail = [&](std::size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
-  unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    *c = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF && tail(i + 1)) {
-    *c = (lead & 0x1Fu) << 6 | (byte(i + 1) & 0x3Fu);
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF && tail(i + 1) && tail(i + 2)) {
-    char32_t value = (lead & 0x0Fu) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
-    if (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *c = value;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4 && tail(i + 1) && tail(i + 2) && tail(i + 3)) {
-    char32_t value = (lead & 0x07u) << 18 | (byte(i + 1) & 0x3Fu) << 12 | (byte(i + 2) & 0x3Fu) << 6 |
-                     (byte(i + 3) & 0x3Fu);
-    if (value < 0x10000 || value > 0x10FFFF) return 0;
-    *c = value;
-    return 4;
-  }
-  return 0;
-}
-
-std::size_t encoded_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-void encode(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+std::size_t decode_at(std::string_view text, std::size_t i, char32_t* c) { return decode_utf8(text.substr(i), c); }
 
 /// Returns the length of the character at `i` (a malformed byte counts as one).
 std::size_t char_length(std::string_view text, std::size_t i) {
@@ -91,7 +46,7 @@ void unfold_offsets(std::string_view text, std::size_t a, std::size_t b, std::si
       folded += 1;
     } else {
       i += length;
-      folded += encoded_length(fold_case(c));
+      folded += utf8_length(fold_case(c));
     }
   }
   if (!found_a) *text_a = text.size();
@@ -144,7 +99,7 @@ std::string fold_for_search(std::string_view text) {
       continue;
     }
     std::string one;
-    encode(fold_case(c), &one);
+    append_utf8(fold_case(c), &one);
     for (char b : one) *out++ = b;
     i += length;
   }

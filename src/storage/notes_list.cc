@@ -299,6 +299,21 @@ NotesSearch::~NotesSearch() {
   wake_.reset();
 }
 
+namespace {
+
+/// Packs the rows named in `pack` ("pack" and the rows) as the list packs its entries.
+void pack_rows(Tcl_Interp* interp, std::vector<tk::Arg> pack) {
+  pack.emplace_back("-fill");
+  pack.emplace_back("x");
+  pack.emplace_back("-pady");
+  pack.emplace_back(ENTRY_PADY);
+  pack.emplace_back("-padx");
+  pack.emplace_back(ENTRY_PADX);
+  tk::call_words(interp, pack);
+}
+
+}  // namespace
+
 void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string> buttons) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -505,13 +520,7 @@ void NotesSearch::show_every_entry() {
     std::vector<tk::Arg> pack;
     pack.emplace_back("pack");
     for (const std::string& button : buttons_) pack.emplace_back(button);
-    pack.emplace_back("-fill");
-    pack.emplace_back("x");
-    pack.emplace_back("-pady");
-    pack.emplace_back(ENTRY_PADY);
-    pack.emplace_back("-padx");
-    pack.emplace_back(ENTRY_PADX);
-    tk::call_words(interp, pack);
+    pack_rows(interp, std::move(pack));
   }
   searching_ = false;
   shown_.clear();
@@ -546,15 +555,7 @@ void NotesSearch::show_hits(const std::vector<SearchHit>& hits) {
     pack.emplace_back(snippet);
     shown_.push_back(button);
   }
-  if (pack.size() > 1) {
-    pack.emplace_back("-fill");
-    pack.emplace_back("x");
-    pack.emplace_back("-pady");
-    pack.emplace_back(ENTRY_PADY);
-    pack.emplace_back("-padx");
-    pack.emplace_back(ENTRY_PADX);
-    tk::call_words(interp, pack);
-  }
+  if (pack.size() > 1) pack_rows(interp, std::move(pack));
   if (hits.empty()) {
     std::string none = no_match_path(state_);
     widgets::create_label(interp, none, "No notes match.", widgets::EMPTY_LIST_TEXT_COLOR);
