@@ -28,10 +28,12 @@ std::size_t line_length(app::AppState& state, int line) {
 
 std::string column_index(int line, std::size_t column) { return std::to_string(line) + "." + std::to_string(column); }
 
-/// Moves a run of lines after a change that turned lines [lo, hi] into [lo, hi + delta].
+/// Moves a run of lines after a change that turned lines [lo, hi] into [lo, hi + delta]. A run that ends
+/// at INT_MAX runs to the text's end whatever the change.
 void follow_change(int* first, int* last, int lo, int hi, int delta) {
   auto move = [&](int line) {
-    if (line > hi) return line + delta;
+    if (line == INT_MAX) return line;
+    if (line > hi) return static_cast<int>(std::clamp<long long>(static_cast<long long>(line) + delta, 1, INT_MAX - 1));
     if (line >= lo) return std::clamp(line, lo, std::max(lo, hi + delta));
     return line;
   };
