@@ -98,10 +98,10 @@ void set_current_view(AppState& state, const std::string& view_name) {
 
 void load_note_and_return_to_textbox(AppState& state, const std::string& file_path) {
   // A note opened from a search opens with the find bar holding the words searched for.
-  std::string needle = storage::search_needle(state);
+  std::vector<std::string> words = storage::search_words(state);
   storage::load_other_note(state, file_path);
   set_current_view(state, "textbox");
-  if (!needle.empty()) editing::open_find_with(state, needle);
+  if (!words.empty()) editing::open_find_with_words(state, words);
 }
 
 void register_view_commands(AppState& state) {

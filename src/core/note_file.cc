@@ -1,6 +1,7 @@
 #include "core/note_file.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -389,6 +390,18 @@ NotePlan read_plan(const std::string& bytes) {
 /// gives up, so the general reader decides. What it accepts it must read
 /// exactly as the general reader would.
 class FastReader {
+  /// Returns true if the eight bytes at `p` are printable ASCII (0x20 to 0x7F) and none is a backslash.
+  static bool plain8(const char* p) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const std::uint64_t backslashes = v ^ (ONES * '\\');
+    const std::uint64_t has_backslash = (backslashes - ONES) & ~backslashes & HIGHS;
+    const std::uint64_t has_control = (v - ONES * 0x20) & ~v & HIGHS;
+    return ((v & HIGHS) | has_backslash | has_control) == 0;
+  }
+
  public:
   explicit FastReader(const std::string& bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
@@ -527,6 +540,13 @@ class FastReader {
     char* write = out.data();
     const char* read = at_;
     while (read < close) {
+      // Eight plain bytes at a time, while there are.
+      while (close - read >= 8 && plain8(read)) {
+        std::memcpy(write, read, 8);
+        write += 8;
+        read += 8;
+      }
+      if (read == close) break;
       const auto c = static_cast<unsigned char>(*read);
       if (c != '\\') {
         if (c < 0x20 || c > 0x7F) return false;

@@ -1,6 +1,9 @@
 #include "core/note_search.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "core/case_fold.h"
 #include "core/utf8.h"
@@ -76,16 +79,78 @@ std::size_t forward_chars(std::string_view text, std::size_t from, std::size_t c
   return from;
 }
 
+/// Writes `c` as UTF-8 at `out`; returns the byte after it.
+char* put_utf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+/// The foldings of the two-byte characters (U+0080 to U+07FF: the Latin, Greek and Cyrillic letters
+/// notes are mostly written in), looked up instead of searched for.
+constexpr char32_t FIRST_TWO_BYTE = 0x80;
+constexpr char32_t FIRST_THREE_BYTE = 0x800;
+const std::array<char32_t, FIRST_THREE_BYTE - FIRST_TWO_BYTE>& two_byte_folds() {
+  static const auto folds = [] {
+    std::array<char32_t, FIRST_THREE_BYTE - FIRST_TWO_BYTE> table{};
+    for (char32_t c = FIRST_TWO_BYTE; c < FIRST_THREE_BYTE; ++c) table[c - FIRST_TWO_BYTE] = fold_case(c);
+    return table;
+  }();
+  return folds;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+
+/// Returns true if the eight bytes at `p` are all ASCII, with them in `word`.
+bool ascii8(const char* p, std::uint64_t* word) {
+  std::memcpy(word, p, sizeof *word);
+  return (*word & HIGHS) == 0;
+}
+
+/// Returns eight ASCII bytes with their capitals made small. No byte is above 0x7F, so adding to
+/// one never carries into the next: a byte's high bit then tells whether it reached 'A' and 'Z' + 1.
+std::uint64_t lower_ascii8(std::uint64_t word) {
+  const std::uint64_t from_a = word + ONES * (0x80 - 'A');
+  const std::uint64_t past_z = word + ONES * (0x80 - 'Z' - 1);
+  const std::uint64_t capitals = from_a & ~past_z & HIGHS;
+  return word | (capitals >> 2);  // 0x80 >> 2 is 0x20, the difference between 'A' and 'a'
+}
+
 }  // namespace
 
 std::string fold_for_search(std::string_view text) {
   // A fold makes a character at most half as long again (two bytes to three), so the result fits in
   // this much room, written without a check per byte.
   std::string folded(text.size() + text.size() / 2 + 4, '\0');
+  const auto& folds = two_byte_folds();
   char* out = folded.data();
+  const char* in = text.data();
   std::size_t i = 0;
   while (i < text.size()) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
+    // Runs of ASCII, eight bytes at a time.
+    std::uint64_t word;
+    while (i + 8 <= text.size() && ascii8(in + i, &word)) {
+      word = lower_ascii8(word);
+      std::memcpy(out, &word, sizeof word);
+      out += 8;
+      i += 8;
+    }
+    if (i >= text.size()) break;
+    unsigned char byte = static_cast<unsigned char>(in[i]);
     if (byte < 0x80) {
       *out++ = static_cast<char>(static_cast<unsigned>(byte - 'A') < 26u ? byte + ('a' - 'A') : byte);
       ++i;
@@ -98,9 +163,7 @@ std::string fold_for_search(std::string_view text) {
       ++i;
       continue;
     }
-    std::string one;
-    append_utf8(fold_case(c), &one);
-    for (char b : one) *out++ = b;
+    out = put_utf8(c < FIRST_THREE_BYTE ? folds[c - FIRST_TWO_BYTE] : fold_case(c), out);
     i += length;
   }
   folded.resize(static_cast<std::size_t>(out - folded.data()));

@@ -55,6 +55,10 @@ struct FindSession {
   std::string folded;  // the editor's text case-folded, without its closing newline
   bool folded_valid = false;
   std::string needle;  // the folded needle the matches are for
+  // Words found each on its own (a search of the notes list opened the bar) while the entry holds
+  // `words_entry`; none once it holds anything else.
+  std::vector<std::string> words;  // folded
+  std::string words_entry;
   std::vector<Match> matches;
   std::optional<std::size_t> current;  // the match counted as "k of n"
   std::vector<int> highlighted_lines;  // start lines of the matches last highlighted (sizes the blocks)
@@ -95,6 +99,23 @@ std::vector<Match> find_all(std::string_view text, std::string_view needle) {
     walked = found;
     matches.push_back(Match{at, pos_after(at, needle)});
   }
+  return matches;
+}
+
+/// Finds every match of each of `words` in `text`, left to right; where matches overlap, the one
+/// that starts first (the longest of those starting together) is kept.
+std::vector<Match> find_each(std::string_view text, const std::vector<std::string>& words) {
+  std::vector<Match> all;
+  for (const std::string& word : words) {
+    std::vector<Match> found = find_all(text, word);
+    all.insert(all.end(), found.begin(), found.end());
+  }
+  std::sort(all.begin(), all.end(), [](const Match& a, const Match& b) {
+    return a.start != b.start ? a.start < b.start : a.end > b.end;
+  });
+  std::vector<Match> matches;
+  for (const Match& match : all)
+    if (matches.empty() || match.start >= matches.back().end) matches.push_back(match);
   return matches;
 }
 
@@ -229,7 +250,9 @@ void run_search(app::AppState& state, const std::shared_ptr<FindSession>& sessio
   s.search_queued = false;
   if (s.refresh_timer) state.timers->cancel(*s.refresh_timer);
   s.refresh_timer.reset();
-  s.needle = core::fold_case(tk::call(state.interp, {entry_of(state), "get"}));
+  std::string typed = tk::call(state.interp, {entry_of(state), "get"});
+  if (typed != s.words_entry) s.words.clear();  // (the entry's trace clears them as soon as it is edited)
+  s.needle = core::fold_case(typed);
   s.current.reset();
   if (s.needle.empty()) {
     s.matches.clear();
@@ -237,7 +260,7 @@ void run_search(app::AppState& state, const std::shared_ptr<FindSession>& sessio
     show_count(state, s);
     return;
   }
-  s.matches = find_all(folded_text(state, s), s.needle);
+  s.matches = s.words.empty() ? find_all(folded_text(state, s), s.needle) : find_each(folded_text(state, s), s.words);
   highlight(state, session);
   if (!s.matches.empty()) {
     std::size_t first = first_from(s.matches, cursor(state));
@@ -333,7 +356,11 @@ void FindBar::create() {
 
   std::weak_ptr<FindSession> weak = session;
   tk::create_command(interp, NEEDLE_CHANGED_COMMAND, [&state, weak](const std::vector<std::string>&) {
-    if (std::shared_ptr<FindSession> alive = weak.lock()) queue_search(state, alive);
+    std::shared_ptr<FindSession> alive = weak.lock();
+    if (!alive) return;
+    // Any edit of the entry ends the finding of separate words.
+    if (!alive->words.empty() && tk::call(state.interp, {"set", NEEDLE_VARIABLE}) != alive->words_entry) alive->words.clear();
+    queue_search(state, alive);
   });
   tk::call(interp, {"trace", "add", "variable", NEEDLE_VARIABLE, "write", NEEDLE_CHANGED_COMMAND});
 
@@ -371,12 +398,20 @@ void FindBar::open() {
   run_search(state, session, true);
 }
 
-void FindBar::open_with(const std::string& needle) {
+void FindBar::open_with_words(const std::vector<std::string>& words) {
   create();
   // The bar is opened this way right after a load, whose changes are no edits and are not reported to
   // it: the folded text it kept may be the note before.
   session_->folded_valid = false;
-  tk::call(state_.interp, {"set", NEEDLE_VARIABLE, needle});
+  std::string joined;
+  session_->words.clear();
+  for (const std::string& word : words) {
+    if (word.empty()) continue;
+    joined += (joined.empty() ? "" : " ") + word;
+    session_->words.push_back(core::fold_case(word));
+  }
+  session_->words_entry = joined;
+  tk::call(state_.interp, {"set", NEEDLE_VARIABLE, joined});
   open();
 }
 
@@ -434,7 +469,9 @@ void create_find_bar(app::AppState& state) { state.find->create(); }
 
 void open_find(app::AppState& state) { state.find->open(); }
 
-void open_find_with(app::AppState& state, const std::string& needle) { state.find->open_with(needle); }
+void open_find_with_words(app::AppState& state, const std::vector<std::string>& words) {
+  state.find->open_with_words(words);
+}
 
 void close_find(app::AppState& state) { state.find->close(); }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "state/app_state.h"
 
@@ -37,8 +38,10 @@ class FindBar {
   /// Shows the bar in the editor's colours, puts the focus in its entry and finds its text again.
   void open();
 
-  /// Opens the bar as open() does, with `needle` in its entry in place of what it held.
-  void open_with(const std::string& needle);
+  /// Opens the bar as open() does, with `words` in its entry (joined by spaces) in place of what it
+  /// held, and highlights every match of each word, wherever it stands. Once the entry is edited, the
+  /// bar finds what it holds as one piece of text again.
+  void open_with_words(const std::vector<std::string>& words);
 
   /// Hides the bar and its highlights; the current match stays selected and the editor takes the focus.
   void close();
@@ -81,8 +84,8 @@ void create_find_bar(app::AppState& state);
 /// Shows the bar in the editor's colours, puts the focus in its entry and finds its text again.
 void open_find(app::AppState& state);
 
-/// Opens the bar with `needle` in its entry, finds it and highlights its matches.
-void open_find_with(app::AppState& state, const std::string& needle);
+/// Opens the bar with `words` in its entry and highlights the matches of each word (FindBar::open_with_words).
+void open_find_with_words(app::AppState& state, const std::vector<std::string>& words);
 
 /// Hides the bar and its highlights; the current match stays selected and the editor takes the focus.
 void close_find(app::AppState& state);

@@ -39,6 +39,11 @@ constexpr const char* QUERY_CHANGED_COMMAND = "pw_notes_search_changed";
 constexpr int ENTRY_PADX = 10;
 constexpr int ENTRY_PADY = 2;
 constexpr int SNIPPET_INDENT = 18;
+// The rows of a search's results shown at once (more than a screenful); the others follow in slices
+// of ROWS_PER_SLICE, ROWS_GAP_MS apart, so that keys come between them.
+constexpr std::size_t FIRST_ROWS = 32;
+constexpr std::size_t ROWS_PER_SLICE = 64;
+constexpr int ROWS_GAP_MS = 1;
 // Texts matched in one go before the worker looks for a newer query.
 constexpr std::size_t MATCH_SLICE = 64;
 // Files read in one go before a reader looks for a newer opening.
@@ -295,6 +300,7 @@ NotesSearch::~NotesSearch() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
+  if (rows_timer_ != 0) state_.timers->cancel(rows_timer_);
   wake_watch_.reset();  // off the event loop before the descriptor closes
   wake_.reset();
 }
@@ -312,6 +318,28 @@ void pack_rows(Tcl_Interp* interp, std::vector<tk::Arg> pack) {
   tk::call_words(interp, pack);
 }
 
+/// Keeps the list's content hidden while its rows are repacked (for as long as it lives), so that
+/// the display server does not redraw the list once per row that comes or goes.
+class RepackScope {
+ public:
+  RepackScope(Tcl_Interp* interp, const widgets::ScrollFrame& frame) : interp_(interp), frame_(frame) {
+    widgets::hide_content(interp_, frame_, true);
+  }
+  ~RepackScope() {
+    try {
+      widgets::hide_content(interp_, frame_, false);
+    } catch (const std::exception&) {
+      // The list is being destroyed: there is nothing left to show.
+    }
+  }
+  RepackScope(const RepackScope&) = delete;
+  RepackScope& operator=(const RepackScope&) = delete;
+
+ private:
+  Tcl_Interp* interp_;
+  const widgets::ScrollFrame& frame_;
+};
+
 }  // namespace
 
 void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string> buttons) {
@@ -324,11 +352,12 @@ void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string>
     results_.reset();
     newest_query_ = ++last_query_;  // work under way turns stale
   }
+  stop_packing_hits();  // the rows it would pack are gone
   buttons_ = std::move(buttons);
   snippets_.assign(buttons_.size(), "");
   shown_.clear();
   searching_ = false;
-  needle_.clear();
+  words_.clear();
   pending_query_ = 0;
   open_first_when_found_ = false;
 }
@@ -337,10 +366,8 @@ void NotesSearch::end() { begin({}, {}); }
 
 void NotesSearch::set_query(const std::string& typed) {
   std::vector<std::string> words = core::search_words(typed);
-  std::vector<std::string> as_typed = typed_words(typed);
-  needle_.clear();
+  words_ = typed_words(typed);
   open_first_when_found_ = false;
-  for (const std::string& word : as_typed) needle_ += (needle_.empty() ? "" : " ") + word;
   std::uint64_t id = ++last_query_;
   if (words.empty()) {
     {
@@ -368,7 +395,7 @@ void NotesSearch::set_query(const std::string& typed) {
   // No worker: the search runs here.
   std::optional<Results> results = work(Query{id, opening, std::move(words)});
   pending_query_ = 0;
-  if (results) show_hits(results->hits);
+  if (results) show_hits(std::move(results->hits));
 }
 
 std::vector<std::string> NotesSearch::shown_buttons() const { return searching_ ? shown_ : buttons_; }
@@ -487,7 +514,7 @@ void NotesSearch::take_results() {
   }
   if (!results || results->id != pending_query_) return;
   pending_query_ = 0;
-  show_hits(results->hits);
+  show_hits(std::move(results->hits));
   if (open_first_when_found_ && !shown_.empty()) {
     open_first_when_found_ = false;
     tk::call(state_.interp, {shown_.front(), "invoke"});
@@ -495,6 +522,7 @@ void NotesSearch::take_results() {
 }
 
 void NotesSearch::clear_rows() {
+  stop_packing_hits();
   Tcl_Interp* interp = state_.interp;
   std::vector<tk::Arg> forget;
   forget.emplace_back("pack");
@@ -507,8 +535,9 @@ void NotesSearch::clear_rows() {
 }
 
 void NotesSearch::show_every_entry() {
-  clear_rows();
   Tcl_Interp* interp = state_.interp;
+  RepackScope hidden(interp, state_.window.notes_list_main_frame);
+  clear_rows();
   std::vector<tk::Arg> destroy;
   destroy.emplace_back("destroy");
   for (std::string& snippet : snippets_) {
@@ -526,18 +555,48 @@ void NotesSearch::show_every_entry() {
   shown_.clear();
 }
 
-void NotesSearch::show_hits(const std::vector<SearchHit>& hits) {
+void NotesSearch::show_hits(std::vector<SearchHit> hits) {
   if (buttons_.empty()) return;  // "No notes found." stays
   Tcl_Interp* interp = state_.interp;
   const widgets::ScrollFrame& frame = state_.window.notes_list_main_frame;
-  clear_rows();
-  searching_ = true;
-  shown_.clear();
-  // Every row found goes into one pack call, each button followed by its snippet; the snippet's indent
-  // is its own padding, so both pack alike.
+  {
+    RepackScope hidden(interp, frame);
+    clear_rows();
+    widgets::scroll_to_top(interp, frame);  // the best of new results are at the top
+    searching_ = true;
+    shown_.clear();
+    waiting_hits_ = std::move(hits);
+    next_hit_ = 0;
+    if (waiting_hits_.empty()) {
+      std::string none = no_match_path(state_);
+      widgets::create_label(interp, none, "No notes match.", widgets::EMPTY_LIST_TEXT_COLOR);
+      tk::call(interp, {"pack", none, "-pady", 5});
+      widgets::scroll_with_wheel(interp, frame, none);
+      return;
+    }
+    pack_more_hits(FIRST_ROWS);
+  }
+  if (next_hit_ < waiting_hits_.size()) schedule_more_hits();
+}
+
+void NotesSearch::schedule_more_hits() {
+  rows_timer_ = state_.timers->start(ROWS_GAP_MS, [this] {
+    rows_timer_ = 0;
+    pack_more_hits(ROWS_PER_SLICE);
+    if (next_hit_ < waiting_hits_.size()) schedule_more_hits();
+  });
+}
+
+void NotesSearch::pack_more_hits(std::size_t count) {
+  Tcl_Interp* interp = state_.interp;
+  const widgets::ScrollFrame& frame = state_.window.notes_list_main_frame;
+  // The rows go into one pack call, each button followed by its snippet; the snippet's indent is its
+  // own padding, so both pack alike.
   std::vector<tk::Arg> pack;
   pack.emplace_back("pack");
-  for (const SearchHit& hit : hits) {
+  std::size_t last = std::min(waiting_hits_.size(), next_hit_ + count);
+  for (; next_hit_ < last; ++next_hit_) {
+    const SearchHit& hit = waiting_hits_[next_hit_];
     if (hit.entry >= buttons_.size()) continue;
     const std::string& button = buttons_[hit.entry];
     std::string& snippet = snippets_[hit.entry];
@@ -556,17 +615,21 @@ void NotesSearch::show_hits(const std::vector<SearchHit>& hits) {
     shown_.push_back(button);
   }
   if (pack.size() > 1) pack_rows(interp, std::move(pack));
-  if (hits.empty()) {
-    std::string none = no_match_path(state_);
-    widgets::create_label(interp, none, "No notes match.", widgets::EMPTY_LIST_TEXT_COLOR);
-    tk::call(interp, {"pack", none, "-pady", 5});
-    widgets::scroll_with_wheel(interp, frame, none);
-  }
+  if (next_hit_ == waiting_hits_.size()) waiting_hits_.clear(), next_hit_ = 0;
+}
+
+void NotesSearch::stop_packing_hits() {
+  if (rows_timer_ != 0) state_.timers->cancel(rows_timer_);
+  rows_timer_ = 0;
+  waiting_hits_.clear();
+  next_hit_ = 0;
 }
 
 std::string search_field_path(const app::AppState& state) { return state.window.notes_list_main_frame.outer + ".search"; }
 
-std::string search_needle(const app::AppState& state) { return state.notes_search ? state.notes_search->needle() : ""; }
+std::vector<std::string> search_words(const app::AppState& state) {
+  return state.notes_search ? state.notes_search->words() : std::vector<std::string>{};
+}
 
 bool search_pending(const app::AppState& state) { return state.notes_search && state.notes_search->pending(); }
 

@@ -16,6 +16,7 @@
 #include "core/thread_annotations.h"
 #include "state/app_state.h"
 #include "tk/event_loop.h"
+#include "tk/timer.h"
 
 namespace storage {
 
@@ -69,11 +70,15 @@ class NotesSearch {
   /// The field's text changed to `typed`: searches for its words, or shows every entry when there are none.
   void set_query(const std::string& typed);
 
-  /// Returns the words of the query on show joined by single spaces, as typed; "" when none.
-  const std::string& needle() const { return needle_; }
+  /// Returns the words of the query on show, as typed; none when nothing is searched for.
+  const std::vector<std::string>& words() const { return words_; }
 
   /// Returns true while a query waits for its results.
   bool pending() const { return pending_query_ != 0; }
+
+  /// Returns true while found entries wait to be shown: the first rows of the results are shown at
+  /// once, the others in slices from timers.
+  bool rows_pending() const { return rows_timer_ != 0; }
 
   /// Returns the buttons on show, top to bottom.
   std::vector<std::string> shown_buttons() const;
@@ -112,8 +117,15 @@ class NotesSearch {
   bool start_worker();
   /// Shows the list's rows as they were built: every button, no snippets.
   void show_every_entry();
-  /// Shows only the found entries, each with its snippet.
-  void show_hits(const std::vector<SearchHit>& hits);
+  /// Shows only the found entries, each with its snippet: the first FIRST_ROWS at once, the others
+  /// in slices from timers.
+  void show_hits(std::vector<SearchHit> hits);
+  /// Shows up to `count` more of the waiting hits.
+  void pack_more_hits(std::size_t count);
+  /// Starts the timer that shows the next slice of the waiting hits.
+  void schedule_more_hits();
+  /// Forgets the hits still waiting to be shown.
+  void stop_packing_hits();
   /// Unpacks every row and removes the snippets and the line that says nothing was found.
   void clear_rows();
 
@@ -124,8 +136,11 @@ class NotesSearch {
   std::vector<std::string> buttons_;    // the list's buttons in list order
   std::vector<std::string> snippets_;   // the snippet label of each button, "" until made
   std::vector<std::string> shown_;      // the buttons on show, when a search shows its hits
+  std::vector<SearchHit> waiting_hits_;  // the hits being shown, in slices
+  std::size_t next_hit_ = 0;            // the first of them not shown yet
+  tk::TimerId rows_timer_ = 0;          // shows the next slice, 0 when none waits
   bool searching_ = false;              // the rows show a search's hits
-  std::string needle_;
+  std::vector<std::string> words_;      // the query's words, as typed
   std::uint64_t pending_query_ = 0;     // the query awaiting its results, 0 for none
   std::uint64_t last_query_ = 0;
   std::unique_ptr<tk::FdWatch> wake_watch_;
@@ -152,8 +167,8 @@ class NotesSearch {
 /// Returns the search field's path.
 std::string search_field_path(const app::AppState& state);
 
-/// Returns the words being searched for, joined by single spaces; "" when the field holds none.
-std::string search_needle(const app::AppState& state);
+/// Returns the words being searched for, as typed; none when the field holds none.
+std::vector<std::string> search_words(const app::AppState& state);
 
 /// Returns true while a typed query waits for its results.
 bool search_pending(const app::AppState& state);

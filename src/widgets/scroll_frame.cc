@@ -73,6 +73,12 @@ void scroll_with_wheel(Tcl_Interp* interp, const ScrollFrame& frame, const std::
   tk::call(interp, {"bindtags", child, tk::make_list(tags)});
 }
 
+void hide_content(Tcl_Interp* interp, const ScrollFrame& frame, bool hidden) {
+  tk::call(interp, {frame.canvas, "itemconfigure", "inner", "-state", hidden ? "hidden" : "normal"});
+}
+
+void scroll_to_top(Tcl_Interp* interp, const ScrollFrame& frame) { tk::call(interp, {frame.canvas, "yview", "moveto", 0}); }
+
 void set_scroll_frame_background(Tcl_Interp* interp, const ScrollFrame& frame, std::string_view color) {
   set_background(interp, frame.outer, color);
 }

@@ -24,6 +24,13 @@ ScrollFrame create_scroll_frame(Tcl_Interp* interp, const std::string& path);
 /// Lets the mouse wheel scroll the frame while the pointer is over `child`.
 void scroll_with_wheel(Tcl_Interp* interp, const ScrollFrame& frame, const std::string& child);
 
+/// Hides the content while `hidden`, and shows it again. Packing or unpacking many widgets inside
+/// hidden content costs the display server little: nothing on show changes until it is shown again.
+void hide_content(Tcl_Interp* interp, const ScrollFrame& frame, bool hidden);
+
+/// Scrolls back to the content's top.
+void scroll_to_top(Tcl_Interp* interp, const ScrollFrame& frame);
+
 /// Sets the background of the whole scrolling frame and its transparent content.
 void set_scroll_frame_background(Tcl_Interp* interp, const ScrollFrame& frame, std::string_view color);
 

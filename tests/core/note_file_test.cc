@@ -1117,6 +1117,19 @@ TEST(ReadNoteJsonFastDifferential, OnWrittenNotesCutAtEveryByte) {
   EXPECT_TRUE(expect_same_as_general(file));
 }
 
+// The fast path takes plain bytes eight at a time: each kind of byte it must stop at (an escape, a
+// control character, DEL, bytes outside ASCII) is tried at every place of a step.
+TEST(ReadNoteJsonFastDifferential, OddBytesAtEveryPlaceOfAStep) {
+  const std::string pieces[] = {"\\n", "\\u00e9", "\\\"", "\\\\", "\x01", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", "\t"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      std::string content = std::string(at, 'a') + piece + std::string(17 - at, 'Z');
+      SCOPED_TRACE(content);
+      expect_same_as_general("{\"content\": \"" + content + "\", \"formatting\": []}");
+    }
+  }
+}
+
 /// Returns `bytes` with one random edit aimed at what the fast path judges:
 /// punctuation, escapes, spacing, bytes outside ASCII, lines repeated, dropped or swapped.
 std::string mutated(std::mt19937& rng, std::string bytes) {

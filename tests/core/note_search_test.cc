@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/case_fold.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -42,6 +43,17 @@ TEST(NoteSearchTest, FoldingForSearchIsFoldCase) {
       "stray \xff\xc3 bytes \xe2\x82 cut \xed\xa0\x80 surrogate \xc3",  // malformed, kept as they are
   };
   for (const char* text : texts) EXPECT_EQ(core::fold_for_search(text), core::fold_case(text)) << text;
+
+  // Every character, each after a run of ASCII of every length up to its eight-byte steps (so that
+  // characters stand at every place of a step), and malformed bytes at the end of a step.
+  std::string every;
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    every.append(c % 9, 'Q');
+    core::append_utf8(c, &every);
+  }
+  for (int run = 0; run < 9; ++run) every += std::string(run, 'Z') + "\xc3";
+  EXPECT_EQ(core::fold_for_search(every), core::fold_case(every));
 }
 
 TEST(NoteSearchTest, ATextMustHoldEveryWordIgnoringCase) {

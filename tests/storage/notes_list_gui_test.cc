@@ -596,6 +596,68 @@ TEST_F(NotesSearchTest, ReturnOpensTheFirstEntryWithTheWordsInTheFindBar) {
   EXPECT_FALSE(editing::find_bar_open(state));
 }
 
+// Several words are each highlighted where they stand, not as one phrase; once the find bar's entry is
+// edited, it finds what it holds as one piece of text again.
+TEST_F(NotesSearchTest, SeveralWordsAreEachHighlightedInTheOpenedNote) {
+  start_with_only_my_files();
+  write_notes({{"a.json", "Pie first, then apple pie\nPIEapple\n"}, {"b.json", "apple only\n"}});
+  app::set_current_view(state, "notes_list");
+  search("apple pie");
+  ASSERT_EQ(shown_labels(), (std::vector<std::string>{"a"}));
+  press(field(), "Return");
+  ASSERT_TRUE(editing::find_bar_open(state));
+  std::string entry = editing::find_entry_path(state);
+  EXPECT_EQ(tcl({entry, "get"}), "apple pie");
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", editing::FIND_MATCH_TAG}), "1.0 1.3 1.16 1.21 1.22 1.25 2.0 2.8");  // next to each other, they show as one
+  EXPECT_EQ(tcl({editing::find_label_path(state), "cget", "-text"}), "1 of 5");
+  tcl({entry, "delete", 0, "end"});
+  tcl({entry, "insert", "end", "apple pie"});
+  drain();
+  EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", editing::FIND_MATCH_TAG}), "1.16 1.25");
+  editing::close_find(state);
+}
+
+// Results beyond the first screenfuls are shown in slices from timers; a newer query or a new opening
+// drops the slices still waiting.
+TEST_F(NotesSearchTest, ManyResultsComeInSlices) {
+  use_fake_time();
+  start_with_only_my_files();
+  std::vector<std::pair<std::string, std::string>> notes;
+  for (int n = 0; n < 150; ++n) notes.emplace_back("n" + std::to_string(1000 + n) + ".json", "word " + std::to_string(n) + "\n");
+  write_notes(notes);
+  for (const char* then : {"slices", "newer query", "new opening"}) {
+    SCOPED_TRACE(then);
+    app::set_current_view(state, "notes_list");
+    search("word");
+    std::size_t first = shown_labels().size();
+    EXPECT_GE(first, 20u);
+    EXPECT_LT(first, 150u);
+    EXPECT_EQ(shown_labels().front(), "n1000");
+    ASSERT_TRUE(state.notes_search->rows_pending());
+    if (std::string(then) == "slices") {
+      for (int step = 0; step < 10 && state.notes_search->rows_pending(); ++step) fake_timers.advance(1);
+      EXPECT_FALSE(state.notes_search->rows_pending());
+      std::vector<std::string> labels = shown_labels();
+      ASSERT_EQ(labels.size(), 150u);
+      EXPECT_EQ(labels.back(), "n1149");
+      EXPECT_EQ(shown_snippets().size(), 150u);
+    } else if (std::string(then) == "newer query") {
+      search("word 149");
+      EXPECT_FALSE(state.notes_search->rows_pending());
+      fake_timers.advance(100);
+      EXPECT_EQ(shown_labels(), (std::vector<std::string>{"n1149"}));
+    } else {
+      app::set_current_view(state, "textbox");
+      app::set_current_view(state, "notes_list");
+      EXPECT_FALSE(state.notes_search->rows_pending());
+      fake_timers.advance(100);
+      EXPECT_EQ(shown_labels().size(), 150u);  // the whole list, as built
+      EXPECT_TRUE(shown_snippets().empty());
+    }
+    app::set_current_view(state, "textbox");
+  }
+}
+
 TEST_F(NotesSearchTest, ReturnBeforeTheResultsOpensTheFirstFoundWhenTheyCome) {
   CountingDisk counting;
   disk = &counting;
