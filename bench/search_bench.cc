@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // A key in the field, texts read, against a key in the bare entry; the results of each key are
-  // waited for, and the key taken back, untimed.
+  // A key in the field, texts read, against a key in the bare entry; the results of each key (all
+  // their rows) are waited for, and the key taken back, untimed.
   std::vector<double> key_ms[2];
   const std::string sides[2] = {field, BARE_ENTRY};
   for (int key = 0; key < keys; ++key) {
@@ -159,10 +159,11 @@ int main(int argc, char** argv) {
       tk::call(interp, {"focus", "-force", sides[which]});
       tk::call(interp, {"update"});
       key_ms[which].push_back(type_key(interp, sides[which]));
-      pump_until([&] { return !storage::search_pending(state); }, 60000);
+      auto settled = [&] { return !storage::search_pending(state) && !state.notes_search->rows_pending(); };
+      pump_until(settled, 60000);
       int last = std::stoi(tk::call(interp, {sides[which], "index", "end"})) - 1;
       tk::call(interp, {sides[which], "delete", last});
-      pump_until([&] { return !storage::search_pending(state); }, 60000);
+      pump_until(settled, 60000);
       tk::call(interp, {"update"});
     }
   }

@@ -50,15 +50,15 @@ void write_text(std::string& out, std::string_view text, std::size_t offset, con
     if (anchor.to <= offset + at || anchor.from >= offset + text.size()) continue;
     std::size_t from = std::max(anchor.from, offset + at) - offset;
     std::size_t to = std::min(anchor.to, offset + text.size()) - offset;
-    out += escape_html(text.substr(at, from - at));
+    append_escaped_html(out, text.substr(at, from - at));
     out += "<a href=\"";
-    out += escape_html(anchor.address);
+    append_escaped_html(out, anchor.address);
     out += "\">";
-    out += escape_html(text.substr(from, to - from));
+    append_escaped_html(out, text.substr(from, to - from));
     out += "</a>";
     at = to;
   }
-  out += escape_html(text.substr(at));
+  append_escaped_html(out, text.substr(at));
 }
 
 void write_inline(std::string& out, const std::vector<StyledRun>& runs) {
@@ -90,24 +90,35 @@ void close_lists(std::string& out, std::vector<OpenList>& lists, std::size_t kee
 
 }  // namespace
 
+void append_escaped_html(std::string& out, std::string_view text) {
+  std::size_t plain = 0;  // the start of the characters not yet written, which need no escape
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string_view entity;
+    switch (text[i]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      case '\'': entity = "&#39;"; break;
+      default: continue;
+    }
+    out.append(text.substr(plain, i - plain));
+    out.append(entity);
+    plain = i + 1;
+  }
+  out.append(text.substr(plain));
+}
+
 std::string escape_html(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  append_escaped_html(out, text);
   return out;
 }
 
 std::string html_fragment(const std::vector<StyledLine>& lines) {
   std::string out;
+  out.reserve(text_bytes(lines) + text_bytes(lines) / 4 + lines.size() * 8);  // marks and tags mostly fit
   std::vector<OpenList> lists;
   bool in_paragraph = false;
   auto end_paragraph = [&] {

@@ -25,4 +25,7 @@ std::string html_document(const std::vector<StyledLine>& lines);
 /// Returns `text` with &, <, >, " and ' written as character references.
 std::string escape_html(std::string_view text);
 
+/// Appends `text` to `out` as escape_html writes it.
+void append_escaped_html(std::string& out, std::string_view text);
+
 }  // namespace core

@@ -1,7 +1,7 @@
 #include "core/link_finder.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 
 #include "core/note_file.h"
 #include "core/utf16_units.h"
@@ -17,15 +17,20 @@ constexpr std::string_view PREFIXES[] = {"https://", "http://", "www.", "mailto:
 /// a shell or Tcl, and those RFC 3986 does not allow.
 constexpr std::string_view STOPS = "\"'<>[]{}|\\^`$;";
 
+/// Returns `c` with an ASCII capital made small (the locale plays no part).
+unsigned char ascii_lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c; }
+
 /// Returns true if `text` begins with `prefix` (lower case), ignoring the case of ASCII letters.
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    if (ascii_lower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i])) return false;
   return true;
 }
 
-bool is_ascii_alnum(unsigned char c) { return c < 0x80 && std::isalnum(c); }
+bool is_ascii_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 /// Returns the byte length of the space or control character that starts at `at` beyond ASCII (U+0080 to
 /// U+009F, U+00A0, U+1680, U+2000 to U+200B, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF), else 0.
@@ -50,6 +55,9 @@ bool address_byte_at(std::string_view text, std::size_t at) {
 
 /// Returns the length of the prefix that starts `text`, or 0.
 std::size_t prefix_length(std::string_view text) {
+  // Every prefix starts with h, w or m: most places are no prefix at the first byte.
+  const unsigned char first = text.empty() ? 0 : ascii_lower(static_cast<unsigned char>(text[0]));
+  if (first != 'h' && first != 'w' && first != 'm') return 0;
   for (std::string_view prefix : PREFIXES)
     if (starts_with_nocase(text, prefix)) return prefix.size();
   return 0;
@@ -76,12 +84,32 @@ std::size_t trimmed_end(std::string_view line, std::size_t start, std::size_t en
   }
 }
 
+/// Returns true if `line` may hold a link: every prefix holds a colon ("https://", "http://", "mailto:") or a
+/// dot after a w ("www."). Found with memchr, which passes over most lines much faster than the scan below.
+bool may_hold_link(std::string_view line) {
+  if (std::memchr(line.data(), ':', line.size()) != nullptr) return true;
+  for (std::size_t at = 1; at < line.size();) {
+    const auto* dot = static_cast<const char*>(std::memchr(line.data() + at, '.', line.size() - at));
+    if (dot == nullptr) return false;
+    if (ascii_lower(static_cast<unsigned char>(dot[-1])) == 'w') return true;
+    at = static_cast<std::size_t>(dot - line.data()) + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<LinkRange> find_links(std::string_view line) {
   std::vector<LinkRange> links;
+  if (!may_hold_link(line)) return links;
   std::size_t at = 0;
   while (at < line.size()) {
+    // Every prefix starts with h, w or m: most places are passed over at once.
+    const unsigned char first = ascii_lower(static_cast<unsigned char>(line[at]));
+    if (first != 'h' && first != 'w' && first != 'm') {
+      ++at;
+      continue;
+    }
     const bool word_start = at == 0 || !is_ascii_alnum(static_cast<unsigned char>(line[at - 1]));
     const std::size_t prefix = word_start ? prefix_length(line.substr(at)) : 0;
     if (prefix == 0) {
@@ -94,7 +122,7 @@ std::vector<LinkRange> find_links(std::string_view line) {
     // Something of the address must follow the prefix: a letter or digit.
     const std::string_view rest = line.substr(at + prefix, end > at + prefix ? end - at - prefix : 0);
     const bool has_body = std::any_of(rest.begin(), rest.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)); });
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80 || is_ascii_alnum(static_cast<unsigned char>(c)); });
     if (end <= at + prefix || !has_body) {
       at += prefix;
       continue;
@@ -117,7 +145,7 @@ bool address_to_open(std::string_view link_text, std::string* address) {
     const std::size_t colon = link_text.find(':');
     result = std::string(link_text);
     std::transform(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(colon), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                   [](unsigned char c) { return static_cast<char>(ascii_lower(c)); });
   } else {
     return false;
   }

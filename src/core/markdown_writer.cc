@@ -25,15 +25,13 @@ bool is_punctuation(char c) {
 }
 
 /// Characters that Markdown may read as markup anywhere in a line.
-bool always_escaped(char c) {
-  switch (c) {
-    case '\\': case '`': case '*': case '_': case '[': case ']': case '<': case '>': case '#': case '~':
-    case '|': case '&':
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr std::string_view ALWAYS_ESCAPED = "\\`*_[]<>#~|&";
+constexpr std::array<bool, 256> ALWAYS_ESCAPED_BYTES = [] {
+  std::array<bool, 256> table{};
+  for (char c : ALWAYS_ESCAPED) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+bool always_escaped(char c) { return ALWAYS_ESCAPED_BYTES[static_cast<unsigned char>(c)]; }
 
 /// A token of a line's inline output: text as written (escaped), or a mark.
 struct Token {
@@ -46,14 +44,32 @@ struct Token {
 /// Writes the text of a line's inline content, escaped, the links left as typed.
 class Escaper {
  public:
-  explicit Escaper(const std::string& whole) : links_(find_links(whole)), whole_(whole) {}
+  explicit Escaper(const std::string& whole) : whole_(whole) {
+    for (const LinkRange& link : find_links(whole))
+      links_.emplace_back(byte_offset_of_units(whole_, link.from), byte_offset_of_units(whole_, link.to));
+  }
 
-  /// Returns `text`, which starts `offset` bytes into the content, as Markdown text.
+  /// Returns `text`, which starts `offset` bytes into the content, as Markdown text. The texts of one
+  /// line come in order.
   std::string escape(std::string_view text, std::size_t offset) {
     std::string out;
+    out.reserve(text.size() + text.size() / 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
       std::size_t at = offset + i;
+      if (started_ && !in_link(at)) {
+        // Plain characters up to the next one that needs care are taken in one piece.
+        std::size_t limit = text.size();
+        if (next_link_ < links_.size() && links_[next_link_].first < offset + limit) limit = links_[next_link_].first - offset;
+        if (escape_at_ >= at && escape_at_ < offset + limit) limit = escape_at_ - offset;
+        std::size_t plain = i;
+        while (plain < limit && !always_escaped(text[plain])) ++plain;
+        if (plain > i) {
+          out.append(text.substr(i, plain - i));
+          i = plain - 1;
+          continue;
+        }
+      }
       if (in_link(at)) {
         out += c;
         started_ = true;
@@ -85,17 +101,15 @@ class Escaper {
   }
 
  private:
+  /// Returns true if the byte at `at` lies in a link; `at` never goes back within a line.
   bool in_link(std::size_t at) {
-    for (const LinkRange& link : links_) {
-      std::size_t from = byte_offset_of_units(whole_, link.from);
-      std::size_t to = byte_offset_of_units(whole_, link.to);
-      if (at >= from && at < to) return true;
-    }
-    return false;
+    while (next_link_ < links_.size() && links_[next_link_].second <= at) ++next_link_;
+    return next_link_ < links_.size() && at >= links_[next_link_].first;
   }
 
-  std::vector<LinkRange> links_;
   const std::string& whole_;
+  std::vector<std::pair<std::size_t, std::size_t>> links_;  // byte ranges, in order
+  std::size_t next_link_ = 0;                               // the first link not wholly before the bytes asked about
   bool started_ = false;
   std::size_t escape_at_ = std::string::npos;
 };
@@ -105,6 +119,11 @@ std::string write_inline(const std::vector<StyledRun>& runs) {
   std::string content;
   for (const StyledRun& run : runs) content += run.text;
   Escaper escaper(content);
+  // Without inline marks the line is its text, escaped.
+  if (std::none_of(runs.begin(), runs.end(), [](const StyledRun& run) {
+        return run.styles.bold || run.styles.italic || run.styles.underline || run.styles.overstrike;
+      }))
+    return escaper.escape(content, 0);
   std::vector<Token> tokens;
   int pairs = 0;
   for (const InlineToken& token : inline_tokens(content, runs)) {
@@ -176,6 +195,7 @@ std::string markdown_from(const std::vector<StyledLine>& lines) {
   kinds.reserve(lines.size());
   for (const StyledLine& line : lines) kinds.push_back(line_block(line));
   std::string out;
+  out.reserve(text_bytes(lines) + text_bytes(lines) / 8 + lines.size() * 2);  // escapes and marks mostly fit
   // The open list items: each one's level and the column its text starts at in the Markdown.
   std::vector<std::pair<int, std::size_t>> items;
   LineBlock::Kind before = LineBlock::Kind::empty;

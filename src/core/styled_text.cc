@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "core/format_kinds.h"
@@ -89,8 +90,13 @@ void add_run(StyledLine& line, std::string_view text, const Styles& styles) {
 }
 
 /// Cuts `text` into runs at the events' columns.
-StyledLine style_line(std::string_view text, std::vector<Event>& events) {
+StyledLine style_line(std::string_view text, std::span<Event> events) {
   StyledLine line;
+  if (events.empty()) {
+    add_run(line, text, Styles{});
+    return line;
+  }
+  line.runs.reserve(events.size() + 1);
   std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.column < b.column; });
   std::array<int, STYLE_COUNT> counts{};
   std::size_t byte = 0;
@@ -104,6 +110,7 @@ StyledLine style_line(std::string_view text, std::vector<Event>& events) {
     }
     long stop = next < events.size() ? events[next].column : LONG_MAX;
     std::size_t from = byte;
+    if (stop == LONG_MAX) byte = text.size();  // no event ahead: the rest of the line is one run
     while (byte < text.size() && column < stop) {
       unsigned char lead = static_cast<unsigned char>(text[byte]);
       column += units_of(lead);
@@ -215,7 +222,9 @@ std::vector<InlineToken> inline_tokens(const std::string& content, const std::ve
 LineBlock line_block(const StyledLine& line) {
   LineBlock block;
   if (line.runs.empty()) return block;
-  std::string text = line.text();
+  std::string joined;
+  if (line.runs.size() > 1) joined = line.text();
+  std::string_view text = line.runs.size() > 1 ? std::string_view(joined) : std::string_view(line.runs.front().text);
   if ((block.item = parse_item(text))) {
     block.kind = LineBlock::Kind::item;
     return block;
@@ -243,6 +252,13 @@ std::vector<StyledRun> runs_after(const StyledLine& line, std::size_t bytes) {
   return rest;
 }
 
+std::size_t text_bytes(const std::vector<StyledLine>& lines) {
+  std::size_t bytes = 0;
+  for (const StyledLine& line : lines)
+    for (const StyledRun& run : line.runs) bytes += run.text.size();
+  return bytes;
+}
+
 std::string StyledLine::text() const {
   std::string all;
   for (const StyledRun& run : runs) all += run.text;
@@ -261,7 +277,12 @@ std::vector<StyledLine> styled_lines(const std::string& content, const std::vect
     texts.push_back(rest.substr(0, newline));
     rest.remove_prefix(newline + 1);
   }
-  std::vector<std::vector<Event>> events(texts.size());
+  // The events of every line in one array, line by line: counted first, then put in place.
+  struct LineEvent {
+    std::size_t line;  // from 0
+    Event event;
+  };
+  std::vector<LineEvent> found;
   const long count = static_cast<long>(texts.size());
   for (const PlannedRange& range : ranges) {
     std::optional<StyleIndex> style = style_of(range.type);
@@ -274,14 +295,21 @@ std::vector<StyledLine> styled_lines(const std::string& content, const std::vect
       long from = line == start->line ? start->column : 0;
       long to = line == end->line ? end->column : LONG_MAX;
       if (to <= from) continue;
-      auto& line_events = events[static_cast<std::size_t>(line - 1)];
-      line_events.push_back(Event{from, *style, +1});
-      line_events.push_back(Event{to, *style, -1});
+      found.push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{from, *style, +1}});
+      found.push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{to, *style, -1}});
     }
   }
+  std::vector<std::size_t> first(texts.size() + 1, 0);  // where each line's events start
+  for (const LineEvent& e : found) ++first[e.line + 1];
+  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<Event> events(found.size());
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
+  for (const LineEvent& e : found) events[next[e.line]++] = e.event;  // in the ranges' order, as before
+
   std::vector<StyledLine> lines;
   lines.reserve(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) lines.push_back(style_line(texts[i], events[i]));
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    lines.push_back(style_line(texts[i], std::span<Event>(events).subspan(first[i], first[i + 1] - first[i])));
   return lines;
 }
 

@@ -49,6 +49,9 @@ struct LineBlock {
   std::optional<ListItem> item;
 };
 
+/// Returns the bytes of the lines' texts, all told (room for a writer's output to start from).
+std::size_t text_bytes(const std::vector<StyledLine>& lines);
+
 /// Returns what `line` is.
 LineBlock line_block(const StyledLine& line);
 
