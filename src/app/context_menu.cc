@@ -11,14 +11,16 @@
 #include "storage/note_store.h"
 #include "tk/call.h"
 #include "tk/callback.h"
-#include "widgets/contrast.h"
+#include "widgets/surfaces.h"
 
 namespace app {
 
 namespace {
 
-// How far the disabled entries' text goes from the text colour towards the background.
-constexpr double DISABLED_TEXT_FADE = 0.55;
+// Recolours the menu when the main window's colours change.
+constexpr const char* RECOLOR_COMMAND = "pw_context_menu_recolor";
+
+void color_menu(AppState& state);
 
 /// Creates the menu the first time it is needed: until then the program has no window for it. Its
 /// entries are the actions with a menu label, in the table's order, a separator between groups.
@@ -26,6 +28,8 @@ void ensure_menu(AppState& state) {
   Tcl_Interp* interp = state.interp;
   if (tk::call(interp, {"winfo", "exists", CONTEXT_MENU}) == "1") return;
   tk::call(interp, {"menu", CONTEXT_MENU, "-tearoff", 0});
+  tk::create_command(interp, RECOLOR_COMMAND, [&state](const auto&) { color_menu(state); });
+  tk::call(interp, {"bind", CONTEXT_MENU, widgets::COLORS_CHANGED_EVENT, RECOLOR_COMMAND});
   int group = 0;
   for (const Action& action : actions()) {
     if (action.menu_label == nullptr) continue;
@@ -133,16 +137,11 @@ void color_menu(AppState& state) {
   Tcl_Interp* interp = state.interp;
   std::string background = tk::call(interp, {state.window.textbox, "cget", "-background"});
   std::string foreground = tk::call(interp, {state.window.textbox, "cget", "-foreground"});
-  widgets::Rgb back = widgets::resolve_color(interp, state.window.textbox, background);
-  widgets::Rgb fore = widgets::resolve_color(interp, state.window.textbox, foreground);
-  std::string disabled = widgets::hex_color(widgets::mix(fore, back, DISABLED_TEXT_FADE));
+  std::string text = widgets::text_color_on(interp, state.window.textbox, background, foreground);
   // The entry under the pointer is drawn inverted: the theme's two colours always stand apart.
   std::vector<std::string> menus = state.menu_extras.posted().submenus;
   menus.insert(menus.begin(), CONTEXT_MENU);
-  for (const std::string& menu : menus)
-    tk::call(interp, {menu, "configure", "-background", background, "-foreground", foreground, "-activebackground",
-                      foreground, "-activeforeground", background, "-disabledforeground", disabled, "-selectcolor",
-                      foreground});
+  for (const std::string& menu : menus) widgets::paint_menu(interp, menu, background, text);
 }
 
 }  // namespace

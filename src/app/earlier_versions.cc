@@ -21,7 +21,9 @@
 #include "widgets/flat_button.h"
 #include "widgets/frame.h"
 #include "widgets/label.h"
+#include "widgets/scroll_frame.h"
 #include "widgets/style.h"
+#include "widgets/surfaces.h"
 #include "widgets/text_box.h"
 
 namespace app {
@@ -44,6 +46,7 @@ constexpr const char* SELECT_COMMAND = "pw_earlier_versions_select";
 constexpr const char* KEY_COMMAND = "pw_earlier_versions_key";
 constexpr const char* RESTORE_COMMAND = "pw_earlier_versions_restore";
 constexpr const char* FILL_COMMAND = "pw_earlier_versions_fill";
+constexpr const char* RECOLOR_COMMAND = "pw_earlier_versions_recolor";
 
 constexpr int ROWS_HEIGHT = 10;      // rows on show
 constexpr int WIDTH_CHARS = 56;
@@ -82,11 +85,12 @@ struct Session {
   bool fill_scheduled = false;
 };
 
-/// The main window's colours at the moment the window opens.
+/// The main window's colours, taken when the window opens and again when they change.
 struct Colors {
-  std::string window;  // the toolbar's background
+  std::string window;     // the toolbar's background
+  std::string window_fg;  // text on `window`: the editor's text colour where it reads well there
   std::string text_bg;
-  std::string text_fg;
+  std::string text_fg;    // the editor's text colour where it reads well on its background
 };
 
 bool window_open(Tcl_Interp* interp) { return tk::call(interp, {"winfo", "exists", EARLIER_VERSIONS_WINDOW}) == "1"; }
@@ -302,8 +306,36 @@ Colors read_main_colors(const AppState& app) {
   Colors colors;
   colors.window = tk::call(app.interp, {app.window.toolbar, "cget", "-background"});
   colors.text_bg = tk::call(app.interp, {app.window.textbox, "cget", "-background"});
-  colors.text_fg = tk::call(app.interp, {app.window.textbox, "cget", "-foreground"});
+  std::string editor_fg = tk::call(app.interp, {app.window.textbox, "cget", "-foreground"});
+  colors.text_fg = widgets::text_color_on(app.interp, app.window.textbox, colors.text_bg, editor_fg);
+  colors.window_fg = widgets::text_color_on(app.interp, app.window.textbox, colors.window, editor_fg);
   return colors;
+}
+
+bool exists(Tcl_Interp* interp, const char* path) { return tk::call(interp, {"winfo", "exists", path}) == "1"; }
+
+/// Gives the open window and everything in it the colours given.
+void paint_window(Tcl_Interp* interp, const Colors& colors) {
+  widgets::set_background(interp, EARLIER_VERSIONS_WINDOW, colors.window);
+  for (const char* frame : {ROWS_FRAME, PREVIEW_FRAME, BUTTONS})
+    if (exists(interp, frame)) widgets::set_background(interp, frame, colors.window);
+  if (exists(interp, EARLIER_VERSIONS_ROWS))
+    tk::call(interp, {EARLIER_VERSIONS_ROWS, "configure", "-background", colors.text_bg, "-foreground",
+                      colors.text_fg, "-selectbackground", colors.text_fg, "-selectforeground", colors.text_bg});
+  if (exists(interp, EARLIER_VERSIONS_PREVIEW))
+    widgets::set_text_box_colors(interp, EARLIER_VERSIONS_PREVIEW, colors.text_bg, colors.text_fg);
+  // The bars belong to the list and the preview beside them.
+  for (const char* bar : {ROWS_SCROLL, PREVIEW_SCROLL})
+    if (exists(interp, bar)) widgets::paint_scroll_bar(interp, bar, colors.text_bg, colors.text_fg);
+  if (exists(interp, EARLIER_VERSIONS_RESTORE)) {
+    widgets::set_text_color(interp, EARLIER_VERSIONS_RESTORE, colors.window_fg);
+    // Hovered, the button is drawn inverted in the editor's colours.
+    widgets::set_hover_color(interp, EARLIER_VERSIONS_RESTORE, colors.text_fg);
+    tk::call(interp, {EARLIER_VERSIONS_RESTORE, "configure", "-activeforeground", colors.text_bg});
+  }
+  if (exists(interp, EARLIER_VERSIONS_EMPTY))
+    widgets::set_label_text_color(interp, EARLIER_VERSIONS_EMPTY, colors.window_fg);
+  widgets::derive_state_colors(interp, EARLIER_VERSIONS_WINDOW);
 }
 
 void create_frame_in(Tcl_Interp* interp, const std::string& path, const Colors& colors) {
@@ -352,7 +384,7 @@ void create_buttons(Session& s, const Colors& colors) {
   widgets::FlatButtonSpec spec;
   spec.text = "Restore this version";
   spec.command = {RESTORE_COMMAND};
-  spec.text_color = colors.text_fg;
+  spec.text_color = colors.window_fg;
   widgets::create_flat_button(interp, EARLIER_VERSIONS_RESTORE, spec);
   set_restore_enabled(interp, false);
   tk::call(interp, {"pack", EARLIER_VERSIONS_RESTORE, "-side", "right", "-padx", 10, "-pady", 8});
@@ -363,7 +395,7 @@ void create_buttons(Session& s, const Colors& colors) {
 /// Says why there is nothing to list, in place of the rows and the preview.
 void create_empty_line(Session& s, const Colors& colors, const std::string& text) {
   Tcl_Interp* interp = s.app.interp;
-  widgets::create_label(interp, EARLIER_VERSIONS_EMPTY, text, colors.text_fg);
+  widgets::create_label(interp, EARLIER_VERSIONS_EMPTY, text, colors.window_fg);
   tk::call(interp, {"pack", EARLIER_VERSIONS_EMPTY, "-side", "top", "-padx", 20, "-pady", 30});
 }
 
@@ -401,6 +433,9 @@ void build_window(Session& s) {
     create_rows(s, colors);
     create_preview(s, colors);
   }
+  paint_window(interp, colors);
+  // A theme shown while the window is open recolours it too.
+  tk::call(interp, {"bind", EARLIER_VERSIONS_WINDOW, widgets::COLORS_CHANGED_EVENT, RECOLOR_COMMAND});
   tk::call(interp, {"bind", EARLIER_VERSIONS_WINDOW, "<Up>", std::string(KEY_COMMAND) + " up"});
   tk::call(interp, {"bind", EARLIER_VERSIONS_WINDOW, "<Down>", std::string(KEY_COMMAND) + " down"});
   tk::call(interp, {"bind", EARLIER_VERSIONS_WINDOW, "<Return>", std::string(KEY_COMMAND) + " return"});
@@ -452,6 +487,9 @@ void register_earlier_versions(AppState& state, WallClock now) {
     if (window_open(s->app.interp)) restore_chosen(*s);
   });
   tk::create_command(interp, FILL_COMMAND, [s](const auto&) { fill_visible(*s); });
+  tk::create_command(interp, RECOLOR_COMMAND, [s](const auto&) {
+    if (window_open(s->app.interp)) paint_window(s->app.interp, read_main_colors(s->app));
+  });
 }
 
 }  // namespace app

@@ -16,6 +16,7 @@
 #include "tk/callback.h"
 #include "tk/event_loop.h"
 #include "widgets/style.h"
+#include "widgets/surfaces.h"
 #include "widgets/text_box.h"
 #include "editing/text_position.h"
 
@@ -26,6 +27,8 @@ namespace {
 // The entry's text lives in this variable; a trace on it notices every change, typed or pasted.
 constexpr const char* NEEDLE_VARIABLE = "::pw_find_needle";
 constexpr const char* NEEDLE_CHANGED_COMMAND = "pw_find_needle_changed";
+// Recolours the bar when the main window's colours change.
+constexpr const char* RECOLOR_COMMAND = "pw_find_recolor";
 
 // Highlights are added and removed this many matches at a time. Tk takes about 3 ms per thousand;
 // the part on screen is done at once, the rest while Tk is idle, so a key is never held up for long.
@@ -320,14 +323,11 @@ void queue_search(app::AppState& state, const std::shared_ptr<FindSession>& sess
 
 void color_bar(app::AppState& state) {
   Tcl_Interp* interp = state.interp;
+  // The bar is drawn in the editor's colours, its text readable on them whatever the theme.
   std::string background = tk::call(interp, {state.window.textbox, "cget", "-background"});
   std::string foreground = tk::call(interp, {state.window.textbox, "cget", "-foreground"});
-  tk::call(interp, {state.window.find_bar, "configure", "-background", background});
-  for (const std::string& label : {caption_of(state), label_of(state)})
-    tk::call(interp, {label, "configure", "-background", background, "-foreground", foreground});
-  tk::call(interp, {entry_of(state), "configure", "-background", background, "-foreground", foreground,
-                    "-insertbackground", foreground, "-highlightbackground", foreground, "-highlightcolor",
-                    foreground, "-selectbackground", foreground, "-selectforeground", background});
+  std::string text = widgets::text_color_on(interp, state.window.textbox, background, foreground);
+  widgets::paint_panel(interp, state.window.find_bar, background, text);
 }
 
 }  // namespace
@@ -363,6 +363,10 @@ void FindBar::create() {
     queue_search(state, alive);
   });
   tk::call(interp, {"trace", "add", "variable", NEEDLE_VARIABLE, "write", NEEDLE_CHANGED_COMMAND});
+  tk::create_command(interp, RECOLOR_COMMAND, [&state](const std::vector<std::string>&) { color_bar(state); });
+  // Added to the main window's bindings for the event, which other windows' colours may follow too.
+  tk::call(interp, {"bind", state.window.top, widgets::COLORS_CHANGED_EVENT, std::string("+") + RECOLOR_COMMAND});
+  color_bar(state);
 
   // The entry's keys (Return, Shift+Return, F3, Shift+F3, Escape, Control+F) are rows of the table of
   // actions, bound once on this tag.

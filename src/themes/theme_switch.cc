@@ -9,11 +9,13 @@
 #include "themes/stored_theme.h"
 #include "tk/call.h"
 #include "tk/callback.h"
+#include "widgets/banner.h"
 #include "widgets/contrast.h"
 #include "widgets/flat_button.h"
 #include "widgets/frame.h"
 #include "widgets/label.h"
 #include "widgets/scroll_frame.h"
+#include "widgets/surfaces.h"
 #include "widgets/text_box.h"
 
 namespace themes {
@@ -56,6 +58,16 @@ void color_hidden_views(app::AppState& state, const Palette& colors) {
   widgets::recolor_readable_text(interp, state.window.notes_list_main_frame.outer);
 }
 
+/// Colours what start-up leaves to the views built after the first paint: the editor's bar in full, the
+/// banner, and the states every widget shows only now and then.
+void color_surfaces(app::AppState& state, const Palette& colors) {
+  Tcl_Interp* interp = state.interp;
+  if (tk::call(interp, {"winfo", "exists", state.window.editor_scrollbar}) == "1")
+    widgets::paint_scroll_bar(interp, state.window.editor_scrollbar, colors.editor_bg, colors.editor_fg);
+  widgets::color_banner(interp, state.window.save_banner, colors.banner_bg, colors.banner_fg);
+  widgets::derive_state_colors(interp, state.window.top);
+}
+
 }  // namespace
 
 void color_display_tags(app::AppState& state, const Palette& colors) {
@@ -82,6 +94,10 @@ void show_theme(app::AppState& state, const Theme& theme) {
     widgets::set_text_box_colors(interp, *state.mini.textbox, colors.mini_editor_bg, colors.mini_fg);
   }
   state.theme_name = std::string(theme.stored_name);
+  // Windows that copy the main window's colours (the find bar, the context menu, the Earlier versions
+  // window) copy them again before the rest is coloured from them.
+  widgets::announce_colors_changed(interp, state.window.top);
+  if (state.views.hidden_built) color_surfaces(state, colors);
 }
 
 void apply_theme(app::AppState& state, const Theme& theme) {
@@ -93,6 +109,7 @@ void color_hidden_views(app::AppState& state) {
   const Theme* theme = find_theme(state.theme_name);
   if (theme == nullptr) theme = find_theme(DEFAULT_THEME);
   color_hidden_views(state, theme->palette);
+  color_surfaces(state, theme->palette);
 }
 
 void register_theme_switches(app::AppState& state) {

@@ -28,6 +28,12 @@ struct Palette {
   std::string_view mini_editor_bg;
   std::string_view link_fg;        // links in the main editor: 4.5:1 or more on editor_bg
   std::string_view misspelled_fg;  // the underline of misspelled words, a red: 3:1 or more on editor_bg
+  std::string_view tooltip_bg;     // a tooltip's background
+  std::string_view tooltip_fg;     // a tooltip's text: 4.5:1 or more on tooltip_bg
+  // The keyboard focus ring: 3:1 or more on toolbar_bg, editor_bg, notes_list_bg and settings_bg.
+  std::string_view focus_ring;
+  std::string_view banner_bg;      // the banner across the window ("Not saved: ...")
+  std::string_view banner_fg;      // the banner's text: 4.5:1 or more on banner_bg
 };
 
 /// One theme: what its button says, what is stored, its switch's name, its colours.

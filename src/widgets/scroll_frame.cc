@@ -5,6 +5,7 @@
 
 #include "tk/call.h"
 #include "tk/callback.h"
+#include "widgets/contrast.h"
 #include "widgets/frame.h"
 #include "widgets/style.h"
 
@@ -33,6 +34,7 @@ ScrollFrame create_scroll_frame(Tcl_Interp* interp, const std::string& path) {
   follow_parent_background(interp, frame.canvas);
   tk::call(interp, {"scrollbar", frame.scrollbar, "-orient", "vertical", "-command",
                     tk::make_list({frame.canvas, "yview"})});
+  paint_scroll_bar(interp, frame.scrollbar, DEFAULT_BACKGROUND, DEFAULT_TEXT_COLOR);
   tk::call(interp, {frame.canvas, "configure", "-yscrollcommand", tk::make_list({frame.scrollbar, "set"})});
   create_frame(interp, frame.inner);
   follow_parent_background(interp, frame.inner);
@@ -81,6 +83,15 @@ void scroll_to_top(Tcl_Interp* interp, const ScrollFrame& frame) { tk::call(inte
 
 void set_scroll_frame_background(Tcl_Interp* interp, const ScrollFrame& frame, std::string_view color) {
   set_background(interp, frame.outer, color);
+  // The content's text is chosen from the background (contrast.h); the slider goes with that text.
+  paint_scroll_bar(interp, frame.scrollbar, color, readable_text_on(resolve_color(interp, frame.outer, color)));
+}
+
+void paint_scroll_bar(Tcl_Interp* interp, const std::string& bar, std::string_view trough, std::string_view text) {
+  std::string slider = slider_color(resolve_color(interp, bar, trough), resolve_color(interp, bar, text));
+  tk::call(interp, {bar, "configure", "-troughcolor", trough, "-background", slider, "-activebackground", slider,
+                    "-highlightbackground", trough, "-highlightcolor", trough, "-relief", "flat", "-activerelief",
+                    "flat", "-elementborderwidth", 0, "-borderwidth", 0, "-highlightthickness", 0});
 }
 
 }  // namespace widgets

@@ -31,7 +31,13 @@ void hide_content(Tcl_Interp* interp, const ScrollFrame& frame, bool hidden);
 /// Scrolls back to the content's top.
 void scroll_to_top(Tcl_Interp* interp, const ScrollFrame& frame);
 
-/// Sets the background of the whole scrolling frame and its transparent content.
+/// Sets the background of the whole scrolling frame and its transparent content; its bar takes the
+/// background as its trough and a slider that stands out from it.
 void set_scroll_frame_background(Tcl_Interp* interp, const ScrollFrame& frame, std::string_view color);
+
+/// Colours a scroll bar drawn on `trough` beside text of `text`: the trough, a slider that stands out
+/// from it by MIN_CONTROL_CONTRAST or more (slider_color), the same slider under the pointer, and a
+/// flat frame and focus ring in the trough's colour. Throws tk::TclError.
+void paint_scroll_bar(Tcl_Interp* interp, const std::string& bar, std::string_view trough, std::string_view text);
 
 }  // namespace widgets

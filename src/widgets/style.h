@@ -19,9 +19,9 @@ inline constexpr std::string_view DEFAULT_HOVER_COLOR = "#48b5ff";
 inline constexpr std::string_view PURE_WHITE = "white";
 inline constexpr std::string_view PURE_BLACK = "black";
 
-/// Background of a banner: amber, readable with its own text colour whatever the theme around it.
+/// Background of a banner until a theme sets one: amber, readable with its own text colour.
 inline constexpr std::string_view BANNER_BACKGROUND = "#FFD54F";
-/// Text colour of a banner.
+/// Text colour of a banner until a theme sets one.
 inline constexpr std::string_view BANNER_TEXT_COLOR = DARK_TEXT_COLOR;
 /// Background and text colour of the find bar's matches in the editor, the same in every theme.
 inline constexpr std::string_view FIND_MATCH_BACKGROUND = "#f2c94c";

@@ -9,6 +9,7 @@
 
 #include "themes/theme_table.h"
 #include "widgets/style.h"
+#include "widgets/surfaces.h"
 
 namespace {
 
@@ -140,6 +141,51 @@ TEST(ThemeContrastTest, EveryThemeReadsWell) {
       EXPECT_GE(ratio(role.foreground, role.background), role.least)
           << role.foreground << " on " << role.background;
     }
+  }
+}
+
+// The roles a theme gives for its tooltips, its banner and the keyboard focus ring: text reads on its
+// background, and the ring stands out from every background it can be drawn on.
+TEST(ThemeContrastTest, TooltipBannerAndFocusRingStandOut) {
+  for (const themes::Theme& theme : themes::THEMES) {
+    SCOPED_TRACE(std::string(theme.label));
+    const themes::Palette& p = theme.palette;
+    const Role roles[] = {
+        {"tooltip text", p.tooltip_bg, std::string(p.tooltip_fg), widgets::MIN_TEXT_CONTRAST},
+        {"banner text", p.banner_bg, std::string(p.banner_fg), widgets::MIN_TEXT_CONTRAST},
+        {"focus ring on the toolbar", p.toolbar_bg, std::string(p.focus_ring), widgets::MIN_CONTROL_CONTRAST},
+        {"focus ring on the editor", p.editor_bg, std::string(p.focus_ring), widgets::MIN_CONTROL_CONTRAST},
+        {"focus ring on the notes list", p.notes_list_bg, std::string(p.focus_ring), widgets::MIN_CONTROL_CONTRAST},
+        {"focus ring on the settings", p.settings_bg, std::string(p.focus_ring), widgets::MIN_CONTROL_CONTRAST},
+    };
+    for (const Role& role : roles) {
+      SCOPED_TRACE(role.name);
+      EXPECT_GE(ratio(role.foreground, role.background), role.least)
+          << role.foreground << " on " << role.background;
+    }
+  }
+}
+
+TEST(DisabledTextTest, FadesTowardsTheBackgroundYetStaysLegible) {
+  struct Case {
+    const char* background;
+    const char* text;
+  };
+  // Far apart, readable, barely legible (no room to fade), and fainter than legible (left as it is).
+  const Case cases[] = {{"black", "white"}, {"#f5f5f5", "#4a5568"}, {"#c5e3ba", "#8A784E"}, {"#FFC1DA", "white"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " on " + c.background);
+    Rgb back = rgb_of(c.background);
+    Rgb text = rgb_of(c.text);
+    std::string faded = widgets::hex_color(widgets::disabled_text_color(back, text));
+    if (contrast_ratio(text, back) < widgets::MIN_CONTROL_CONTRAST) {
+      EXPECT_EQ(faded, widgets::hex_color(text));
+      continue;
+    }
+    EXPECT_GE(ratio(faded, c.background), widgets::MIN_CONTROL_CONTRAST);
+    EXPECT_LE(ratio(faded, c.background), contrast_ratio(text, back));
+    if (contrast_ratio(text, back) >= widgets::MIN_TEXT_CONTRAST)
+      EXPECT_NE(faded, widgets::hex_color(text)) << "readable text is not told apart from its disabled form";
   }
 }
 
