@@ -28,6 +28,7 @@
 #include "mini/mini_window.h"
 #include "state/commands.h"
 #include "state/preferences.h"
+#include "state/zoom.h"
 #include "storage/note_store.h"
 #include "themes/stored_theme.h"
 #include "themes/theme_switch.h"
@@ -83,12 +84,17 @@ void create_toolbar_and_editor(AppState& state, const themes::Palette& colors) {
   widgets::attach_scroll_bar(state.interp, state.window.textbox, state.window.editor_scrollbar);
 }
 
-void create_load_fonts(AppState& state) {
+/// Makes the zoom at the stored percentage with the editor's text font, which the main editor then shows
+/// in, and the named fonts loaded format tags share, sized by the zoom from then on.
+void create_zoomed_fonts(AppState& state) {
+  state.zoom = make_owned<Zoom>(state.interp, *state.preferences, *state.timers);
+  tk::call(state.interp, {state.window.textbox, "configure", "-font", EDITOR_TEXT_FONT});
   for (const core::FormatKind& kind : core::FORMAT_KINDS) {
     if (kind.load_font.empty()) continue;
     const core::FontSpec& font = kind.load_spec;
-    tk::call(state.interp, {"font", "create", kind.load_font, "-family", font.family, "-size", font.size,
-                            "-weight", font.weight, "-slant", font.slant});
+    state.zoom->create_font(std::string(kind.load_font),
+                            {"-family", std::string(font.family), "-size", std::to_string(font.size), "-weight",
+                             std::string(font.weight), "-slant", std::string(font.slant)});
   }
 }
 
@@ -112,12 +118,25 @@ void load_preferences(AppState& state, core::Env& env) {
   state.preferences->load();
 }
 
+/// Registers the zoom's commands: a step either way, back to 100 %, and a step by the wheel's delta.
+void register_zoom_commands(AppState& state) {
+  Tcl_Interp* interp = state.interp;
+  tk::create_command(interp, ZOOM_IN_COMMAND, [&state](const auto&) { state.zoom->step(1); });
+  tk::create_command(interp, ZOOM_OUT_COMMAND, [&state](const auto&) { state.zoom->step(-1); });
+  tk::create_command(interp, ZOOM_ACTUAL_SIZE_COMMAND, [&state](const auto&) { state.zoom->set(ACTUAL_SIZE_PERCENT); });
+  tk::create_command(interp, ZOOM_WHEEL_COMMAND, [&state](const std::vector<std::string>& args) {
+    const int delta = args.empty() ? 0 : std::stoi(args[0]);
+    if (delta != 0) state.zoom->step(delta > 0 ? 1 : -1);
+  });
+}
+
 /// Registers the commands of the table's actions, then binds every key of the table.
 void register_key_bindings(AppState& state) {
   Tcl_Interp* interp = state.interp;
   tk::create_command(interp, SAVE_SOON_COMMAND, [&state](const auto&) { storage::save_note_debounced(state); });
   tk::create_command(interp, DELETE_LINE_COMMAND, [&state](const auto&) { editing::delete_line(state); });
   tk::create_command(interp, OPEN_MINI_COMMAND, [&state](const auto&) { mini::open_mini(state); });
+  register_zoom_commands(state);
   register_earlier_versions(state);
   register_export_command(state);
   register_edit_commands(state);
@@ -181,6 +200,7 @@ void bring_to_front_non_topmost(AppState& state) {
 
 void close_main_window(AppState& state) {
   storage::flush_for_close(state);
+  if (state.zoom) state.zoom->store_now();
   tk::call(state.interp, {"destroy", state.window.top});
 }
 
@@ -204,7 +224,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::
   tk::report_background_errors(interp, [](std::string_view message) { core::print(core::INTERNAL_ERROR, message); });
   create_toolbar_and_editor(state, colors);
   themes::color_display_tags(state, colors);
-  create_load_fonts(state);
+  create_zoomed_fonts(state);
   make_editor_owners(state);
   // The display-only marks (links, spelling, list looks) wait for the first paint; from then on every
   // load marks the note again.

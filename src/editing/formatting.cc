@@ -9,13 +9,15 @@
 #include "core/format_kinds.h"
 #include "core/note_file.h"
 #include "editing/undo.h"
+#include "state/zoom.h"
 
 namespace editing {
 
 namespace {
 
-/// Returns the style a toolbar command gives a tag of this kind; the size is left to Tk when it is 0.
-widgets::TagStyle apply_style(const core::FormatKind& kind) {
+/// Returns the style a toolbar command gives a tag of this kind; the size is left to Tk when it is 0. The
+/// font is the zoom's named font of that description, so the tag follows the zoom.
+widgets::TagStyle apply_style(app::AppState& state, const core::FormatKind& kind) {
   widgets::TagStyle style;
   if (!kind.apply_spec.family.empty()) {
     const core::FontSpec& font = kind.apply_spec;
@@ -25,6 +27,7 @@ widgets::TagStyle apply_style(const core::FormatKind& kind) {
       style.font.emplace_back("-size");
       style.font.push_back(std::to_string(font.size));
     }
+    if (state.zoom) style.font = {state.zoom->font_for(style.font)};
   }
   style.underline = kind.decoration == "-underline";
   style.overstrike = kind.decoration == "-overstrike";
@@ -60,7 +63,7 @@ void toggle_kind(app::AppState& state, const core::FormatKind& kind, const widge
 
   std::string tag = core::format_tag_name(std::string(kind.name), selection.first, selection.second);
   touch_format_tag(state, tag);
-  widgets::editor_style_tag(state.editor, tag, apply_style(kind));
+  widgets::editor_style_tag(state.editor, tag, apply_style(state, kind));
   widgets::editor_add_tag(state.editor, tag, {selection});
   state.changes.format_changed();
 }

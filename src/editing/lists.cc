@@ -8,6 +8,7 @@
 #include "editing/undo.h"
 #include "state/commands.h"
 #include "state/display_tags.h"
+#include "state/zoom.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/contrast.h"
@@ -152,6 +153,13 @@ bool on_cursor_run(app::AppState& state, Rule rule) {
 
 Lists::Lists(app::AppState& state) : state_(state) {
   state_.marks->add_pass([this](const LineStretch& stretch) { mark(stretch); });
+  if (state_.zoom) state_.zoom->listen([this] { measure_again(); });
+}
+
+void Lists::measure_again() {
+  Tcl_Interp* interp = state_.interp;
+  for (const auto& [prefix, tag] : by_prefix_)
+    tk::call(interp, {reader(state_), "tag", "configure", tag, "-lmargin2", tk::call(interp, {"font", "measure", font_, prefix})});
 }
 
 const std::string& Lists::hang_tag(int level, const std::string& prefix) {

@@ -39,6 +39,9 @@ class Lists {
   /// Returns the hanging indent tag of an item whose text begins after `prefix` (indentation and marker),
   /// making it the first time.
   const std::string& hang_tag(int level, const std::string& prefix);
+  /// Measures every hanging indent again in the editor's font, its size changed by the zoom; the tags keep
+  /// their names and ranges.
+  void measure_again();
 
   app::AppState& state_;
   std::string font_;                            // the editor font the tags were measured with

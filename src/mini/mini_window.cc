@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "state/zoom.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/style.h"
@@ -44,6 +45,8 @@ void open_mini(app::AppState& state) {
     state.mini.textbox.reset();
     tk::call(interp, {"wm", "title", window, MINI_TITLE});
     widgets::create_text_box(interp, textbox, widgets::DEFAULT_BACKGROUND);
+    // The main editor's text font: the mini window follows the zoom with it.
+    if (state.zoom) tk::call(interp, {textbox, "configure", "-font", app::EDITOR_TEXT_FONT});
     state.mini.textbox = textbox;
     tk::call(interp, {"pack", textbox, "-fill", "both", "-expand", 1});
     // Like the main editor's, the bar shows only while the text is longer than the window.

@@ -40,6 +40,7 @@ class NotesSearch;
 namespace app {
 
 class PreferencesKeeper;
+class Zoom;
 
 /// The mini window on show and its editor, absent until one is opened; only the mini window changes them.
 struct MiniWindows {
@@ -82,6 +83,9 @@ struct AppState {
   Owned<editing::Spelling> spelling = no_owner<editing::Spelling>();
   // The user's preferences (state/preferences.h), loaded at start-up.
   Owned<PreferencesKeeper> preferences = no_owner<PreferencesKeeper>();
+  // The zoom of the editors' text and the named fonts it sizes (state/zoom.h), made at start-up after the
+  // preferences.
+  Owned<Zoom> zoom = no_owner<Zoom>();
   // The real path of a listed file whose name is not valid UTF-8, by the path its button carries
   // (Tcl's strings cannot hold such a name byte for byte).
   std::map<std::string, std::string> notes_list_raw_paths;

@@ -196,6 +196,27 @@ const Action ACTIONS[] = {
     {.name = "Cut with formats", .command = CUT_COMMAND, .keys = {{{plain, "<Cut>", false, editor_keys}}}},
     {.name = "Copy with formats", .command = COPY_COMMAND, .keys = {{{plain, "<Copy>", false, editor_keys}}}},
     {.name = "Paste with formats", .command = PASTE_COMMAND, .keys = {{{plain, "<Paste>", false, editor_keys}}}},
+    // The zoom, in every text box: the main editor and the mini windows follow it alike. On X11 Control+plus
+    // comes as `plus` with Shift held, which <Control-plus> takes as well; Control+equal is the same key
+    // without Shift. The break keeps the Text class from scrolling on the wheel.
+    {.name = "Zoom In",
+     .command = ZOOM_IN_COMMAND,
+     .keys = {{{modified, "plus", false, text_boxes}, {modified, "equal", false, text_boxes},
+               {modified, "KP_Add", false, text_boxes}}}},
+    {.name = "Zoom Out",
+     .command = ZOOM_OUT_COMMAND,
+     .keys = {{{modified, "minus", false, text_boxes}, {modified, "KP_Subtract", false, text_boxes}}}},
+    {.name = "Actual Size",
+     .command = ZOOM_ACTUAL_SIZE_COMMAND,
+     .keys = {{{digit, "0", false, text_boxes}, {modified, "KP_0", false, text_boxes},
+               {modified, "KP_Insert", false, text_boxes}}}},
+    // The wheel: a delta on Windows and macOS, buttons 4 and 5 on X11.
+    {.name = "Zoom with the wheel",
+     .command = ZOOM_WHEEL_COMMAND,
+     .args = KeyArgs::wheel,
+     .keys = {{{modified, "MouseWheel", false, text_boxes}}}},
+    {.name = "Zoom In with the wheel", .command = ZOOM_IN_COMMAND, .keys = {{{modified, "Button-4", false, text_boxes}}}},
+    {.name = "Zoom Out with the wheel", .command = ZOOM_OUT_COMMAND, .keys = {{{modified, "Button-5", false, text_boxes}}}},
 };
 
 }  // namespace
@@ -235,6 +256,7 @@ std::string key_script(const Action& action, const Key& key) {
   std::string script = action.command;
   if (action.args == KeyArgs::widget) script += " %W";
   if (action.args == KeyArgs::pointer) script += " %X %Y";
+  if (action.args == KeyArgs::wheel) script += " %D";
   if (key.runs == KeyRuns::command_and_stop) script += "; break";
   if (key.runs == KeyRuns::command_decides) script = "if {[" + script + "]} break";
   return script;

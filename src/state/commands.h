@@ -92,6 +92,16 @@ inline constexpr const char* SPELL_TOGGLE_COMMAND = "spelling_toggle";
 /// Turns the dictionary of its one argument, a language ("en_US"), on or off.
 inline constexpr const char* SPELL_LANGUAGE_COMMAND = "spelling_language";
 
+// The zoom of the editors' text (state/zoom.h; registered at start-up).
+/// One step larger.
+inline constexpr const char* ZOOM_IN_COMMAND = "zoom_in";
+/// One step smaller.
+inline constexpr const char* ZOOM_OUT_COMMAND = "zoom_out";
+/// Back to 100 %.
+inline constexpr const char* ZOOM_ACTUAL_SIZE_COMMAND = "zoom_actual_size";
+/// A step by the wheel: its one argument is the wheel's delta (%D), larger when above 0, smaller below.
+inline constexpr const char* ZOOM_WHEEL_COMMAND = "zoom_wheel";
+
 // Bind tags of the table's keys (besides the widgets' own paths).
 /// The main editor's keys tag: right after the editor's own tag and before Tk's Text class, so that a
 /// `break` there keeps Tk from also moving the cursor (Control+B), inserting a tab (Control+I) or
@@ -150,6 +160,7 @@ enum class KeyArgs {
   none,
   widget,   // the window the key went to (%W); the context menu gives the main editor
   pointer,  // the pointer's screen position (%X %Y)
+  wheel,    // the mouse wheel's delta (%D)
 };
 
 /// One user action.
