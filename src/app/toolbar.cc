@@ -39,7 +39,7 @@ const ToolbarButton TOOLBAR_BUTTONS[] = {
     {&MainWindow::settings_menu_button, "\u2699\ufe0f", SETTINGS_COMMAND, "", toggle_settings, "left"},
 };
 
-// Horizontal padding on each side of a toolbar button, in pixels.
+// Horizontal padding on each side of a toolbar button, in pixels at scale 1.
 constexpr int BUTTON_PADX = 5;
 
 }  // namespace
@@ -64,9 +64,14 @@ void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
     spec.command = {button.command};
     spec.text_color = std::string(colors.button_fg);
     spec.hover_color = std::string(colors.button_hover);
+    // 30 px wide at scale 1, or as wide as the label and its margin where that is more.
+    spec.min_width = state.scale.px(widgets::MIN_BUTTON_WIDTH);
+    spec.label_margin = state.scale.px(widgets::BUTTON_LABEL_MARGIN);
+    spec.pady = state.scale.px(widgets::BUTTON_PADY);
+    spec.exact_width = true;
     const std::string& path = state.window.*button.widget;
     widgets::create_flat_button(state.interp, path, spec);
-    tk::call(state.interp, {"pack", path, "-side", button.side, "-padx", BUTTON_PADX});
+    tk::call(state.interp, {"pack", path, "-side", button.side, "-padx", state.scale.px(BUTTON_PADX)});
   }
 }
 
