@@ -59,15 +59,11 @@ void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
       else
         toggle_format(state, button.format_kind);
     });
-    widgets::FlatButtonSpec spec;
+    widgets::FlatButtonSpec spec = scaled_button_spec(state.scale);  // 30 px wide at scale 1, or the label's width
     spec.text = button.label;
     spec.command = {button.command};
     spec.text_color = std::string(colors.button_fg);
     spec.hover_color = std::string(colors.button_hover);
-    // 30 px wide at scale 1, or as wide as the label and its margin where that is more.
-    spec.min_width = state.scale.px(widgets::MIN_BUTTON_WIDTH);
-    spec.label_margin = state.scale.px(widgets::BUTTON_LABEL_MARGIN);
-    spec.pady = state.scale.px(widgets::BUTTON_PADY);
     spec.exact_width = true;
     const std::string& path = state.window.*button.widget;
     widgets::create_flat_button(state.interp, path, spec);

@@ -2,6 +2,8 @@
 // through it, so a high-resolution screen shows them at the size they have on an ordinary one.
 #pragma once
 
+#include "widgets/flat_button.h"
+
 namespace app {
 
 /// The one scale factor of the program's pixel sizes. Held by the application state (`state.scale`);
@@ -20,5 +22,8 @@ class DisplayScale {
  private:
   double factor_ = 1.0;
 };
+
+/// Returns a flat button's look with its pixel sizes (least width, label margin, padding) at `scale`.
+widgets::FlatButtonSpec scaled_button_spec(const DisplayScale& scale);
 
 }  // namespace app

@@ -1,12 +1,15 @@
 // The windows on a desktop at twice the scale (Xft.dpi 192): every pixel size twice as large.
 // Tk opens a display once per process and keeps it for every later interpreter, and Xlib reads the
 // resource database when it opens one: this binary holds only tests on that desktop.
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/toolbar_widths.h"
 #include "app/window_identity.h"
 #include "mini/mini_window.h"
 #include "scaled_desktop.h"
+#include "state/commands.h"
 #include "tk/error.h"
 
 namespace {
@@ -42,6 +45,33 @@ TEST_F(ScaledDesktopTest, TheMiniWindowIsTwiceAsLarge) {
   wait_mapped(*state.mini.window);
   EXPECT_EQ(tcl({"winfo", "width", *state.mini.window}), "400");
   EXPECT_EQ(tcl({"winfo", "height", *state.mini.window}), "400");
+}
+
+/// Returns a packed widget's pack options by name.
+std::map<std::string, std::string> pack_info(GuiTest& test, const std::string& widget) {
+  std::vector<std::string> words = tk::call_list(test.interp, {"pack", "info", widget});
+  std::map<std::string, std::string> info;
+  for (size_t i = 0; i + 1 < words.size(); i += 2) info[words[i]] = words[i + 1];
+  return info;
+}
+
+TEST_F(ScaledDesktopTest, TheViewsKeepTwiceTheRoomAroundThem) {
+  write_file("older.json", "{\"content\": \"older\\n\", \"formatting\": []}");
+  start();
+  tcl({app::SETTINGS_COMMAND});
+  EXPECT_EQ(pack_info(*this, state.window.settings_frame)["-pady"], "40");
+  for (const std::string& button : state.window.theme_button_widgets)
+    EXPECT_GE(std::stoi(tcl({"winfo", "reqwidth", button})), 60) << button;
+  tcl({app::NOTES_LIST_COMMAND});
+  EXPECT_EQ(pack_info(*this, state.window.notes_list_main_frame.outer)["-pady"], "40");
+  std::vector<std::string> entries;
+  for (const std::string& child : tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner}))
+    if (tcl({"winfo", "class", child}) == "Button") entries.push_back(child);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(pack_info(*this, entries.front())["-padx"], "20");
+  tcl({app::NOTES_LIST_COMMAND});
+  tcl({app::FIND_OPEN_COMMAND});
+  EXPECT_EQ(tcl({state.window.find_bar, "cget", "-padx"}), "12");
 }
 
 TEST_F(ScaledDesktopTest, TheIconComesInPicturesForTheDenserScreen) {
