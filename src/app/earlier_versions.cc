@@ -345,6 +345,7 @@ void create_frame_in(Tcl_Interp* interp, const std::string& path, const Colors& 
 
 void create_rows(Session& s, const Colors& colors) {
   Tcl_Interp* interp = s.app.interp;
+  const DisplayScale& scale = s.app.scale;
   create_frame_in(interp, ROWS_FRAME, colors);
   publish_rows(s);
   tk::call(interp, {"listbox", EARLIER_VERSIONS_ROWS, "-listvariable", ROWS_VARIABLE, "-selectmode", "browse",
@@ -356,7 +357,8 @@ void create_rows(Session& s, const Colors& colors) {
                     tk::make_list({EARLIER_VERSIONS_ROWS, "yview"})});
   tk::call(interp, {"pack", ROWS_SCROLL, "-side", "right", "-fill", "y"});
   tk::call(interp, {"pack", EARLIER_VERSIONS_ROWS, "-side", "left", "-fill", "both", "-expand", 1});
-  tk::call(interp, {"pack", ROWS_FRAME, "-side", "top", "-fill", "x", "-padx", 10, "-pady", tk::make_list({10, 5})});
+  tk::call(interp, {"pack", ROWS_FRAME, "-side", "top", "-fill", "x", "-padx", scale.px(10), "-pady",
+                    tk::make_list({scale.px(10), scale.px(5)})});
   tk::call(interp, {"bind", EARLIER_VERSIONS_ROWS, "<<ListboxSelect>>", SELECT_COMMAND});
   // The listbox's own Up and Down would move the choice a second time.
   tk::call(interp, {"bind", EARLIER_VERSIONS_ROWS, "<Up>", std::string(KEY_COMMAND) + " up; break"});
@@ -365,8 +367,10 @@ void create_rows(Session& s, const Colors& colors) {
 
 void create_preview(Session& s, const Colors& colors) {
   Tcl_Interp* interp = s.app.interp;
+  const DisplayScale& scale = s.app.scale;
   create_frame_in(interp, PREVIEW_FRAME, colors);
-  widgets::create_text_box(interp, EARLIER_VERSIONS_PREVIEW, colors.text_bg);
+  widgets::create_text_box(interp, EARLIER_VERSIONS_PREVIEW, colors.text_bg, widgets::DEFAULT_TEXT_COLOR,
+                           scale.px(widgets::TEXT_BOX_PADDING));
   widgets::set_text_box_colors(interp, EARLIER_VERSIONS_PREVIEW, colors.text_bg, colors.text_fg);
   tk::call(interp, {EARLIER_VERSIONS_PREVIEW, "configure", "-height", PREVIEW_HEIGHT, "-width", WIDTH_CHARS, "-undo",
                     0, "-state", "disabled", "-yscrollcommand", tk::make_list({PREVIEW_SCROLL, "set"})});
@@ -374,20 +378,21 @@ void create_preview(Session& s, const Colors& colors) {
                     tk::make_list({EARLIER_VERSIONS_PREVIEW, "yview"})});
   tk::call(interp, {"pack", PREVIEW_SCROLL, "-side", "right", "-fill", "y"});
   tk::call(interp, {"pack", EARLIER_VERSIONS_PREVIEW, "-side", "left", "-fill", "both", "-expand", 1});
-  tk::call(interp, {"pack", PREVIEW_FRAME, "-side", "top", "-fill", "both", "-expand", 1, "-padx", 10, "-pady",
-                    tk::make_list({5, 0})});
+  tk::call(interp, {"pack", PREVIEW_FRAME, "-side", "top", "-fill", "both", "-expand", 1, "-padx", scale.px(10),
+                    "-pady", tk::make_list({scale.px(5), 0})});
 }
 
 void create_buttons(Session& s, const Colors& colors) {
   Tcl_Interp* interp = s.app.interp;
+  const DisplayScale& scale = s.app.scale;
   create_frame_in(interp, BUTTONS, colors);
-  widgets::FlatButtonSpec spec;
+  widgets::FlatButtonSpec spec = scaled_button_spec(scale);
   spec.text = "Restore this version";
   spec.command = {RESTORE_COMMAND};
   spec.text_color = colors.window_fg;
   widgets::create_flat_button(interp, EARLIER_VERSIONS_RESTORE, spec);
   set_restore_enabled(interp, false);
-  tk::call(interp, {"pack", EARLIER_VERSIONS_RESTORE, "-side", "right", "-padx", 10, "-pady", 8});
+  tk::call(interp, {"pack", EARLIER_VERSIONS_RESTORE, "-side", "right", "-padx", scale.px(10), "-pady", scale.px(8)});
   // Packed before the list and the preview so that a small window still shows it.
   tk::call(interp, {"pack", BUTTONS, "-side", "bottom", "-fill", "x"});
 }
@@ -395,8 +400,9 @@ void create_buttons(Session& s, const Colors& colors) {
 /// Says why there is nothing to list, in place of the rows and the preview.
 void create_empty_line(Session& s, const Colors& colors, const std::string& text) {
   Tcl_Interp* interp = s.app.interp;
+  const DisplayScale& scale = s.app.scale;
   widgets::create_label(interp, EARLIER_VERSIONS_EMPTY, text, colors.window_fg);
-  tk::call(interp, {"pack", EARLIER_VERSIONS_EMPTY, "-side", "top", "-padx", 20, "-pady", 30});
+  tk::call(interp, {"pack", EARLIER_VERSIONS_EMPTY, "-side", "top", "-padx", scale.px(20), "-pady", scale.px(30)});
 }
 
 void build_window(Session& s) {

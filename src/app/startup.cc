@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@
 #include "app/window_identity.h"
 #include "core/console.h"
 #include "core/data_dir.h"
+#include "core/desktop_scale.h"
 #include "core/kept_text.h"
 #include "core/format_kinds.h"
 #include "editing/delete_line.h"
@@ -38,6 +40,7 @@
 #include "tk/event_loop.h"
 #include "tk/interp.h"
 #include "tk/timer.h"
+#include "tk/x_resources.h"
 #include "widgets/frame.h"
 #include "widgets/style.h"
 #include "widgets/text_box.h"
@@ -48,6 +51,21 @@ namespace {
 
 // Delay before the new window is brought to the front, in milliseconds.
 constexpr int RAISE_DELAY_MS = 100;
+// Least height of the toolbar, in pixels at scale 1.
+constexpr int TOOLBAR_HEIGHT = 25;
+
+/// Reads the desktop's scale (GDK_SCALE, else the resource database's Xft.dpi, which Xlib read when the
+/// display was opened: no round trip) into the state, and gives Tk's sizes in points the same scale.
+/// At scale 1 Tk keeps its own reckoning of the screen, as it always had.
+void read_display_scale(AppState& state) {
+  double factor = core::desktop_scale(std::getenv("GDK_SCALE"), tk::x_resource_string(state.interp));
+  state.scale.set(factor);
+  if (std::optional<double> scaling = core::tk_scaling_for(factor)) {
+    char text[32];  // written whatever the locale's decimal point, as Tcl reads numbers
+    std::to_chars_result end = std::to_chars(text, text + sizeof text, *scaling);
+    tk::call(state.interp, {"tk", "scaling", std::string_view(text, end.ptr - text)});
+  }
+}
 
 void create_main_window(AppState& state, const themes::Palette& colors) {
   Tcl_Interp* interp = state.interp;
@@ -56,19 +74,21 @@ void create_main_window(AppState& state, const themes::Palette& colors) {
   tk::call(interp, {state.window.top, "configure", "-background", colors.window_bg});
   int screen_width = std::stoi(tk::call(interp, {"winfo", "screenwidth", state.window.top}));
   int screen_height = std::stoi(tk::call(interp, {"winfo", "screenheight", state.window.top}));
-  tk::call(interp, {"wm", "geometry", state.window.top, centred_geometry(screen_width, screen_height)});
+  tk::call(interp, {"wm", "geometry", state.window.top,
+                    centred_geometry(screen_width, screen_height, state.scale.px(WINDOW_WIDTH),
+                                     state.scale.px(WINDOW_HEIGHT))});
 }
 
 void create_toolbar_and_editor(AppState& state, const themes::Palette& colors) {
-  constexpr int TOOLBAR_HEIGHT = 25;  // least height of the toolbar, in pixels
-  widgets::create_frame(state.interp, state.window.toolbar, TOOLBAR_HEIGHT, colors.toolbar_bg);
+  const int toolbar_height = state.scale.px(TOOLBAR_HEIGHT);
+  widgets::create_frame(state.interp, state.window.toolbar, toolbar_height, colors.toolbar_bg);
   tk::call(state.interp, {"pack", state.window.toolbar, "-side", "top", "-fill", "x"});
   // The toolbar's height follows its buttons, which alone are shorter than it should be. A strut of
   // that height packed in it keeps it at least that tall and lets taller buttons still grow it; the
   // strut is the main window's child lowered below the toolbar, which hides it and keeps it out of
   // the toolbar's own children.
   std::string strut = state.window.toolbar + "_strut";
-  tk::call(state.interp, {"frame", strut, "-width", 1, "-height", TOOLBAR_HEIGHT, "-borderwidth", 0,
+  tk::call(state.interp, {"frame", strut, "-width", 1, "-height", toolbar_height, "-borderwidth", 0,
                           "-highlightthickness", 0});
   tk::call(state.interp, {"pack", strut, "-in", state.window.toolbar, "-side", "left"});
   tk::call(state.interp, {"lower", strut, state.window.toolbar});
@@ -78,10 +98,12 @@ void create_toolbar_and_editor(AppState& state, const themes::Palette& colors) {
   // The view around the editor shows where the editor does not reach (beside its bar): no seams.
   widgets::create_frame(state.interp, state.window.editor_view, 0, colors.editor_bg);
   tk::call(state.interp, {"pack", state.window.editor_view, "-fill", "both", "-expand", 1});
-  widgets::create_text_box(state.interp, state.window.textbox, colors.editor_bg, colors.editor_fg);
+  widgets::create_text_box(state.interp, state.window.textbox, colors.editor_bg, colors.editor_fg,
+                           state.scale.px(widgets::TEXT_BOX_PADDING));
   state.editor = widgets::Editor{.interp = state.interp, .path = state.window.textbox};
   tk::call(state.interp, {"pack", state.window.textbox, "-in", state.window.editor_view, "-side", "left", "-fill", "both", "-expand", 1});
-  widgets::attach_scroll_bar(state.interp, state.window.textbox, state.window.editor_scrollbar);
+  widgets::attach_scroll_bar(state.interp, state.window.textbox, state.window.editor_scrollbar,
+                             state.scale.px(widgets::SCROLL_BAR_WIDTH));
 }
 
 /// Makes the zoom at the stored percentage with the editor's text font, which the main editor then shows
@@ -218,6 +240,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::
   // What the first paint shows is made in the saved theme's colours, as a switch to it would colour it.
   const themes::Palette& colors = saved.theme->palette;
   state.theme_name = std::string(saved.theme->stored_name);
+  read_display_scale(state);
   create_main_window(state, colors);
   set_window_identity(state);
   tk::disable_send(interp);

@@ -39,7 +39,7 @@ const ToolbarButton TOOLBAR_BUTTONS[] = {
     {&MainWindow::settings_menu_button, "\u2699\ufe0f", SETTINGS_COMMAND, "", toggle_settings, "left"},
 };
 
-// Horizontal padding on each side of a toolbar button, in pixels.
+// Horizontal padding on each side of a toolbar button, in pixels at scale 1.
 constexpr int BUTTON_PADX = 5;
 
 }  // namespace
@@ -59,14 +59,15 @@ void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
       else
         toggle_format(state, button.format_kind);
     });
-    widgets::FlatButtonSpec spec;
+    widgets::FlatButtonSpec spec = scaled_button_spec(state.scale);  // 30 px wide at scale 1, or the label's width
     spec.text = button.label;
     spec.command = {button.command};
     spec.text_color = std::string(colors.button_fg);
     spec.hover_color = std::string(colors.button_hover);
+    spec.exact_width = true;
     const std::string& path = state.window.*button.widget;
     widgets::create_flat_button(state.interp, path, spec);
-    tk::call(state.interp, {"pack", path, "-side", button.side, "-padx", BUTTON_PADX});
+    tk::call(state.interp, {"pack", path, "-side", button.side, "-padx", state.scale.px(BUTTON_PADX)});
   }
 }
 

@@ -44,7 +44,7 @@ void show(AppState& state, const ViewPlacement& view) {
   if (view.pady == 0)
     tk::call(state.interp, {"pack", widget, "-fill", "both", "-expand", 1});
   else
-    tk::call(state.interp, {"pack", widget, "-fill", "both", "-expand", 1, "-pady", view.pady});
+    tk::call(state.interp, {"pack", widget, "-fill", "both", "-expand", 1, "-pady", state.scale.px(view.pady)});
 }
 
 void hide_all(AppState& state) {

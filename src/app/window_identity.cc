@@ -1,5 +1,6 @@
 #include "app/window_identity.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/icon_data.h"
@@ -23,12 +24,12 @@ void set_app_name(AppState& state) {
   tk::call(state.interp, {"tk", "appname", APP_NAME});
 }
 
-// One photo image per icon size, handed to the window manager as the default
+// One photo image per icon size that suits the screen, handed to the window manager as the default
 // icon of the main window and of every window created after it.
 void set_default_icon(AppState& state) {
   std::vector<tk::Arg> words;
   for (const char* word : {"wm", "iconphoto", ".", "-default"}) words.emplace_back(word);
-  for (const IconPicture& picture : ICON_PICTURES) {
+  for (const IconPicture& picture : window_icon_pictures(state.scale.factor())) {
     std::string name = icon_image_name(picture.size);
     tk::create_photo(state.interp, name, picture.size, picture.size, picture.rgba);
     words.emplace_back(name);
@@ -40,6 +41,17 @@ void set_default_icon(AppState& state) {
 constexpr void (*IDENTITY_STEPS[])(AppState&) = {set_main_window_class, set_app_name, set_default_icon};
 
 }  // namespace
+
+std::vector<IconPicture> window_icon_pictures(double scale) {
+  std::vector<IconPicture> pictures(ICON_PICTURES.begin(), ICON_PICTURES.end());
+  std::sort(pictures.begin(), pictures.end(), [](const IconPicture& a, const IconPicture& b) { return a.size > b.size; });
+  // Pictures are made smaller more cleanly than larger: the largest handed over is at least the size wanted.
+  const double wanted = BASE_ICON_SIZE * scale;
+  auto largest = std::find_if(pictures.rbegin(), pictures.rend(),
+                              [wanted](const IconPicture& picture) { return picture.size >= wanted; });
+  if (largest != pictures.rend()) pictures.erase(pictures.begin(), largest.base() - 1);
+  return pictures;
+}
 
 std::string icon_image_name(int size) { return "pennywren_icon_" + std::to_string(size); }
 

@@ -342,7 +342,8 @@ void FindBar::create() {
   if (session->created) return;
   session->created = true;
   Tcl_Interp* interp = state.interp;
-  tk::call(interp, {"frame", state.window.find_bar, "-borderwidth", 0, "-highlightthickness", 0, "-padx", 6, "-pady", 4});
+  tk::call(interp, {"frame", state.window.find_bar, "-borderwidth", 0, "-highlightthickness", 0, "-padx",
+                    state.scale.px(6), "-pady", state.scale.px(4)});
   tk::call(interp, {"label", caption_of(state), "-text", "Find:", "-borderwidth", 0});
   tk::call(interp, {"set", NEEDLE_VARIABLE, ""});
   // The entry keeps its selection to itself: selecting a match in the editor must not take away the
@@ -352,7 +353,7 @@ void FindBar::create() {
   tk::call(interp, {"label", label_of(state), "-text", "", "-borderwidth", 0, "-anchor", "e", "-width", 14});
   tk::call(interp, {"pack", caption_of(state), "-side", "left"});
   tk::call(interp, {"pack", label_of(state), "-side", "right"});
-  tk::call(interp, {"pack", entry_of(state), "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
+  tk::call(interp, {"pack", entry_of(state), "-side", "left", "-fill", "x", "-expand", 1, "-padx", state.scale.px(6)});
 
   std::weak_ptr<FindSession> weak = session;
   tk::create_command(interp, NEEDLE_CHANGED_COMMAND, [&state, weak](const std::vector<std::string>&) {

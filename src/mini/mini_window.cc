@@ -15,7 +15,7 @@ namespace mini {
 namespace {
 
 constexpr const char* MINI_TITLE = "Mini Wren";
-constexpr const char* MINI_GEOMETRY = "200x200";
+constexpr int MINI_SIZE = 200;  // the window's width and height, in pixels at scale 1
 // Tcl command told about every window destroyed inside a mini window; %W is that window's path.
 constexpr const char* DESTROYED_COMMAND = "pw_mini_destroyed";
 constexpr const char* DESTROYED_SCRIPT = "pw_mini_destroyed %W";
@@ -44,14 +44,16 @@ void open_mini(app::AppState& state) {
     state.mini.window = window;
     state.mini.textbox.reset();
     tk::call(interp, {"wm", "title", window, MINI_TITLE});
-    widgets::create_text_box(interp, textbox, widgets::DEFAULT_BACKGROUND);
+    widgets::create_text_box(interp, textbox, widgets::DEFAULT_BACKGROUND, widgets::DEFAULT_TEXT_COLOR,
+                             state.scale.px(widgets::TEXT_BOX_PADDING));
     // The main editor's text font: the mini window follows the zoom with it.
     if (state.zoom) tk::call(interp, {textbox, "configure", "-font", app::EDITOR_TEXT_FONT});
     state.mini.textbox = textbox;
     tk::call(interp, {"pack", textbox, "-fill", "both", "-expand", 1});
     // Like the main editor's, the bar shows only while the text is longer than the window.
-    widgets::attach_scroll_bar(interp, textbox, window + ".scrollbar");
-    tk::call(interp, {"wm", "geometry", window, MINI_GEOMETRY});
+    widgets::attach_scroll_bar(interp, textbox, window + ".scrollbar", state.scale.px(widgets::SCROLL_BAR_WIDTH));
+    const int size = state.scale.px(MINI_SIZE);
+    tk::call(interp, {"wm", "geometry", window, std::to_string(size) + "x" + std::to_string(size)});
     tk::call(interp, {"wm", "resizable", window, 0, 0});
     tk::call(interp, {"wm", "attributes", window, "-topmost", 1});
   } catch (const std::exception& error) {

@@ -17,6 +17,7 @@
 #include "tk/event_loop.h"
 #include "tk/timer.h"
 #include "widgets/editor.h"
+#include "state/display_scale.h"
 #include "state/editor_changes.h"
 #include "state/main_window.h"
 #include "state/menu_extras.h"
@@ -68,6 +69,7 @@ struct AppState {
   core::Env* env = nullptr;  // files, the wall clock and threads; set by start-up
   tk::Timers* timers = &tk::tk_timers();  // a test's fake clock replaces Tk's timers
 
+  DisplayScale scale;       // the desktop's scale of every pixel size, set by start-up before any window
   MainWindow window;        // the main window's widget paths
   widgets::Editor editor;   // the main editor (`window.textbox`), as every operation reads and changes it
   // The main editor's undo history and its find bar, made at start-up (editing/undo.h, editing/find.h).

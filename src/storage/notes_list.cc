@@ -112,7 +112,7 @@ void add_heading(app::AppState& state) {
   std::string heading = frame.inner + ".heading";
   widgets::create_label(state.interp, heading, "Your Notes", widgets::DEFAULT_TEXT_COLOR, HEADING_FONT);
   widgets::use_readable_text(state.interp, heading);
-  tk::call(state.interp, {"pack", heading, "-pady", tk::make_list({10, 15})});
+  tk::call(state.interp, {"pack", heading, "-pady", tk::make_list({state.scale.px(10), state.scale.px(15)})});
   widgets::scroll_with_wheel(state.interp, frame, heading);
 }
 
@@ -121,7 +121,7 @@ void add_empty_label(app::AppState& state) {
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   std::string empty = frame.inner + ".empty";
   widgets::create_label(state.interp, empty, "No notes found.", widgets::EMPTY_LIST_TEXT_COLOR);
-  tk::call(state.interp, {"pack", empty, "-pady", 5});
+  tk::call(state.interp, {"pack", empty, "-pady", state.scale.px(5)});
   widgets::scroll_with_wheel(state.interp, frame, empty);
 }
 
@@ -129,7 +129,7 @@ void add_empty_label(app::AppState& state) {
 void add_entry_button(app::AppState& state, int number, const std::string& name) {
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   std::string button = frame.inner + ".note" + std::to_string(number);
-  widgets::FlatButtonSpec spec;
+  widgets::FlatButtonSpec spec = app::scaled_button_spec(state.scale);
   spec.text = entry_label(core::readable_utf8(name));
   std::string path = core::join_path(state.data_dir, name);
   if (!core::is_valid_utf8(path)) {
@@ -143,7 +143,7 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
   spec.anchor = "w";
   widgets::create_flat_button(state.interp, button, spec);
   widgets::use_readable_text(state.interp, button);
-  tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", ENTRY_PADY, "-padx", ENTRY_PADX});
+  tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", state.scale.px(ENTRY_PADY), "-padx", state.scale.px(ENTRY_PADX)});
   widgets::scroll_with_wheel(state.interp, frame, button);
   // Return opens the entry with the focus, Escape goes back to the field or the editor.
   widgets::add_bind_tag(state.interp, button, app::NOTES_LIST_KEYS_TAG);
@@ -197,9 +197,10 @@ void create_search_field(app::AppState& state) {
   if (tk::call(interp, {"winfo", "exists", field}) == "1") return;
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   tk::call(interp, {"set", QUERY_VARIABLE, ""});
-  tk::call(interp, {"entry", field, "-textvariable", QUERY_VARIABLE, "-relief", "flat", "-borderwidth", 4,
+  tk::call(interp, {"entry", field, "-textvariable", QUERY_VARIABLE, "-relief", "flat", "-borderwidth", state.scale.px(4),
                     "-highlightthickness", 1});
-  tk::call(interp, {"pack", field, "-side", "top", "-fill", "x", "-padx", ENTRY_PADX, "-pady", tk::make_list({0, 8}),
+  tk::call(interp, {"pack", field, "-side", "top", "-fill", "x", "-padx", state.scale.px(ENTRY_PADX), "-pady",
+                    tk::make_list({0, state.scale.px(8)}),
                     "-before", frame.scrollbar});
   std::string hint = placeholder_path(state);
   widgets::create_label(interp, hint, SEARCH_PLACEHOLDER, widgets::EMPTY_LIST_TEXT_COLOR);
@@ -308,13 +309,13 @@ NotesSearch::~NotesSearch() {
 namespace {
 
 /// Packs the rows named in `pack` ("pack" and the rows) as the list packs its entries.
-void pack_rows(Tcl_Interp* interp, std::vector<tk::Arg> pack) {
+void pack_rows(Tcl_Interp* interp, const app::DisplayScale& scale, std::vector<tk::Arg> pack) {
   pack.emplace_back("-fill");
   pack.emplace_back("x");
   pack.emplace_back("-pady");
-  pack.emplace_back(ENTRY_PADY);
+  pack.emplace_back(scale.px(ENTRY_PADY));
   pack.emplace_back("-padx");
-  pack.emplace_back(ENTRY_PADX);
+  pack.emplace_back(scale.px(ENTRY_PADX));
   tk::call_words(interp, pack);
 }
 
@@ -549,7 +550,7 @@ void NotesSearch::show_every_entry() {
     std::vector<tk::Arg> pack;
     pack.emplace_back("pack");
     for (const std::string& button : buttons_) pack.emplace_back(button);
-    pack_rows(interp, std::move(pack));
+    pack_rows(interp, state_.scale, std::move(pack));
   }
   searching_ = false;
   shown_.clear();
@@ -570,7 +571,7 @@ void NotesSearch::show_hits(std::vector<SearchHit> hits) {
     if (waiting_hits_.empty()) {
       std::string none = no_match_path(state_);
       widgets::create_label(interp, none, "No notes match.", widgets::EMPTY_LIST_TEXT_COLOR);
-      tk::call(interp, {"pack", none, "-pady", 5});
+      tk::call(interp, {"pack", none, "-pady", state_.scale.px(5)});
       widgets::scroll_with_wheel(interp, frame, none);
       return;
     }
@@ -603,7 +604,7 @@ void NotesSearch::pack_more_hits(std::size_t count) {
     if (snippet.empty()) {
       snippet = button + "_snippet";
       widgets::create_label(interp, snippet, hit.snippet, widgets::EMPTY_LIST_TEXT_COLOR);
-      tk::call(interp, {snippet, "configure", "-anchor", "w", "-justify", "left", "-padx", SNIPPET_INDENT});
+      tk::call(interp, {snippet, "configure", "-anchor", "w", "-justify", "left", "-padx", state_.scale.px(SNIPPET_INDENT)});
       widgets::scroll_with_wheel(interp, frame, snippet);
       // A click on the snippet is a click on its entry.
       tk::call(interp, {"bind", snippet, "<Button-1>", tk::make_list({button, "invoke"})});
@@ -614,7 +615,7 @@ void NotesSearch::pack_more_hits(std::size_t count) {
     pack.emplace_back(snippet);
     shown_.push_back(button);
   }
-  if (pack.size() > 1) pack_rows(interp, std::move(pack));
+  if (pack.size() > 1) pack_rows(interp, state_.scale, std::move(pack));
   if (next_hit_ == waiting_hits_.size()) waiting_hits_.clear(), next_hit_ = 0;
 }
 

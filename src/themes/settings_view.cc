@@ -74,13 +74,12 @@ void create_theme_buttons(app::AppState& state) {
   state.window.theme_button_widgets.clear();
   for (size_t i = 0; i < THEMES.size(); ++i) {
     const Theme& theme = THEMES[i];
-    widgets::FlatButtonSpec look;
+    widgets::FlatButtonSpec look = app::scaled_button_spec(state.scale);
     look.text = std::string(theme.label);
     look.command = {std::string(theme.switch_name)};
     look.text_color = std::string(widgets::THEME_BUTTON_TEXT_COLOR);
     look.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
     look.transparent = true;
-    look.min_width = widgets::MIN_BUTTON_WIDTH;
     std::string path = theme_button_path(state, i);
     widgets::create_flat_button(interp, path, look);
     tk::call(interp, {"pack", path});
@@ -90,15 +89,14 @@ void create_theme_buttons(app::AppState& state) {
 
 void create_website_button(app::AppState& state) {
   std::string command = tk::create_command(state.interp, "open_site", [](const auto&) { open_site(); });
-  widgets::FlatButtonSpec look;
+  widgets::FlatButtonSpec look = app::scaled_button_spec(state.scale);
   look.text = "Themes Information";
   look.command = {command};
   look.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
   look.transparent = true;
   look.font = state.window.button_underlined_font;
-  look.min_width = widgets::MIN_BUTTON_WIDTH;
   widgets::create_flat_button(state.interp, state.window.website_button, look);
-  tk::call(state.interp, {"pack", state.window.website_button, "-padx", WEBSITE_BUTTON_PADX});
+  tk::call(state.interp, {"pack", state.window.website_button, "-padx", state.scale.px(WEBSITE_BUTTON_PADX)});
 }
 
 std::string themes_page_url() { return "https://" + std::string(SITE_HOST) + std::string(THEMES_PAGE_PATH); }

@@ -10,8 +10,9 @@ namespace widgets {
 namespace {
 // A blank image makes Tk measure the button's width in pixels.
 constexpr const char* PIXEL_IMAGE = "pw_pixel";
-// Room left around the label inside the button.
-constexpr int LABEL_MARGIN = 12;
+// What Tk adds to the -width of a button showing an image, in pixels, so that the picture can be
+// drawn a pixel off for a raised or sunken look.
+constexpr int IMAGE_BUTTON_EXTRA_WIDTH = 2;
 
 void ensure_pixel_image(Tcl_Interp* interp) {
   std::vector<std::string> images = tk::call_list(interp, {"image", "names"});
@@ -23,7 +24,7 @@ void ensure_pixel_image(Tcl_Interp* interp) {
 void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec) {
   ensure_pixel_image(interp);
   tk::call(interp, {"button", path, "-text", spec.text, "-relief", "flat", "-overrelief", "flat",
-                    "-borderwidth", 0, "-highlightthickness", 0, "-padx", 0, "-pady", 2,
+                    "-borderwidth", 0, "-highlightthickness", 0, "-padx", 0, "-pady", spec.pady,
                     "-image", PIXEL_IMAGE, "-compound", "center", "-anchor", spec.anchor,
                     "-foreground", spec.text_color, "-activeforeground", spec.text_color,
                     "-activebackground", spec.hover_color, "-cursor", "hand2"});
@@ -32,7 +33,9 @@ void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatB
 
   std::string font = tk::call(interp, {path, "cget", "-font"});
   int label_width = std::stoi(tk::call(interp, {"font", "measure", font, "-displayof", path, spec.text}));
-  tk::call(interp, {path, "configure", "-width", std::max(spec.min_width, label_width + LABEL_MARGIN)});
+  int width = std::max(spec.min_width, label_width + spec.label_margin);
+  if (spec.exact_width) width -= IMAGE_BUTTON_EXTRA_WIDTH;
+  tk::call(interp, {path, "configure", "-width", width});
 
   if (spec.transparent)
     follow_parent_background(interp, path);

@@ -35,9 +35,16 @@ inline constexpr std::string_view THEME_BUTTON_TEXT_COLOR = PURE_WHITE;
 /// Text colour of the line that stands for an empty notes list.
 inline constexpr std::string_view EMPTY_LIST_TEXT_COLOR = "gray";
 
+// Sizes in pixels on an ordinary (96 dpi) screen; the windows scale them by the desktop's scale.
 /// Least width of a flat button in pixels.
 inline constexpr int MIN_BUTTON_WIDTH = 30;
+/// Room left around a flat button's label, on both sides together, in pixels.
+inline constexpr int BUTTON_LABEL_MARGIN = 12;
+/// Room above and below a flat button's label, in pixels.
+inline constexpr int BUTTON_PADY = 2;
 /// Width of a text box's scroll bar in pixels: slim, it only shows where the view is.
 inline constexpr int SCROLL_BAR_WIDTH = 9;
+/// Room between a text box's edges and its text, in pixels.
+inline constexpr int TEXT_BOX_PADDING = 6;
 
 }  // namespace widgets

@@ -94,10 +94,10 @@ void color_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::st
 }  // namespace
 
 void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background,
-                     std::string_view text_color) {
+                     std::string_view text_color, int padding) {
   tk::call(interp, {"text", path, "-wrap", "word", "-background", background, "-foreground", text_color,
                     "-insertbackground", text_color, "-borderwidth", 0,
-                    "-highlightthickness", 0, "-padx", 6, "-pady", 6, "-undo", 1, "-font", "TkTextFont"});
+                    "-highlightthickness", 0, "-padx", padding, "-pady", padding, "-undo", 1, "-font", "TkTextFont"});
   ensure_select_all_command(interp);
   add_bind_tag(interp, path, TEXT_KEYS_TAG);
 }
@@ -115,9 +115,9 @@ void select_all_text(Tcl_Interp* interp, const std::string& path) {
   tk::call(interp, {path, "tag", "add", "sel", "1.0", "end-1c"});
 }
 
-void attach_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::string& scrollbar) {
+void attach_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::string& scrollbar, int width) {
   ensure_scroll_commands(interp);
-  tk::call(interp, {"scrollbar", scrollbar, "-orient", "vertical", "-width", SCROLL_BAR_WIDTH, "-borderwidth", 0,
+  tk::call(interp, {"scrollbar", scrollbar, "-orient", "vertical", "-width", width, "-borderwidth", 0,
                     "-elementborderwidth", 0, "-relief", "flat", "-activerelief", "flat", "-highlightthickness",
                     0, "-command", tk::make_list({path, "yview"})});
   tk::call(interp, {path, "configure", "-yscrollcommand", tk::make_list({SCROLLED_COMMAND, path, scrollbar})});

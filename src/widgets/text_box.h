@@ -22,9 +22,9 @@ inline constexpr const char* TEXT_KEYS_TAG = "PwTextKeys";
 inline constexpr const char* SELECT_ALL_COMMAND = "pw_select_all";
 
 /// Creates a word-wrapping text box with the given background and text colour (the cursor takes the
-/// text colour), with TEXT_KEYS_TAG among its bind tags.
+/// text colour), with TEXT_KEYS_TAG among its bind tags and `padding` pixels between its edges and its text.
 void create_text_box(Tcl_Interp* interp, const std::string& path, std::string_view background,
-                     std::string_view text_color = DEFAULT_TEXT_COLOR);
+                     std::string_view text_color = DEFAULT_TEXT_COLOR, int padding = TEXT_BOX_PADDING);
 
 /// Sets a text box's background and text colour (the cursor takes the text colour), and its scroll bar's.
 void set_text_box_colors(Tcl_Interp* interp, const std::string& path, std::string_view background,
@@ -34,8 +34,10 @@ void set_text_box_colors(Tcl_Interp* interp, const std::string& path, std::strin
 void select_all_text(Tcl_Interp* interp, const std::string& path);
 
 /// Creates a vertical scroll bar at `scrollbar` for the (packed) text box at `path`. The bar is packed
-/// beside the text, in the text's own container, only while the text is longer than the box.
-void attach_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::string& scrollbar);
+/// beside the text, in the text's own container, only while the text is longer than the box; it is
+/// `width` pixels wide.
+void attach_scroll_bar(Tcl_Interp* interp, const std::string& path, const std::string& scrollbar,
+                       int width = SCROLL_BAR_WIDTH);
 
 /// Returns the scroll bar attached to a text box, or "" when it has none.
 std::string scroll_bar_of(Tcl_Interp* interp, const std::string& path);

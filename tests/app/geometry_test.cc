@@ -17,3 +17,16 @@ TEST(Geometry, CentresTheWindowAndTruncatesTowardZero) {
   };
   for (const Case& c : cases) EXPECT_EQ(app::centred_geometry(c.width, c.height), c.expected) << c.width;
 }
+
+TEST(Geometry, CentresAWindowOfAnotherSize) {
+  struct Case {
+    int screen_width, screen_height, width, height;
+    const char* expected;
+  } cases[] = {
+      {2560, 1600, 800, 900, "800x900+880+350"},  // the main window at scale 2
+      {1280, 800, 800, 900, "800x900+240+-50"},   // taller than the screen
+      {1281, 801, 500, 563, "500x563+390+119"},   // 390.5 truncated
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::centred_geometry(c.screen_width, c.screen_height, c.width, c.height), c.expected) << c.width;
+}

@@ -84,10 +84,10 @@ std::vector<std::pair<unsigned long, unsigned long>> icon_sizes(const std::vecto
   return sizes;
 }
 
-/// The sizes that ICON_PICTURES promises, in its order.
+/// The sizes handed over on an ordinary screen (scale 1), in their order.
 std::vector<std::pair<unsigned long, unsigned long>> expected_sizes() {
   std::vector<std::pair<unsigned long, unsigned long>> sizes;
-  for (const app::IconPicture& picture : app::ICON_PICTURES) sizes.emplace_back(picture.size, picture.size);
+  for (const app::IconPicture& picture : app::window_icon_pictures(1.0)) sizes.emplace_back(picture.size, picture.size);
   return sizes;
 }
 
@@ -105,7 +105,7 @@ TEST_F(GuiTest, TheMainWindowIsOfClassPennywrenWhateverTheExecutableIsCalled) {
 TEST_F(GuiTest, TheIconPicturesAreReadAndHandedToTheWindowManager) {
   start();
   wait_mapped(".");  // the window manager's hints are set when the window is mapped
-  for (const app::IconPicture& picture : app::ICON_PICTURES) {
+  for (const app::IconPicture& picture : app::window_icon_pictures(1.0)) {
     std::string image = app::icon_image_name(picture.size);
     EXPECT_EQ(tcl({"image", "type", image}), "photo");
     EXPECT_EQ(tcl({"image", "width", image}), std::to_string(picture.size));
