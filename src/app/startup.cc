@@ -51,6 +51,10 @@ namespace {
 
 // Delay before the new window is brought to the front, in milliseconds.
 constexpr int RAISE_DELAY_MS = 100;
+// Tk's standard named fonts.
+constexpr const char* TK_STANDARD_FONTS[] = {"TkDefaultFont", "TkTextFont",  "TkFixedFont", "TkMenuFont",
+                                             "TkHeadingFont", "TkCaptionFont", "TkSmallCaptionFont",
+                                             "TkIconFont",    "TkTooltipFont"};
 // Least height of the toolbar, in pixels at scale 1.
 constexpr int TOOLBAR_HEIGHT = 25;
 
@@ -64,6 +68,11 @@ void read_display_scale(AppState& state) {
     char text[32];  // written whatever the locale's decimal point, as Tcl reads numbers
     std::to_chars_result end = std::to_chars(text, text + sizeof text, *scaling);
     tk::call(state.interp, {"tk", "scaling", std::string_view(text, end.ptr - text)});
+    // Tk's own fonts on X11 are sized in pixels, which Tk's scaling does not reach: they grow here.
+    for (const char* font : TK_STANDARD_FONTS) {
+      int size = std::stoi(tk::call(state.interp, {"font", "configure", font, "-size"}));
+      if (size < 0) tk::call(state.interp, {"font", "configure", font, "-size", -state.scale.px(-size)});
+    }
   }
 }
 

@@ -36,6 +36,9 @@ TEST_F(ScaledDesktopTest, TheMainWindowIsTwiceAsLargeAndCentred) {
   EXPECT_NEAR(std::stod(tcl({"tk", "scaling"})), 192.0 / 72.0, 0.01);
   EXPECT_EQ(tcl({state.window.textbox, "cget", "-padx"}), "12");
   EXPECT_EQ(tcl({state.window.editor_scrollbar, "cget", "-width"}), "18");
+  // Tk's fonts, sized in pixels, are twice as large too: the editor's text and the toolbar's labels.
+  EXPECT_GE(std::stoi(tcl({"font", "metrics", "TkTextFont", "-linespace"})), 26);
+  EXPECT_GE(std::stoi(tcl({"font", "metrics", "TkDefaultFont", "-linespace"})), 26);
 }
 
 TEST_F(ScaledDesktopTest, TheMiniWindowIsTwiceAsLarge) {
