@@ -158,6 +158,8 @@ int main(int argc, char** argv) {
       int which = (key + k) % 2;
       tk::call(interp, {"focus", "-force", sides[which]});
       tk::call(interp, {"update"});
+      tk::call(interp, {"winfo", "pointerxy", "."});
+      tk::call(interp, {"update"});
       key_ms[which].push_back(type_key(interp, sides[which]));
       auto settled = [&] { return !storage::search_pending(state) && !state.notes_search->rows_pending(); };
       pump_until(settled, 60000);

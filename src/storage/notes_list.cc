@@ -390,13 +390,34 @@ void NotesSearch::set_query(const std::string& typed) {
   }
   pending_query_ = id;
   if (thread_.joinable()) {
-    changed_.notify_one();
+    wake_worker_after_redraw();
     return;
   }
   // No worker: the search runs here.
   std::optional<Results> results = work(Query{id, opening, std::move(words)});
   pending_query_ = 0;
   if (results) show_hits(std::move(results->hits));
+}
+
+void NotesSearch::wake_worker_after_redraw() {
+  if (wake_queued_) return;
+  wake_queued_ = true;
+  // The field's redraw is idle work queued after this change, and idle work queued from idle work runs
+  // after it; from there the wake waits for the event loop's next turn. So the key is handled and drawn
+  // before the woken worker can take the processor from the UI thread (a thread woken after a long
+  // sleep may, by the credit the sleep earned).
+  std::weak_ptr<bool> alive = alive_;
+  tk::when_idle([this, alive] {
+    if (alive.expired()) return;
+    tk::when_idle([this, alive] {
+      if (alive.expired()) return;
+      tk::start_timer(0, [this, alive] {
+        if (alive.expired()) return;
+        wake_queued_ = false;
+        changed_.notify_one();
+      });
+    });
+  });
 }
 
 std::vector<std::string> NotesSearch::shown_buttons() const { return searching_ ? shown_ : buttons_; }

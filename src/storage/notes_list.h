@@ -113,6 +113,8 @@ class NotesSearch {
   std::optional<Results> work(const Query& query) EXCLUDES(mutex_);
   /// Takes the worker's results (the wake descriptor said there are some) and shows the newest.
   void take_results() EXCLUDES(mutex_);
+  /// Wakes the worker for the queued query once the field has redrawn its new text.
+  void wake_worker_after_redraw();
   /// Starts the worker and its wake descriptor; false when either cannot be had.
   bool start_worker();
   /// Shows the list's rows as they were built: every button, no snippets.
@@ -146,6 +148,8 @@ class NotesSearch {
   std::unique_ptr<tk::FdWatch> wake_watch_;
   bool worker_tried_ = false;
   bool open_first_when_found_ = false;
+  bool wake_queued_ = false;            // the worker is woken when Tk is next idle
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // held weakly by the idle work
 
   // Shared with the worker.
   std::mutex mutex_;
