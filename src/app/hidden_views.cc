@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "editing/find.h"
+#include "state/commands.h"
 #include "themes/settings_view.h"
 #include "themes/theme_switch.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/frame.h"
 #include "widgets/scroll_frame.h"
+#include "widgets/text_box.h"
 
 namespace app {
 
@@ -20,6 +22,8 @@ void build_hidden_views(AppState& state) {
   tk::call(interp, {"font", "create", state.window.button_underlined_font, "-family", "Helvetica", "-size", 13,
                     "-underline", 1});
   widgets::create_frame(interp, state.window.settings_frame);
+  // The view's frame holds the keyboard focus while it is on show: its keys (Escape) are on this tag.
+  widgets::add_bind_tag(interp, state.window.settings_frame, VIEW_KEYS_TAG);
   themes::register_theme_switches(state);
   themes::create_theme_buttons(state);
   themes::create_website_button(state);

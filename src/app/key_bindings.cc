@@ -23,6 +23,8 @@ std::string tag_of(const AppState& state, KeyPlace place) {
       return state.window.top;
     case KeyPlace::find_entry:
       return FIND_KEYS_TAG;
+    case KeyPlace::views:
+      return VIEW_KEYS_TAG;
   }
   return state.window.textbox;
 }

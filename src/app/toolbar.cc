@@ -8,6 +8,7 @@
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/flat_button.h"
+#include "widgets/tooltip.h"
 
 namespace app {
 
@@ -39,6 +40,8 @@ const ToolbarButton TOOLBAR_BUTTONS[] = {
     {&MainWindow::settings_menu_button, "\u2699\ufe0f", SETTINGS_COMMAND, "", toggle_settings, "left"},
 };
 
+// The window the toolbar's tooltips show in.
+constexpr const char* TOOLTIP_WINDOW = ".pw_tooltip";
 // Horizontal padding on each side of a toolbar button, in pixels at scale 1.
 constexpr int BUTTON_PADX = 5;
 
@@ -52,6 +55,8 @@ void toggle_format(AppState& state, std::string_view format_kind) {
 }
 
 void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
+  state.tooltips = std::make_unique<widgets::Tooltips>(state.interp, *state.timers, TOOLTIP_WINDOW);
+  state.tooltips->set_colors(colors.tooltip_bg, colors.tooltip_fg);
   for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
     tk::create_command(state.interp, button.command, [&state, &button](const auto&) {
       if (button.toggle_view != nullptr)
@@ -68,6 +73,7 @@ void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
     const std::string& path = state.window.*button.widget;
     widgets::create_flat_button(state.interp, path, spec);
     tk::call(state.interp, {"pack", path, "-side", button.side, "-padx", state.scale.px(BUTTON_PADX)});
+    if (const Action* action = action_running(button.command)) state.tooltips->attach(path, tooltip_text(*action));
   }
 }
 

@@ -64,6 +64,11 @@ void follow_editor_with_focus(AppState& state) {
     storage::focus_search_field(state);
     return;
   }
+  // The settings view's frame takes the keys while it is on show (Escape returns to the editor).
+  if (tk::call(interp, {"winfo", "manager", state.window.settings_frame}) == "pack") {
+    tk::call(interp, {"focus", state.window.settings_frame});
+    return;
+  }
   bool editor_shown = tk::call(interp, {"winfo", "manager", state.window.editor_view}) == "pack";
   std::string last = tk::call(interp, {"focus", "-lastfor", state.window.top});
   if (editor_shown && last != state.window.textbox)
@@ -116,6 +121,9 @@ void register_view_commands(AppState& state) {
   });
   tk::create_command(state.interp, NOTES_SEARCH_ESCAPE_COMMAND, [&state](const std::vector<std::string>&) {
     if (!storage::clear_search_field(state)) set_current_view(state, "textbox");
+  });
+  tk::create_command(state.interp, RETURN_TO_EDITOR_COMMAND, [&state](const std::vector<std::string>&) {
+    if (state.views.current != "textbox") set_current_view(state, "textbox");
   });
 }
 

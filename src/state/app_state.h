@@ -18,6 +18,7 @@
 #include "tk/timer.h"
 #include "widgets/editor.h"
 #include "state/display_scale.h"
+#include "widgets/tooltip.h"
 #include "state/editor_changes.h"
 #include "state/main_window.h"
 #include "state/menu_extras.h"
@@ -85,6 +86,8 @@ struct AppState {
   Owned<editing::Spelling> spelling = no_owner<editing::Spelling>();
   // The user's preferences (state/preferences.h), loaded at start-up.
   Owned<PreferencesKeeper> preferences = no_owner<PreferencesKeeper>();
+  // The toolbar buttons' tooltips (widgets/tooltip.h), made at start-up with the toolbar.
+  std::unique_ptr<widgets::Tooltips> tooltips;
   // The zoom of the editors' text and the named fonts it sizes (state/zoom.h), made at start-up after the
   // preferences.
   Owned<Zoom> zoom = no_owner<Zoom>();

@@ -117,16 +117,34 @@ const Action ACTIONS[] = {
      .command = CONTEXT_MENU_AT_CURSOR_COMMAND,
      .keys = {{{plain, "Key-Menu", false, editor}, {plain, "Shift-F10", false, editor}}}},
 
-    {.name = "Bold", .command = BOLD_COMMAND, .keys = {{{letter, "b", false, editor_keys}}}},
-    {.name = "Italic", .command = ITALIC_COMMAND, .keys = {{{letter, "i", false, editor_keys}}}},
-    {.name = "Underline", .command = UNDERLINE_COMMAND, .keys = {{{letter, "u", false, editor_keys}}}},
+    // The toolbar's buttons: the key text is what their tooltips show.
+    {.name = "Bold", .command = BOLD_COMMAND, .keys = {{{letter, "b", false, editor_keys}}}, .accelerator = "Ctrl+B"},
+    {.name = "Italic", .command = ITALIC_COMMAND, .keys = {{{letter, "i", false, editor_keys}}}, .accelerator = "Ctrl+I"},
+    {.name = "Underline",
+     .command = UNDERLINE_COMMAND,
+     .keys = {{{letter, "u", false, editor_keys}}},
+     .accelerator = "Ctrl+U"},
     // Control+X alone is Cut.
-    {.name = "Strike-through", .command = STRIKETHROUGH_COMMAND, .keys = {{{letter, "x", true, editor_keys}}}},
-    {.name = "Heading", .command = HEADING_COMMAND, .keys = {{{digit, "1", false, editor_keys}}}},
-    {.name = "Heading 2", .command = HEADING2_COMMAND, .keys = {{{digit, "2", false, editor_keys}}}},
-    {.name = "Heading 3", .command = HEADING3_COMMAND, .keys = {{{digit, "3", false, editor_keys}}}},
-    {.name = "Notes list", .command = NOTES_LIST_COMMAND},
-    {.name = "Settings", .command = SETTINGS_COMMAND},
+    {.name = "Strike-through",
+     .command = STRIKETHROUGH_COMMAND,
+     .keys = {{{letter, "x", true, editor_keys}}},
+     .accelerator = "Ctrl+Shift+X"},
+    {.name = "Heading", .command = HEADING_COMMAND, .keys = {{{digit, "1", false, editor_keys}}}, .accelerator = "Ctrl+1"},
+    {.name = "Heading 2", .command = HEADING2_COMMAND, .keys = {{{digit, "2", false, editor_keys}}}, .accelerator = "Ctrl+2"},
+    {.name = "Heading 3", .command = HEADING3_COMMAND, .keys = {{{digit, "3", false, editor_keys}}}, .accelerator = "Ctrl+3"},
+    // The views' keys work in every view of the main window: on the editor itself (Control+O would open a
+    // line in Tk's Text class), and on the main window for the other views.
+    {.name = "Notes list",
+     .command = NOTES_LIST_COMMAND,
+     .keys = {{{letter, "o", false, editor}, {letter, "o", false, top}}},
+     .accelerator = "Ctrl+O"},
+    {.name = "Settings",
+     .command = SETTINGS_COMMAND,
+     .keys = {{{modified, "comma", false, editor}, {modified, "comma", false, top}}},
+     .accelerator = "Ctrl+,"},
+    // Escape in the settings view returns to the editor (the notes list's own Escape clears its search
+    // first, then returns).
+    {.name = "Back to the editor", .command = RETURN_TO_EDITOR_COMMAND, .keys = {{{plain, "Escape", false, views}}}},
 
     {.name = "Delete line",
      .command = DELETE_LINE_COMMAND,
@@ -222,6 +240,18 @@ const Action ACTIONS[] = {
 }  // namespace
 
 std::span<const Action> actions() { return ACTIONS; }
+
+std::string tooltip_text(const Action& action) {
+  std::string text = action.name;
+  if (action.accelerator != nullptr) text += std::string(" (") + action.accelerator + ")";
+  return text;
+}
+
+const Action* action_running(std::string_view command) {
+  for (const Action& action : ACTIONS)
+    if (command == action.command) return &action;
+  return nullptr;
+}
 
 std::span<const Key> keys_of(const Action& action) {
   std::size_t count = 0;

@@ -9,6 +9,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "widgets/text_box.h"
@@ -34,6 +35,8 @@ inline constexpr const char* HEADING3_COMMAND = "heading3_text";
 // The view toggles of the Menu and gear buttons (app/toolbar.cc).
 inline constexpr const char* NOTES_LIST_COMMAND = "toggle_notes_list";
 inline constexpr const char* SETTINGS_COMMAND = "toggle_settings";
+/// Shows the editor when another view is on show (app/views.cc).
+inline constexpr const char* RETURN_TO_EDITOR_COMMAND = "return_to_editor";
 // The edit commands of the context menu (app/context_menu.cc).
 inline constexpr const char* UNDO_COMMAND = "undo_note";
 inline constexpr const char* REDO_COMMAND = "redo_note";
@@ -111,6 +114,9 @@ inline constexpr const char* MAIN_EDITOR_KEYS_TAG = "PwMainEditorKeys";
 /// exist before the (lazily built) entry does, and a `break` there comes before Tk's Entry class.
 inline constexpr const char* FIND_KEYS_TAG = "PwFindKeys";
 
+/// The settings view's keys tag, on the view's frame, which takes the focus while the view is on show.
+inline constexpr const char* VIEW_KEYS_TAG = "PwViewKeys";
+
 // Searching the notes list (storage/notes_list.cc binds their keys, app/views.cc runs them).
 /// Opens the note of the list entry the key went to, else the first entry listed; its one argument is
 /// the widget the key went to.
@@ -128,6 +134,7 @@ enum class KeyPlace {
   text_boxes,   // widgets::TEXT_KEYS_TAG: every text box, the mini windows' too
   top,          // the main window's own tag: a key pressed anywhere in it (mini windows are windows of their own)
   find_entry,   // FIND_KEYS_TAG: the find bar's entry
+  views,        // VIEW_KEYS_TAG: the settings view, which holds the main window's keyboard focus while on show
 };
 
 /// How a key is written.
@@ -170,9 +177,8 @@ struct Action {
   KeyArgs args = KeyArgs::none;
   std::array<Key, 4> keys = {};    // on every platform; up to the first without a key
   const char* menu_label = nullptr;   // the context menu's label; nullptr when not on the menu
-  const char* accelerator = nullptr;  // the key the context menu shows beside the label
+  const char* accelerator = nullptr;  // the key the context menu shows beside the label, and a tooltip after the name
   int menu_group = 0;                 // entries of different groups are set apart by a separator
-  const char* tooltip = nullptr;      // the toolbar button's tooltip, when it has one
 };
 
 /// The modifiers every Control key is bound with: Control on X11 and Windows, Command on macOS, where
@@ -181,6 +187,13 @@ inline constexpr std::array<const char*, 2> KEY_MODIFIERS = {"Control", "Command
 
 /// Returns every user action, the context menu's entries in their menu order.
 std::span<const Action> actions();
+
+/// Returns the tooltip of an action's toolbar button, which is also the button's accessible name: its
+/// name and, when it has one, its key ("Bold (Ctrl+B)").
+std::string tooltip_text(const Action& action);
+
+/// Returns the first action whose command is `command`, or nullptr.
+const Action* action_running(std::string_view command);
 
 /// Returns the keys of an action, up to the first empty one.
 std::span<const Key> keys_of(const Action& action);

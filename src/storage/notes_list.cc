@@ -152,13 +152,6 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
 std::string placeholder_path(const app::AppState& state) { return state.window.notes_list_main_frame.outer + ".search_hint"; }
 std::string no_match_path(const app::AppState& state) { return state.window.notes_list_main_frame.inner + ".no_match"; }
 
-/// Returns the action of the table that runs `command`.
-const app::Action& action_running(const char* command) {
-  for (const app::Action& action : app::actions())
-    if (std::string_view(action.command) == command) return action;
-  throw std::logic_error(std::string("no action runs ") + command);
-}
-
 /// Binds the field's and the entries' keys on NOTES_LIST_KEYS_TAG, with the scripts of their rows in the
 /// table of actions: Return and keypad Enter open, Escape clears or leaves.
 void bind_list_keys(app::AppState& state) {
@@ -171,7 +164,9 @@ void bind_list_keys(app::AppState& state) {
                               {app::NOTES_SEARCH_ESCAPE_COMMAND, "Escape"}};
   for (const Binding& binding : bindings) {
     app::Key key{app::KeyForm::plain, binding.event};
-    const app::Action& action = action_running(binding.command);
+    const app::Action* found = app::action_running(binding.command);
+    if (found == nullptr) throw std::logic_error(std::string("no action runs ") + binding.command);
+    const app::Action& action = *found;
     for (const std::string& pattern : app::key_patterns(key))
       tk::call(state.interp, {"bind", app::NOTES_LIST_KEYS_TAG, pattern, app::key_script(action, key)});
   }

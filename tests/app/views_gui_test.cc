@@ -11,6 +11,7 @@
 #include "gui_fixture.h"
 #include "core/disk.h"
 #include "core/forwarding_disk.h"
+#include "themes/theme_table.h"
 
 namespace {
 
@@ -406,6 +407,106 @@ TEST_F(EditorScrollBarTest, TextChangedWhileHiddenIsJudgedOnReturn) {
   app::set_current_view(state, "textbox");
   settle_and_check();
   EXPECT_FALSE(bar_shown());
+}
+
+}  // namespace
+
+namespace {
+
+// The views by keyboard: Control+O and Control+comma from any view, the same key again or Escape back to
+// the editor, each switch one line as the buttons print. Keys go to whichever window has the focus.
+TEST_F(ViewsTest, ViewsByKeyboardFromEveryView) {
+  start();
+  tcl({state.window.textbox, "delete", "1.0", "end"});
+  tcl({state.window.textbox, "insert", "1.0", "Hello"});
+  tcl({"focus", "-force", state.window.textbox});
+  tcl({"update"});
+  take_lines();
+  struct Step {
+    const char* key;
+    const char* keysym;
+    int modifiers;
+    const char* view;
+  };
+  const Step steps[] = {
+      {"Control+O", "o", CONTROL, "notes_list"}, {"Control+O again", "o", CONTROL, "textbox"},
+      {"Control+comma", "comma", CONTROL, "settings"}, {"Escape", "Escape", 0, "textbox"},
+      {"Control+comma", "comma", CONTROL, "settings"}, {"Control+O", "o", CONTROL, "notes_list"},
+      {"Control+comma", "comma", CONTROL, "settings"}, {"Control+comma again", "comma", CONTROL, "textbox"},
+      {"Control+O, Caps Lock on", "O", CONTROL, "notes_list"}, {"Escape", "Escape", 0, "textbox"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    std::string focus = tcl({"focus"});
+    ASSERT_FALSE(focus.empty());
+    tcl({"event", "generate", focus, "<KeyPress>", "-keysym", step.keysym, "-state", step.modifiers});
+    tcl({"event", "generate", focus, "<KeyRelease>", "-keysym", step.keysym, "-state", step.modifiers});
+    drain();
+    tcl({"update"});
+    EXPECT_EQ(state.views.current, step.view);
+    expect_on_show(step.view);
+    EXPECT_EQ(take_lines(), (std::vector<std::string>{std::string("Current view set to: ") + step.view}));
+  }
+  // Control+O in the editor opened no line, and Escape in the editor changes no view.
+  EXPECT_EQ(editor_text(), "Hello\n");
+  tcl({"event", "generate", state.window.textbox, "<KeyPress>", "-keysym", "Escape"});
+  drain();
+  EXPECT_EQ(state.views.current, "textbox");
+  EXPECT_TRUE(take_lines().empty());
+}
+
+// Each toolbar button shows its name and key from the table after the pointer rests 600 ms on it, in the
+// theme's colours; leaving, or a click, takes it away.
+TEST_F(ViewsTest, ToolbarTooltipsNameEachButtonAndItsKey) {
+  use_fake_time();
+  start();
+  tcl({"update"});
+  struct Case {
+    std::string app::MainWindow::*button;
+    const char* text;
+  };
+  const Case cases[] = {
+      {&app::MainWindow::bold_button, "Bold (Ctrl+B)"},
+      {&app::MainWindow::strickethrough_button, "Strike-through (Ctrl+Shift+X)"},
+      {&app::MainWindow::heading2_button, "Heading 2 (Ctrl+2)"},
+      {&app::MainWindow::menu_button, "Notes list (Ctrl+O)"},
+      {&app::MainWindow::settings_menu_button, "Settings (Ctrl+,)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string& button = state.window.*c.button;
+    EXPECT_EQ(state.tooltips->name_of(button), c.text);
+    tcl({"event", "generate", button, "<Enter>"});
+    fake_timers.advance(599);
+    EXPECT_FALSE(state.tooltips->shown_for());
+    fake_timers.advance(1);
+    ASSERT_TRUE(state.tooltips->shown_for());
+    EXPECT_EQ(*state.tooltips->shown_for(), button);
+    tcl({"update"});
+    EXPECT_EQ(tcl({"wm", "state", ".pw_tooltip"}), "normal");
+    EXPECT_EQ(tcl({".pw_tooltip.text", "cget", "-text"}), c.text);
+    tcl({"event", "generate", button, "<Leave>"});
+    EXPECT_FALSE(state.tooltips->shown_for());
+    EXPECT_EQ(tcl({"wm", "state", ".pw_tooltip"}), "withdrawn");
+  }
+  // A click before the delay: no tooltip.
+  tcl({"event", "generate", state.window.bold_button, "<Enter>"});
+  tcl({"event", "generate", state.window.bold_button, "<ButtonPress-1>"});
+  fake_timers.advance(1000);
+  EXPECT_FALSE(state.tooltips->shown_for());
+  // In the theme's colours, after a switch too.
+  for (const char* theme : {"color_change_dark", "color_change_Pennywren"}) {
+    SCOPED_TRACE(theme);
+    tcl({theme});
+    tcl({"event", "generate", state.window.bold_button, "<Enter>"});
+    fake_timers.advance(600);
+    const themes::Theme* shown = themes::find_theme(state.theme_name);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(tcl({".pw_tooltip.text", "cget", "-background"}), shown->palette.tooltip_bg);
+    EXPECT_EQ(tcl({".pw_tooltip.text", "cget", "-foreground"}), shown->palette.tooltip_fg);
+    tcl({"event", "generate", state.window.bold_button, "<Leave>"});
+  }
+  take_lines();
 }
 
 }  // namespace

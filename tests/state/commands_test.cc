@@ -23,6 +23,7 @@ const Widget WIDGETS[] = {
     {"the main editor", {KeyPlace::editor, KeyPlace::editor_keys, KeyPlace::text_boxes, KeyPlace::top}},
     {"the find bar's entry", {KeyPlace::find_entry, KeyPlace::top}},
     {"a mini window's text box", {KeyPlace::text_boxes}},
+    {"the settings view", {KeyPlace::views, KeyPlace::top}},
 };
 
 // Two actions on one key in one widget: the first's `break`, or the second binding, would hide one of them.
@@ -35,7 +36,11 @@ TEST(ActionsTest, AKeyRunsOneActionWhereverItIsPressed) {
         bool reaches = false;
         for (KeyPlace place : widget.places) reaches = reaches || place == key.place;
         if (!reaches) continue;
-        for (const std::string& pattern : app::key_patterns(key)) actions_by_pattern[pattern].push_back(action.name);
+        // The same action bound at two places of one widget runs once: the first place's `break` stops it.
+        for (const std::string& pattern : app::key_patterns(key)) {
+          std::vector<std::string>& names = actions_by_pattern[pattern];
+          if (names.empty() || names.back() != action.name) names.push_back(action.name);
+        }
       }
     }
     for (const auto& [pattern, names] : actions_by_pattern)
