@@ -1,9 +1,11 @@
 // Searching the notes list over 2,000 notes of 4 KiB each. Two rows:
-//  - the results of a word typed into a freshly opened list (every file read, its
-//    text taken from the JSON and folded, every text matched, the first rows of the
-//    entries found shown and drawn), against reading those same files and nothing
-//    else; the other rows follow in slices, and the time until all are shown is
-//    printed as information;
+//  - the results of a word typed into a freshly opened list, as soon as it is drawn
+//    (every file read, its text taken from the JSON and folded, every text matched,
+//    the first rows of the entries found shown and drawn), against reading those same
+//    files and nothing else; the list reads its files from the moment it opens, so
+//    part of the reading falls before the key. The other rows follow in slices, and
+//    the time until all are shown and the time the list took to open are printed as
+//    information;
 //  - a key pressed in the search field (its texts already read), handled and drawn,
 //    against the same key in a bare Tk entry of the same process; the key's results,
 //    which come later as an event of their own, are waited for untimed.
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
   std::vector<double> read_ms;
   std::vector<double> search_ms;
   std::vector<double> every_row_ms;
+  std::vector<double> open_ms;
   std::size_t found = 0;
   for (int r = 0; r < repetitions; ++r) {
     std::size_t bytes = 0;
@@ -131,8 +134,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     app::set_current_view(state, "textbox");
-    app::set_current_view(state, "notes_list");
-    tk::call(interp, {"update"});
+    open_ms.push_back(bench::time_ms([&] {
+      app::set_current_view(state, "notes_list");
+      tk::call(interp, {"update"});
+    }));
     auto typed = std::chrono::steady_clock::now();
     search_ms.push_back(bench::time_ms([&] {
       tk::call(interp, {field, "insert", "end", WORD});
@@ -173,6 +178,8 @@ int main(int argc, char** argv) {
   std::printf("info\tsearch: notes, bytes each, found\t%d, %zu, %zu\n", NOTES, NOTE_BYTES, found);
   std::printf("info\tsearch key: 90th percentile, Pennywren, bare entry\t%.2f ms, %.2f ms\n",
               bench::percentile(key_ms[0], 0.9), bench::percentile(key_ms[1], 0.9));
+  std::printf("info\tsearch: the list opened and drawn (%d entries; its files are read from then on), median\t%.1f ms\n",
+              NOTES, bench::median(open_ms));
   std::printf("info\tsearch: every found entry shown (%zu), median\t%.1f ms\n", found, bench::median(every_row_ms));
   std::printf("row\tSearch results on screen, %d notes of 4 KiB (floor: reading the files)\t%.3f\t%.3f\tms\t%.2f\n", NOTES,
               bench::median(search_ms), bench::median(read_ms), RESULTS_TARGET);

@@ -29,6 +29,8 @@ void GuiTest::TearDown() {
   if (state.raise_timer) state.timers->cancel(*state.raise_timer);
   // Work still waiting for a paint may hold a file of a test's own disk, which goes before the state.
   state.views.after_first_paint.clear();
+  // The notes search's threads read through the test's disk, which a test fixture may hold.
+  state.notes_search.reset();
   tk::delete_interp(interp);
   core::set_sink({});
   std::error_code ignored;

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 
 /// Runs start-up for one test; files can be prepared in `dir` before start().
 struct GuiTest : ::testing::Test {
+  std::unique_ptr<core::Disk> own_disk;  // a test's own disk (use_disk), which outlives the state's threads
   std::optional<core::SystemEnv> env;  // over `disk`, made at start-up; it outlives the state
   FakeTimers fake_timers;          // the program's timers after use_fake_time(); they outlive the state
   app::AppState state;
@@ -30,6 +33,16 @@ struct GuiTest : ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  /// Makes a disk of type `D` from `args` the one start() runs the program on, kept until the state and
+  /// its threads are gone; call before start().
+  template <typename D, typename... Args>
+  D& use_disk(Args&&... args) {
+    auto made = std::make_unique<D>(std::forward<Args>(args)...);
+    D& kept = *made;
+    own_disk = std::move(made);
+    disk = own_disk.get();
+    return kept;
+  }
   /// Puts the program's timers on `fake_timers`; call before start(). Time then moves only by advance().
   void use_fake_time();
   /// Runs every start-up step into `state`.

@@ -339,6 +339,7 @@ class RepackScope {
 }  // namespace
 
 void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string> buttons) {
+  bool read_ahead = !paths.empty() && (worker_tried_ || start_worker()) && thread_.joinable();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++opening_;
@@ -347,7 +348,11 @@ void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string>
     queued_.reset();
     results_.reset();
     newest_query_ = ++last_query_;  // work under way turns stale
+    // The files are read from now on, while the list is drawn and before the first key: most of a
+    // search's time is the reading, and a person opening the list is about to type.
+    read_ahead_ = read_ahead;
   }
+  if (read_ahead) changed_.notify_one();
   stop_packing_hits();  // the rows it would pack are gone
   buttons_ = std::move(buttons);
   snippets_.assign(buttons_.size(), "");
@@ -436,12 +441,22 @@ void NotesSearch::run() {
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), WORKER_NICENESS);
   for (;;) {
     Query query;
+    std::uint64_t read_ahead_opening = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this]() REQUIRES(mutex_) { return stopping_ || queued_.has_value(); });
+      changed_.wait(lock, [this]() REQUIRES(mutex_) { return stopping_ || queued_.has_value() || read_ahead_; });
       if (stopping_) return;
-      query = std::move(*queued_);
-      queued_.reset();
+      if (queued_) {
+        query = std::move(*queued_);
+        queued_.reset();
+      } else {
+        read_ahead_opening = opening_;
+      }
+      read_ahead_ = false;  // a query reads the texts it needs itself
+    }
+    if (read_ahead_opening != 0) {
+      texts_of(read_ahead_opening);
+      continue;
     }
     std::optional<Results> results = work(query);
     if (!results) continue;
@@ -456,27 +471,24 @@ void NotesSearch::run() {
   }
 }
 
-std::optional<NotesSearch::Results> NotesSearch::work(const Query& query) {
-  std::shared_ptr<const Texts> texts;
+std::shared_ptr<const NotesSearch::Texts> NotesSearch::texts_of(std::uint64_t opening) {
   std::vector<std::string> paths;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (opening_ != query.opening) return std::nullopt;
-    if (texts_ && texts_opening_ == query.opening)
-      texts = texts_;
-    else
-      paths = paths_;
+    if (opening_ != opening) return nullptr;
+    if (texts_ && texts_opening_ == opening) return texts_;
+    paths = paths_;
   }
-  if (!texts) {
+  {
     // Each file is read once per opening, in slices on a few threads at once (most of the time goes
     // to taking each text out of its JSON and folding it); a newer opening (or the end) stops them.
     auto read = std::make_shared<Texts>(paths.size());
     std::atomic<bool> stale{false};
-    auto read_slice = [this, &paths, &read, &stale, &query](std::size_t from, std::size_t to) {
+    auto read_slice = [this, &paths, &read, &stale, opening](std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to && !stale; ++i) {
         if ((i - from) % STALE_CHECK_FILES == 0) {
           std::lock_guard<std::mutex> lock(mutex_);
-          if (opening_ != query.opening) stale = true;
+          if (opening_ != opening) stale = true;
         }
         Text& text = (*read)[i];
         text.readable = read_note_text(disk_, paths[i], &text.text);
@@ -500,11 +512,16 @@ std::optional<NotesSearch::Results> NotesSearch::work(const Query& query) {
     for (const auto& [from, to] : inline_slices) read_slice(from, to);
     for (std::thread& helper : helpers) helper.join();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stale || opening_ != query.opening) return std::nullopt;
+    if (stale || opening_ != opening) return nullptr;
     texts_ = read;
-    texts_opening_ = query.opening;
-    texts = read;
+    texts_opening_ = opening;
+    return read;
   }
+}
+
+std::optional<NotesSearch::Results> NotesSearch::work(const Query& query) {
+  std::shared_ptr<const Texts> texts = texts_of(query.opening);
+  if (!texts) return std::nullopt;
   Results results;
   results.id = query.id;
   for (std::size_t i = 0; i < texts->size(); ++i) {

@@ -48,8 +48,9 @@ struct SearchHit {
 
 /// The notes list's search, held by the application state (`state.notes_search`) and made the first
 /// time the list is built. It reads the listed notes on a thread of its own (through the Env's disk,
-/// which never blocks on what is not a regular file), once per opening of the list, and keeps their
-/// texts until the list is hidden; each query replaces the one before, whose work stops.
+/// which never blocks on what is not a regular file), once per opening of the list, starting as the
+/// list opens, and keeps their texts until the list is hidden; each query replaces the one before,
+/// whose work stops.
 /// Thread: every public member is for the UI thread; the worker thread touches only what `mutex_`
 /// guards and the disk.
 class NotesSearch {
@@ -108,6 +109,10 @@ class NotesSearch {
 
   /// The worker thread's loop.
   void run() EXCLUDES(mutex_);
+  /// Returns the texts of `opening`, read now (each file once, on a few threads) unless they were read
+  /// before; nullptr when a newer opening made them stale. Runs on the worker (or the UI thread when
+  /// there is none).
+  std::shared_ptr<const Texts> texts_of(std::uint64_t opening) EXCLUDES(mutex_);
   /// Reads the texts if the query's opening has none yet, then finds the query's notes; nullopt when a
   /// newer query or opening made it stale. Runs on the worker (or the UI thread when there is none).
   std::optional<Results> work(const Query& query) EXCLUDES(mutex_);
@@ -161,6 +166,7 @@ class NotesSearch {
   std::shared_ptr<const Texts> texts_ GUARDED_BY(mutex_);
   std::uint64_t texts_opening_ GUARDED_BY(mutex_) = 0;
   std::optional<Query> queued_ GUARDED_BY(mutex_);
+  bool read_ahead_ GUARDED_BY(mutex_) = false;  // the opening's files wait to be read before any query
   std::uint64_t newest_query_ GUARDED_BY(mutex_) = 0;
   std::optional<Results> results_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;

@@ -160,8 +160,7 @@ TEST_F(NotesListTest, NewestFirstByModificationTime) {
 
 // Equal times keep the order in which the directory listed the names.
 TEST_F(NotesListTest, EqualTimesKeepTheListingOrder) {
-  ListingOrderDisk ordered;
-  disk = &ordered;
+  ListingOrderDisk& ordered = use_disk<ListingOrderDisk>();
   start_with_only_my_files();
   std::vector<std::string> ascending;
   for (int i = 10; i < 50; ++i) {  // enough names that an unstable sort would reorder them
@@ -659,8 +658,7 @@ TEST_F(NotesSearchTest, ManyResultsComeInSlices) {
 }
 
 TEST_F(NotesSearchTest, ReturnBeforeTheResultsOpensTheFirstFoundWhenTheyCome) {
-  CountingDisk counting;
-  disk = &counting;
+  CountingDisk& counting = use_disk<CountingDisk>();
   start_with_only_my_files();
   write_notes({{"first.json", "nothing\n"}, {"second.json", "the word\n"}});
   app::toggle_notes_list(state);
@@ -736,14 +734,12 @@ TEST_F(NotesSearchTest, AnEmptiedFieldShowsTheListAsBuilt) {
 }
 
 TEST_F(NotesSearchTest, EachFileIsReadOncePerOpening) {
-  CountingDisk counting;
-  disk = &counting;
+  CountingDisk& counting = use_disk<CountingDisk>();
   start_with_only_my_files();
   write_notes({{"a.json", "alpha\n"}, {"b.json", "beta\n"}, {"c.json", "gamma\n"}});
   int before = counting.reads;
   app::toggle_notes_list(state);
-  drain();
-  EXPECT_EQ(counting.reads - before, 0) << "nothing is read before anything is typed";
+  EXPECT_TRUE(pump_until([&] { return counting.reads - before == 3; })) << "the files are read as the list opens";
   for (const char* typed : {"a", "al", "beta", "", "gamma"}) search(typed);
   EXPECT_EQ(shown_labels(), (std::vector<std::string>{"c"}));
   EXPECT_EQ(counting.reads - before, 3);
@@ -759,8 +755,7 @@ TEST_F(NotesSearchTest, EachFileIsReadOncePerOpening) {
 
 // A newer query replaces an older one whose results have not come yet: only the newest shows.
 TEST_F(NotesSearchTest, TheNewestQueryWins) {
-  CountingDisk counting;
-  disk = &counting;
+  CountingDisk& counting = use_disk<CountingDisk>();
   start_with_only_my_files();
   write_notes({{"a.json", "alpha\n"}, {"b.json", "beta\n"}});
   app::toggle_notes_list(state);
