@@ -54,6 +54,11 @@ void color_hidden_views(app::AppState& state, const Palette& colors) {
   if (!colors.info_hover.empty()) widgets::set_hover_color(interp, state.window.website_button, colors.info_hover);
   widgets::set_background(interp, state.window.settings_frame, colors.settings_bg);
   widgets::set_scroll_frame_background(interp, state.window.notes_list_main_frame, colors.notes_list_bg);
+  // The list's rows are made anew at each opening, its field at the first: born in the seldom-shown
+  // states' colours of the list's background.
+  const std::string& list = state.window.notes_list_main_frame.outer;
+  widgets::default_state_colors(interp, list, colors.notes_list_bg,
+                                widgets::readable_text_on(widgets::resolve_color(interp, list, colors.notes_list_bg)));
   // The list's heading and entries have no colour of the theme's: they stay readable on its background.
   widgets::recolor_readable_text(interp, state.window.notes_list_main_frame.outer);
 }

@@ -166,4 +166,21 @@ void derive_state_colors(Tcl_Interp* interp, const std::string& root) {
     derive_state_colors(interp, child);
 }
 
+void default_state_colors(Tcl_Interp* interp, const std::string& window, std::string_view background,
+                          std::string_view text) {
+  Rgb back = resolve_color(interp, window, background);
+  Rgb fore = resolve_color(interp, window, text);
+  std::string disabled = hex_color(disabled_text_color(back, fore));
+  // Option patterns name windows by their names: "*name*" is anything at or below the window.
+  std::string below = "*" + window.substr(window.rfind('.') + 1) + "*";
+  const std::pair<const char*, std::string_view> defaults[] = {
+      {"highlightBackground", background}, {"Label.activeBackground", background},
+      {"Label.activeForeground", text},    {"disabledForeground", disabled},
+      {"selectBackground", text},          {"selectForeground", background},
+      {"inactiveSelectBackground", text},  {"disabledBackground", background},
+      {"readonlyBackground", background},
+  };
+  for (const auto& [option, color] : defaults) tk::call(interp, {"option", "add", below + option, color});
+}
+
 }  // namespace widgets

@@ -17,6 +17,7 @@
 #include "core/history.h"
 #include "editing/find.h"
 #include "gui_fixture.h"
+#include "storage/notes_list.h"
 #include "themes/theme_table.h"
 #include "widgets/banner.h"
 #include "widgets/contrast.h"
@@ -165,6 +166,24 @@ TEST_P(SurfacesTest, EverySurfaceTakesTheThemeAndReadsWell) {
     SCOPED_TRACE("no grey of Tk's on a dark theme");
     expect_no_default_colors(".");
   }
+}
+
+// What is built after the switch (the list's entries, rebuilt at each opening, and its search field; the
+// find bar, the Earlier versions window) is built in the theme's colours, in every state a widget can show.
+TEST_P(SurfacesTest, SurfacesBuiltAfterASwitchHoldNoGreyOfTks) {
+  if (!dark()) GTEST_SKIP() << "a light theme may show Tk's own greys";
+  std::filesystem::create_directories(path(core::HISTORY_DIR_NAME));
+  write_file(std::string(core::HISTORY_DIR_NAME) + "/notes-20261215-091200.json",
+             R"({"content": "An earlier line\n", "formatting": []})");
+  write_file("other.json", "{}");
+  start();
+  tcl({std::string(theme().switch_name)});
+  open_surfaces();
+  app::set_current_view(state, "notes_list");
+  tcl({storage::search_field_path(state), "insert", "end", "other"});  // the snippet labels of its results
+  ASSERT_TRUE(pump_until([&] { return !storage::search_pending(state) && !state.notes_search->rows_pending(); }));
+  SCOPED_TRACE(std::string(theme().label));
+  expect_no_default_colors(".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SurfacesTest, ::testing::Range<std::size_t>(0, themes::THEMES.size()),
