@@ -99,11 +99,26 @@ std::string entry_label(const std::string& name) {
   return label;
 }
 
-/// Destroys every widget inside the list.
+/// Destroys every widget inside the list, the newest first: Tk keeps the users of an image (every
+/// entry shows the same blank one) newest first and looks each one up as it goes, so that the oldest
+/// first would take time growing with the square of the entries.
 void destroy_content(app::AppState& state) {
   const std::string& inner = state.window.notes_list_main_frame.inner;
-  for (const std::string& child : tk::call_list(state.interp, {"winfo", "children", inner}))
-    tk::call(state.interp, {"destroy", child});
+  std::vector<std::string> children = tk::call_list(state.interp, {"winfo", "children", inner});
+  if (children.empty()) return;
+  std::vector<tk::Arg> destroy;
+  destroy.emplace_back("destroy");
+  for (auto child = children.rbegin(); child != children.rend(); ++child) destroy.emplace_back(*child);
+  tk::call_words(state.interp, destroy);
+}
+
+/// Makes the list's hover colour the one its buttons are born with. A button is otherwise born in Tk's
+/// own, which no widget of a themed window holds: Tk would ask the display server for it, and give it
+/// back, once per entry.
+void born_in_list_colors(app::AppState& state) {
+  const std::string& list = state.window.notes_list_main_frame.outer;
+  tk::call(state.interp, {"option", "add", "*" + list.substr(list.rfind('.') + 1) + "*Button.activeBackground",
+                          widgets::DEFAULT_HOVER_COLOR});
 }
 
 /// Adds the "Your Notes" heading at the top of the list.
@@ -248,6 +263,7 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err) {
   if (!list_notes_newest_first(state, &names, err)) return false;
   try {
     if (!state.notes_search) state.notes_search = app::make_owned<NotesSearch>(state);
+    born_in_list_colors(state);
     create_search_field(state);
     color_search_field(state);
     destroy_content(state);

@@ -174,7 +174,7 @@ void default_state_colors(Tcl_Interp* interp, const std::string& window, std::st
   // Option patterns name windows by their names: "*name*" is anything at or below the window.
   std::string below = "*" + window.substr(window.rfind('.') + 1) + "*";
   const std::pair<const char*, std::string_view> defaults[] = {
-      {"highlightBackground", background}, {"Label.activeBackground", background},
+      {"background", background},          {"highlightBackground", background}, {"Label.activeBackground", background},
       {"Label.activeForeground", text},    {"disabledForeground", disabled},
       {"selectBackground", text},          {"selectForeground", background},
       {"inactiveSelectBackground", text},  {"disabledBackground", background},

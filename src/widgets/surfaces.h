@@ -46,10 +46,11 @@ void paint_panel(Tcl_Interp* interp, const std::string& root, std::string_view b
 /// colours takes its parent's background as its trough. Throws tk::TclError.
 void derive_state_colors(Tcl_Interp* interp, const std::string& root);
 
-/// Makes the colours of the seldom-shown states, as derive_state_colors gives them to a widget on
-/// `background` with `text`, the defaults of every widget made from now on inside the window called
-/// `window` (a path), through Tk's option database: what a view builds later (a list's rows, a field
-/// made at its first showing) is born in them, at no cost per widget. Throws tk::TclError.
+/// Makes `background`, and the colours of the seldom-shown states as derive_state_colors gives them to
+/// a widget on `background` with `text`, the defaults of every widget made from now on inside the
+/// window called `window` (a path), through Tk's option database: what a view builds later (a list's
+/// rows, a field made at its first showing) is born in them, at no cost per widget, and Tk never asks
+/// the display server for a default colour that no widget holds. Throws tk::TclError.
 void default_state_colors(Tcl_Interp* interp, const std::string& window, std::string_view background,
                           std::string_view text);
 
