@@ -34,7 +34,6 @@ constexpr std::string_view NOTE_SUFFIX = core::NOTE_FILE_EXTENSION;
 constexpr const char* HEADING_FONT = "Helvetica 20 bold";
 // The search field's text lives in this variable; a trace on it notices every change, typed or pasted.
 constexpr const char* QUERY_VARIABLE = "::pw_notes_search";
-constexpr const char* QUERY_CHANGED_COMMAND = "pw_notes_search_changed";
 // The packing of an entry's button, and of the snippet under it.
 constexpr int ENTRY_PADX = 10;
 constexpr int ENTRY_PADY = 2;
@@ -218,13 +217,10 @@ void create_search_field(app::AppState& state) {
   tk::call(interp, {"bind", hint, "<Button-1>", tk::make_list({"focus", field})});
   widgets::add_bind_tag(interp, field, app::NOTES_LIST_KEYS_TAG);
   bind_list_keys(state);
-  tk::create_command(interp, QUERY_CHANGED_COMMAND, [&state](const std::vector<std::string>&) {
-    if (!state.notes_search) return;
-    std::string typed = tk::call(state.interp, {"set", QUERY_VARIABLE});
+  state.notes_search->watch_query(QUERY_VARIABLE, [&state](const std::string& typed) {
     show_placeholder(state, typed.empty());
     state.notes_search->set_query(typed);
   });
-  tk::call(interp, {"trace", "add", "variable", QUERY_VARIABLE, "write", QUERY_CHANGED_COMMAND});
   show_placeholder(state, true);
 }
 
@@ -304,7 +300,12 @@ bool read_note_text(core::Disk& disk, const std::string& path, std::string* text
 
 NotesSearch::NotesSearch(app::AppState& state) : state_(state), disk_(state.env->disk()) {}
 
+void NotesSearch::watch_query(const std::string& variable, tk::VariableWatch::OnWrite changed) {
+  query_watch_ = std::make_unique<tk::VariableWatch>(state_.interp, variable, std::move(changed));
+}
+
 NotesSearch::~NotesSearch() {
+  query_watch_.reset();  // no change reaches this object from now on
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 #include "tk/event_loop.h"
 #include "tk/timer.h"
+#include "tk/variable_watch.h"
 
 namespace storage {
 
@@ -67,6 +68,10 @@ class NotesSearch {
 
   /// The list is hidden: forgets the texts, the query and the rows.
   void end();
+
+  /// Runs `changed` with the field's text after each change of `variable` (the field's -textvariable),
+  /// for as long as this search lives.
+  void watch_query(const std::string& variable, tk::VariableWatch::OnWrite changed);
 
   /// The field's text changed to `typed`: searches for its words, or shows every entry when there are none.
   void set_query(const std::string& typed);
@@ -140,6 +145,7 @@ class NotesSearch {
   core::Disk& disk_;
 
   // The UI thread's own.
+  std::unique_ptr<tk::VariableWatch> query_watch_;  // the field's text, as it changes
   std::vector<std::string> buttons_;    // the list's buttons in list order
   std::vector<std::string> snippets_;   // the snippet label of each button, "" until made
   std::vector<std::string> shown_;      // the buttons on show, when a search shows its hits
