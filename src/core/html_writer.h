@@ -22,6 +22,9 @@ std::string html_fragment(const std::vector<StyledLine>& lines);
 /// elsewhere), and html_fragment in its body.
 std::string html_document(const std::vector<StyledLine>& lines);
 
+/// Returns html_document of the note's lines, read one at a time.
+std::string html_document(const StyledNote& note);
+
 /// Returns `text` with &, <, >, " and ' written as character references.
 std::string escape_html(std::string_view text);
 

@@ -23,4 +23,7 @@ namespace core {
 ///  - web and mail addresses stay as typed; everything else Markdown could read as markup is escaped.
 std::string markdown_from(const std::vector<StyledLine>& lines);
 
+/// Returns markdown_from of the note's lines, read one at a time.
+std::string markdown_from(const StyledNote& note);
+
 }  // namespace core
