@@ -324,22 +324,32 @@ std::string html_document(const std::vector<StyledLine>& lines) {
   return out;
 }
 
-std::string html_document(const StyledNote& note) {
+std::string html_document(const StyledNote& note) { return html_document(note, note.middle_break()); }
+
+std::string html_document(const StyledNote& note, std::size_t split) {
   std::string_view title;
   for (std::size_t i = 0; i < note.size() && title.empty(); ++i) title = trimmed(note.text(i));
-  std::size_t bytes = note.bytes();
-  std::string out;
-  out.reserve(STYLE_SHEET.size() + 256 + bytes + bytes / 4 + note.size() * 8);
-  start_document(out, title);
-  HtmlWriter writer(&out, LineBlock::Kind::empty);
-  StyledLine line;
-  for (std::size_t i = 0; i < note.size(); ++i) {
-    note.line(i, &line);
-    writer.add(line);
+  auto write = [&note, title](std::size_t from, std::size_t to, std::string* out) {
+    // Room for the rest of the note too: the second part is appended to the first.
+    const std::size_t bytes = note.bytes() - (from == 0 ? 0 : static_cast<std::size_t>(note.text(from).data() - note.text(0).data()));
+    out->reserve((from == 0 ? STYLE_SHEET.size() + title.size() * 6 + 256 : 0) + bytes + bytes / 4 + (note.size() - from) * 8);
+    if (from == 0) start_document(*out, title);
+    HtmlWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
+    StyledLine line;
+    for (std::size_t i = from; i < to; ++i) {
+      note.line(i, &line);
+      writer.add(line);
+    }
+    if (to < note.size()) return;  // the rest of the note closes what is open
+    writer.finish();
+    *out += "</body>\n</html>\n";
+  };
+  if (split == 0) {
+    std::string out;
+    write(0, note.size(), &out);
+    return out;
   }
-  writer.finish();
-  out += "</body>\n</html>\n";
-  return out;
+  return write_halves(split, note.size(), write);
 }
 
 }  // namespace core

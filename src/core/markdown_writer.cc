@@ -314,18 +314,27 @@ std::string markdown_from(const std::vector<StyledLine>& lines) {
   return out;
 }
 
-std::string markdown_from(const StyledNote& note) {
-  std::string out;
-  std::size_t bytes = note.bytes();
-  out.reserve(bytes + bytes / 8 + note.size() * 2);
-  MarkdownWriter writer(&out, LineBlock::Kind::empty);
-  StyledLine line;
-  for (std::size_t i = 0; i < note.size(); ++i) {
-    note.line(i, &line);
-    writer.add(line);
+std::string markdown_from(const StyledNote& note) { return markdown_from(note, note.middle_break()); }
+
+std::string markdown_from(const StyledNote& note, std::size_t split) {
+  auto write = [&note](std::size_t from, std::size_t to, std::string* out) {
+    // Room for the rest of the note too: the second part is appended to the first.
+    const std::size_t bytes = note.bytes() - (from == 0 ? 0 : static_cast<std::size_t>(note.text(from).data() - note.text(0).data()));
+    out->reserve(bytes + bytes / 8 + (note.size() - from) * 2);  // escapes and marks mostly fit
+    MarkdownWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
+    StyledLine line;
+    for (std::size_t i = from; i < to; ++i) {
+      note.line(i, &line);
+      writer.add(line);
+    }
+    writer.end_line(to == note.size() ? LineBlock::Kind::empty : note.kind(to));
+  };
+  if (split == 0) {
+    std::string out;
+    write(0, note.size(), &out);
+    return out;
   }
-  writer.end_line(LineBlock::Kind::empty);
-  return out;
+  return write_halves(split, note.size(), write);
 }
 
 }  // namespace core

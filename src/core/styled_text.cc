@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -369,6 +372,72 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
     add_run(*line, text.substr(from, byte - from), styles_of(counts));
     if (byte >= text.size()) break;
   }
+}
+
+LineBlock::Kind StyledNote::kind(std::size_t index) const {
+  StyledLine styled;
+  line(index, &styled);
+  return line_block(styled).kind;
+}
+
+bool StyledNote::breaks_before(std::size_t index) const {
+  if (index == 0 || index >= size()) return false;
+  const LineBlock::Kind above = kind(index - 1);
+  return above == LineBlock::Kind::paragraph || above == LineBlock::Kind::heading;
+}
+
+std::size_t StyledNote::middle_break() const {
+  // Below this a second thread costs about what it saves.
+  constexpr std::size_t SMALLEST = 256 * 1024;
+  // How far from the middle to look, in lines either way.
+  constexpr std::size_t REACH = 256;
+  if (bytes_ < SMALLEST || size() < 2) return 0;
+  // The line that starts nearest the middle byte.
+  const char* middle = texts_.front().data() + bytes_ / 2;
+  const std::size_t at = static_cast<std::size_t>(
+      std::lower_bound(texts_.begin(), texts_.end(), middle, [](std::string_view text, const char* p) { return text.data() < p; }) -
+      texts_.begin());
+  for (std::size_t step = 0; step < REACH; ++step) {
+    if (at + step < size() && breaks_before(at + step)) return at + step;
+    if (step < at && breaks_before(at - step)) return at - step;
+  }
+  return 0;
+}
+
+std::string write_halves(std::size_t split, std::size_t lines,
+                         const std::function<void(std::size_t from, std::size_t to, std::string* out)>& write) {
+  std::string second;
+  std::exception_ptr failed;
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        write(split, lines, &second);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    write(split, lines, &second);  // no thread to be had: one after the other
+  }
+  std::string first;
+  try {
+    write(0, split, &first);
+  } catch (...) {
+    if (worker.joinable()) worker.join();
+    throw;
+  }
+  if (worker.joinable()) worker.join();
+  if (failed) std::rethrow_exception(failed);
+  if (first.capacity() >= first.size() + second.size()) {
+    first += second;
+    return first;
+  }
+  std::string both;
+  both.reserve(first.size() + second.size());
+  both += first;
+  both += second;
+  return both;
 }
 
 std::vector<StyledLine> styled_lines(std::string_view content, const std::vector<PlannedRange>& ranges) {

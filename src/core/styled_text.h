@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,6 +134,15 @@ class StyledNote {
   std::string_view text(std::size_t index) const { return texts_[index]; }
   /// Sets `line` to the runs of line `index` (from 0), reusing its storage.
   void line(std::size_t index, StyledLine* line) const;
+  /// Returns what line `index` is (line_block).
+  LineBlock::Kind kind(std::size_t index) const;
+
+  /// Returns true if a writer can start at line `index` (from 1) knowing only what the line above is: a
+  /// paragraph or a heading, after which no list is open (and no paragraph after a heading).
+  bool breaks_before(std::size_t index) const;
+  /// Returns a line near the middle that breaks_before, where the note's two halves can be written apart;
+  /// 0 for a note too small to gain from it or without such a line near its middle.
+  std::size_t middle_break() const;
 
  private:
   /// One style starting (+1) or ending (-1) at a column of a line.
@@ -155,6 +165,13 @@ class StyledNote {
   std::vector<Event> events_;
   std::vector<std::size_t> first_;
 };
+
+/// Calls `write(from, to, out)` for lines [0, split) and [split, lines) at once, the second on a thread of
+/// its own (on this one when none can be started), each into a string of its own, and returns the first
+/// output followed by the second. Rethrows what either call threw. `write` must be safe to call from two
+/// threads at once.
+std::string write_halves(std::size_t split, std::size_t lines,
+                         const std::function<void(std::size_t from, std::size_t to, std::string* out)>& write);
 
 /// Splits `content` (with the editor's closing newline, which makes no line of its own) into lines and
 /// gives each character the formats of the ranges over it. A range of an unknown kind, with positions
