@@ -1,7 +1,13 @@
 #include "core/html_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/link_finder.h"
 #include "core/utf16_units.h"
@@ -24,6 +30,60 @@ constexpr std::string_view STYLE_SHEET =
     "a{color:#0645ad}"
     "@media print{body{margin:0;max-width:none}a{color:inherit}}";
 
+/// The character reference of each byte that needs one; empty for the others.
+constexpr std::array<std::string_view, 256> ENTITIES = [] {
+  std::array<std::string_view, 256> table{};
+  table['&'] = "&amp;";
+  table['<'] = "&lt;";
+  table['>'] = "&gt;";
+  table['"'] = "&quot;";
+  table['\''] = "&#39;";
+  return table;
+}();
+
+/// Which bytes need a character reference.
+constexpr std::array<bool, 256> SPECIAL = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : std::string_view("&<>\"'")) table[c] = true;
+  return table;
+}();
+
+bool special(char c) { return SPECIAL[static_cast<unsigned char>(c)]; }
+
+/// Returns the number of bytes at the start of [p, p + n) that need no character reference. The bytes up
+/// to `readable` may be read (to look at 16 at a time); those past p + n play no part.
+std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i < n && p + i + 16 <= readable; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"'))), is('\''));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
+  }
+  if (i >= n) return n;
+#endif
+  (void)readable;
+  while (i < n && !special(p[i])) ++i;
+  return i;
+}
+
+/// Appends `text` to `out` escaped; the bytes up to `readable` may be read.
+void append_escaped(std::string& out, std::string_view text, const char* readable) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t at = 0;
+  while (at < n) {
+    std::size_t plain = plain_prefix(p + at, n - at, readable);
+    out.append(p + at, plain);
+    at += plain;
+    if (at == n) break;
+    out += ENTITIES[static_cast<unsigned char>(p[at])];
+    ++at;
+  }
+}
+
 /// A link's part of the content: bytes [from, to) and the address it opens.
 struct Anchor {
   std::size_t from = 0;
@@ -31,20 +91,25 @@ struct Anchor {
   std::string address;
 };
 
-std::vector<Anchor> anchors_in(const std::string& content) {
-  std::vector<Anchor> anchors;
+void find_anchors(std::string_view content, std::vector<Anchor>* anchors) {
+  anchors->clear();
   for (const LinkRange& link : find_links(content)) {
     Anchor anchor;
     if (!address_to_open(link.text, &anchor.address)) continue;
     anchor.from = byte_offset_of_units(content, link.from);
     anchor.to = byte_offset_of_units(content, link.to);
-    anchors.push_back(std::move(anchor));
+    anchors->push_back(std::move(anchor));
   }
-  return anchors;
 }
 
-/// Writes `text`, which starts `offset` bytes into the content, escaped, its links' parts as anchors.
-void write_text(std::string& out, std::string_view text, std::size_t offset, const std::vector<Anchor>& anchors) {
+/// Writes `text`, which starts `offset` bytes into the content, escaped, its links' parts as anchors. The
+/// bytes up to `readable` may be read.
+void write_text(std::string& out, std::string_view text, std::size_t offset, const std::vector<Anchor>& anchors,
+                const char* readable) {
+  if (anchors.empty()) {
+    append_escaped(out, text, readable);
+    return;
+  }
   std::size_t at = 0;
   for (const Anchor& anchor : anchors) {
     if (anchor.to <= offset + at || anchor.from >= offset + text.size()) continue;
@@ -61,53 +126,171 @@ void write_text(std::string& out, std::string_view text, std::size_t offset, con
   append_escaped_html(out, text.substr(at));
 }
 
-void write_inline(std::string& out, const std::vector<StyledRun>& runs) {
-  std::string content;
-  for (const StyledRun& run : runs) content += run.text;
-  std::vector<Anchor> anchors = anchors_in(content);
-  for (const InlineToken& token : inline_tokens(content, runs)) {
-    int mark = static_cast<int>(token.mark);
-    switch (token.kind) {
-      case InlineToken::Kind::text: write_text(out, token.text, token.offset, anchors); break;
-      case InlineToken::Kind::open: out += OPEN_TAGS[mark]; break;
-      case InlineToken::Kind::close: out += CLOSE_TAGS[mark]; break;
-    }
-  }
-}
-
 /// The lists open around the current item, outermost first.
 struct OpenList {
   int level = 0;
   bool ordered = false;
 };
 
-void close_lists(std::string& out, std::vector<OpenList>& lists, std::size_t keep) {
-  while (lists.size() > keep) {
-    out += lists.back().ordered ? "</li></ol>\n" : "</li></ul>\n";
-    lists.pop_back();
+/// Writes lines as HTML elements into one string, one after another, keeping what it needs from line to
+/// line (the open paragraph and lists) and its buffers.
+/// Thread: one thread at a time.
+class HtmlWriter {
+ public:
+  /// Appends to `out`. `before` is what the line before the first one added is: empty at the note's
+  /// start; elsewhere it must be a paragraph (which stays open) or a heading, after which no list is open.
+  HtmlWriter(std::string* out, LineBlock::Kind before) : out_(*out), in_paragraph_(before == LineBlock::Kind::paragraph) {}
+
+  void add(const StyledLine& line) {
+    std::string& out = out_;
+    LineBlock block = line_block(line);
+    switch (block.kind) {
+      case LineBlock::Kind::empty:
+        end_paragraph();
+        break;
+      case LineBlock::Kind::heading: {
+        end_paragraph();
+        close_lists(0);
+        const char digit = static_cast<char>('0' + block.heading);
+        out += "<h";
+        out += digit;
+        out += '>';
+        write_inline(line.runs);
+        out += "</h";
+        out += digit;
+        out += ">\n";
+        break;
+      }
+      case LineBlock::Kind::paragraph:
+        close_lists(0);
+        if (in_paragraph_) {
+          out += "<br>\n";
+        } else {
+          out += "<p>";
+          in_paragraph_ = true;
+        }
+        write_inline(line.runs);
+        break;
+      case LineBlock::Kind::item: {
+        end_paragraph();
+        const ListItem& item = *block.item;
+        bool ordered = item.kind == ItemKind::number;
+        // Close the lists deeper than this item, and a list of its depth of the other kind.
+        std::size_t keep = 0;
+        while (keep < lists_.size() && lists_[keep].level < item.level) ++keep;
+        if (keep < lists_.size() && lists_[keep].level == item.level && lists_[keep].ordered == ordered) {
+          close_lists(keep + 1);
+          out += "</li>\n";
+        } else {
+          close_lists(keep);
+          if (ordered)
+            out += item.number == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(item.number) + "\">\n";
+          else
+            out += "<ul>\n";
+          lists_.push_back(OpenList{item.level, ordered});
+        }
+        bool task = item.kind == ItemKind::unchecked || item.kind == ItemKind::checked;
+        out += task ? "<li class=\"task\">" : "<li>";
+        if (task)
+          out += item.kind == ItemKind::checked ? "<input type=\"checkbox\" checked disabled> "
+                                                : "<input type=\"checkbox\" disabled> ";
+        runs_after(line, byte_offset_of_units(text_of(line, &joined_), item.text_start), &rest_);
+        write_inline(rest_);
+        break;
+      }
+    }
   }
+
+  /// Closes what is open after the last line.
+  void finish() {
+    end_paragraph();
+    close_lists(0);
+  }
+
+ private:
+  void end_paragraph() {
+    if (in_paragraph_) out_ += "</p>\n";
+    in_paragraph_ = false;
+  }
+
+  void close_lists(std::size_t keep) {
+    while (lists_.size() > keep) {
+      out_ += lists_.back().ordered ? "</li></ol>\n" : "</li></ul>\n";
+      lists_.pop_back();
+    }
+  }
+
+  void write_inline(std::span<const StyledRun> runs) {
+    std::string_view content = joined(runs);
+    const char* readable = content.data() + content.size();
+    find_anchors(content, &anchors_);
+    if (!has_marks(runs)) {
+      // The text in one piece, but that an anchor is cut where a run ends, as it is in a format's tag.
+      if (anchors_.empty()) {
+        append_escaped(out_, content, readable);
+        return;
+      }
+      std::size_t at = 0;
+      for (const StyledRun& run : runs) {
+        write_text(out_, content.substr(at, run.text.size()), at, anchors_, readable);
+        at += run.text.size();
+      }
+      return;
+    }
+    for (const InlineToken& token : tokenizer_.cut(content, runs)) {
+      int mark = static_cast<int>(token.mark);
+      switch (token.kind) {
+        case InlineToken::Kind::text: write_text(out_, token.text, token.offset, anchors_, readable); break;
+        case InlineToken::Kind::open: out_ += OPEN_TAGS[mark]; break;
+        case InlineToken::Kind::close: out_ += CLOSE_TAGS[mark]; break;
+      }
+    }
+  }
+
+  /// Returns the runs' texts one after another: a view when they lie so in memory, else joined.
+  std::string_view joined(std::span<const StyledRun> runs) {
+    if (runs.empty()) return {};
+    const char* end = runs.front().text.data();
+    for (const StyledRun& run : runs) {
+      if (run.text.data() != end) {
+        joined_.clear();
+        for (const StyledRun& each : runs) joined_ += each.text;
+        return joined_;
+      }
+      end += run.text.size();
+    }
+    return std::string_view(runs.front().text.data(), static_cast<std::size_t>(end - runs.front().text.data()));
+  }
+
+  std::string& out_;
+  std::vector<OpenList> lists_;
+  bool in_paragraph_;
+  // Buffers kept from line to line.
+  InlineTokenizer tokenizer_;
+  std::vector<Anchor> anchors_;
+  std::string joined_;
+  std::vector<StyledRun> rest_;
+};
+
+/// Appends the document's head, its title from the note's first non-blank line.
+void start_document(std::string& out, std::string_view title) {
+  out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  append_escaped_html(out, title);
+  out += "</title>\n<style>";
+  out += STYLE_SHEET;
+  out += "</style>\n</head>\n<body>\n";
+}
+
+/// Returns `text` without its blanks at either end.
+std::string_view trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 }  // namespace
 
-void append_escaped_html(std::string& out, std::string_view text) {
-  std::size_t plain = 0;  // the start of the characters not yet written, which need no escape
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      case '"': entity = "&quot;"; break;
-      case '\'': entity = "&#39;"; break;
-      default: continue;
-    }
-    out.append(text.substr(plain, i - plain));
-    out.append(entity);
-    plain = i + 1;
-  }
-  out.append(text.substr(plain));
-}
+void append_escaped_html(std::string& out, std::string_view text) { append_escaped(out, text, text.data() + text.size()); }
 
 std::string escape_html(std::string_view text) {
   std::string out;
@@ -119,89 +302,54 @@ std::string escape_html(std::string_view text) {
 std::string html_fragment(const std::vector<StyledLine>& lines) {
   std::string out;
   out.reserve(text_bytes(lines) + text_bytes(lines) / 4 + lines.size() * 8);  // marks and tags mostly fit
-  std::vector<OpenList> lists;
-  bool in_paragraph = false;
-  auto end_paragraph = [&] {
-    if (in_paragraph) out += "</p>\n";
-    in_paragraph = false;
-  };
-  for (const StyledLine& line : lines) {
-    LineBlock block = line_block(line);
-    switch (block.kind) {
-      case LineBlock::Kind::empty:
-        end_paragraph();
-        break;
-      case LineBlock::Kind::heading: {
-        end_paragraph();
-        close_lists(out, lists, 0);
-        std::string tag = "h" + std::to_string(block.heading);
-        out += "<" + tag + ">";
-        write_inline(out, line.runs);
-        out += "</" + tag + ">\n";
-        break;
-      }
-      case LineBlock::Kind::paragraph:
-        close_lists(out, lists, 0);
-        if (in_paragraph) {
-          out += "<br>\n";
-        } else {
-          out += "<p>";
-          in_paragraph = true;
-        }
-        write_inline(out, line.runs);
-        break;
-      case LineBlock::Kind::item: {
-        end_paragraph();
-        const ListItem& item = *block.item;
-        bool ordered = item.kind == ItemKind::number;
-        // Close the lists deeper than this item, and a list of its depth of the other kind.
-        std::size_t keep = 0;
-        while (keep < lists.size() && lists[keep].level < item.level) ++keep;
-        if (keep < lists.size() && lists[keep].level == item.level && lists[keep].ordered == ordered) {
-          close_lists(out, lists, keep + 1);
-          out += "</li>\n";
-        } else {
-          close_lists(out, lists, keep);
-          if (ordered)
-            out += item.number == 1 ? "<ol>\n" : "<ol start=\"" + std::to_string(item.number) + "\">\n";
-          else
-            out += "<ul>\n";
-          lists.push_back(OpenList{item.level, ordered});
-        }
-        bool task = item.kind == ItemKind::unchecked || item.kind == ItemKind::checked;
-        out += task ? "<li class=\"task\">" : "<li>";
-        if (task)
-          out += item.kind == ItemKind::checked ? "<input type=\"checkbox\" checked disabled> "
-                                                : "<input type=\"checkbox\" disabled> ";
-        std::string text = line.text();
-        write_inline(out, runs_after(line, byte_offset_of_units(text, item.text_start)));
-        break;
-      }
-    }
-  }
-  end_paragraph();
-  close_lists(out, lists, 0);
+  HtmlWriter writer(&out, LineBlock::Kind::empty);
+  for (const StyledLine& line : lines) writer.add(line);
+  writer.finish();
   return out;
 }
 
 std::string html_document(const std::vector<StyledLine>& lines) {
   std::string title;
+  std::string scratch;
   for (const StyledLine& line : lines) {
-    std::string text = line.text();
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    std::size_t last = text.find_last_not_of(" \t");
-    title = text.substr(first, last - first + 1);
+    std::string_view text = trimmed(text_of(line, &scratch));
+    if (text.empty()) continue;
+    title = std::string(text);
     break;
   }
-  std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  out += escape_html(title);
-  out += "</title>\n<style>";
-  out += STYLE_SHEET;
-  out += "</style>\n</head>\n<body>\n";
+  std::string out;
+  start_document(out, title);
   out += html_fragment(lines);
   out += "</body>\n</html>\n";
   return out;
+}
+
+std::string html_document(const StyledNote& note) { return html_document(note, note.middle_break()); }
+
+std::string html_document(const StyledNote& note, std::size_t split) {
+  std::string_view title;
+  for (std::size_t i = 0; i < note.size() && title.empty(); ++i) title = trimmed(note.text(i));
+  auto write = [&note, title](std::size_t from, std::size_t to, std::string* out) {
+    // Room for the rest of the note too: the second part is appended to the first.
+    const std::size_t bytes = note.bytes() - (from == 0 ? 0 : static_cast<std::size_t>(note.text(from).data() - note.text(0).data()));
+    out->reserve((from == 0 ? STYLE_SHEET.size() + title.size() * 6 + 256 : 0) + bytes + bytes / 4 + (note.size() - from) * 8);
+    if (from == 0) start_document(*out, title);
+    HtmlWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
+    StyledLine line;
+    for (std::size_t i = from; i < to; ++i) {
+      note.line(i, &line);
+      writer.add(line);
+    }
+    if (to < note.size()) return;  // the rest of the note closes what is open
+    writer.finish();
+    *out += "</body>\n</html>\n";
+  };
+  if (split == 0) {
+    std::string out;
+    write(0, note.size(), &out);
+    return out;
+  }
+  return write_halves(split, note.size(), write);
 }
 
 }  // namespace core

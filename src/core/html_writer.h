@@ -22,6 +22,14 @@ std::string html_fragment(const std::vector<StyledLine>& lines);
 /// elsewhere), and html_fragment in its body.
 std::string html_document(const std::vector<StyledLine>& lines);
 
+/// Returns html_document of the note's lines, read one at a time; a large note's two halves at once, on
+/// this thread and another (StyledNote::middle_break).
+std::string html_document(const StyledNote& note);
+
+/// Returns html_document of the note's lines, written in one part when `split` is 0, else in two at once:
+/// the lines before line `split` and those from it on, where `note.breaks_before(split)` must hold.
+std::string html_document(const StyledNote& note, std::size_t split);
+
 /// Returns `text` with &, <, >, " and ' written as character references.
 std::string escape_html(std::string_view text);
 

@@ -4,7 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/link_finder.h"
 #include "core/utf16_units.h"
@@ -33,27 +38,45 @@ constexpr std::array<bool, 256> ALWAYS_ESCAPED_BYTES = [] {
 }();
 bool always_escaped(char c) { return ALWAYS_ESCAPED_BYTES[static_cast<unsigned char>(c)]; }
 
-/// A token of a line's inline output: text as written (escaped), or a mark.
-struct Token {
-  InlineToken::Kind kind = InlineToken::Kind::text;
-  std::string value;
-  int mark = 0;
-  int pair = 0;
-};
+/// Returns the number of bytes at the start of [p, p + n) that need no escape anywhere in a line. The
+/// bytes up to `readable` may be read (to look at 16 at a time); those past p + n play no part.
+std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i < n && p + i + 16 <= readable; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('`')), _mm_or_si128(is('*'), is('_'))),
+                               _mm_or_si128(_mm_or_si128(is('['), is(']')), _mm_or_si128(is('<'), is('>'))));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(is('#'), is('~')), _mm_or_si128(is('|'), is('&'))));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
+  }
+  if (i >= n) return n;
+#endif
+  (void)readable;
+  while (i < n && !always_escaped(p[i])) ++i;
+  return i;
+}
 
 /// Writes the text of a line's inline content, escaped, the links left as typed.
+/// Thread: one thread at a time.
 class Escaper {
  public:
-  explicit Escaper(const std::string& whole) : whole_(whole) {
+  /// Starts a line whose inline content is `whole`.
+  void start(std::string_view whole) {
+    whole_ = whole;
+    links_.clear();
     for (const LinkRange& link : find_links(whole))
       links_.emplace_back(byte_offset_of_units(whole_, link.from), byte_offset_of_units(whole_, link.to));
+    next_link_ = 0;
+    started_ = false;
+    escape_at_ = std::string::npos;
   }
 
-  /// Returns `text`, which starts `offset` bytes into the content, as Markdown text. The texts of one
-  /// line come in order.
-  std::string escape(std::string_view text, std::size_t offset) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
+  /// Appends `text`, which starts `offset` bytes into the content, to `out` as Markdown text. The texts of
+  /// one line come in order.
+  void escape(std::string& out, std::string_view text, std::size_t offset) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       char c = text[i];
       std::size_t at = offset + i;
@@ -62,10 +85,9 @@ class Escaper {
         std::size_t limit = text.size();
         if (next_link_ < links_.size() && links_[next_link_].first < offset + limit) limit = links_[next_link_].first - offset;
         if (escape_at_ >= at && escape_at_ < offset + limit) limit = escape_at_ - offset;
-        std::size_t plain = i;
-        while (plain < limit && !always_escaped(text[plain])) ++plain;
+        std::size_t plain = i + plain_prefix(text.data() + i, limit - i, whole_.data() + whole_.size());
         if (plain > i) {
-          out.append(text.substr(i, plain - i));
+          out.append(text.data() + i, plain - i);
           i = plain - 1;
           continue;
         }
@@ -97,7 +119,6 @@ class Escaper {
       if (always_escaped(c) || at == escape_at_) out += '\\';
       out += c;
     }
-    return out;
   }
 
  private:
@@ -107,134 +128,213 @@ class Escaper {
     return next_link_ < links_.size() && at >= links_[next_link_].first;
   }
 
-  const std::string& whole_;
+  std::string_view whole_;
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // byte ranges, in order
   std::size_t next_link_ = 0;                               // the first link not wholly before the bytes asked about
   bool started_ = false;
   std::size_t escape_at_ = std::string::npos;
 };
 
-/// Returns the inline Markdown of `runs`.
-std::string write_inline(const std::vector<StyledRun>& runs) {
-  std::string content;
-  for (const StyledRun& run : runs) content += run.text;
-  Escaper escaper(content);
-  // Without inline marks the line is its text, escaped.
-  if (std::none_of(runs.begin(), runs.end(), [](const StyledRun& run) {
-        return run.styles.bold || run.styles.italic || run.styles.underline || run.styles.overstrike;
-      }))
-    return escaper.escape(content, 0);
-  std::vector<Token> tokens;
-  int pairs = 0;
-  for (const InlineToken& token : inline_tokens(content, runs)) {
-    if (token.kind == InlineToken::Kind::text) {
-      tokens.push_back(Token{InlineToken::Kind::text, escaper.escape(token.text, token.offset), 0, 0});
-    } else {
-      tokens.push_back(Token{token.kind, "", static_cast<int>(token.mark), token.pair});
-      pairs = std::max(pairs, token.pair);
+/// Writes lines as Markdown into one string, one after another, keeping what it needs from line to line
+/// (the open list items, the line before) and its buffers.
+/// Thread: one thread at a time.
+class MarkdownWriter {
+ public:
+  /// Appends to `out`. `before` is what the line before the first one added is: empty at the note's
+  /// start; elsewhere it must be a paragraph or a heading, after which no list item is open.
+  MarkdownWriter(std::string* out, LineBlock::Kind before) : out_(*out), before_(before) {}
+
+  /// Writes `line`, but its line end, which waits for the next line's kind.
+  void add(const StyledLine& line) {
+    const LineBlock block = line_block(line);
+    end_line(block.kind);
+    std::string& out = out_;
+    switch (block.kind) {
+      case LineBlock::Kind::empty:
+        break;
+      case LineBlock::Kind::heading:
+        items_.clear();
+        out.append(static_cast<std::size_t>(block.heading), '#');
+        out += ' ';
+        write_inline(line.runs);
+        break;
+      case LineBlock::Kind::item: {
+        if (before_ == LineBlock::Kind::paragraph) out += '\n';  // a list never runs on from a paragraph
+        const ListItem& item = *block.item;
+        while (!items_.empty() && items_.back().first >= item.level) items_.pop_back();
+        std::size_t indent = items_.empty() ? 0 : items_.back().second;
+        std::string_view marker = item_marker(item);
+        out.append(indent, ' ');
+        out += marker;
+        // A task's box is part of the item's text: the text under it starts after "- ".
+        items_.emplace_back(item.level, indent + (marker.starts_with("- ") ? 2 : marker.size()));
+        runs_after(line, byte_offset_of_units(text_of(line, &joined_), item.text_start), &rest_);
+        write_inline(rest_);
+        break;
+      }
+      case LineBlock::Kind::paragraph:
+        items_.clear();
+        if (before_ == LineBlock::Kind::item) out += '\n';  // nor does a paragraph run on from a list
+        write_inline(line.runs);
+        break;
+    }
+    pending_ = true;
+    before_ = block.kind;
+  }
+
+  /// Ends the last line added, before a line of kind `next` (empty at the note's end).
+  void end_line(LineBlock::Kind next) {
+    if (!pending_) return;
+    if (before_ == LineBlock::Kind::paragraph && next == LineBlock::Kind::paragraph) out_ += '\\';  // a hard break
+    out_ += '\n';
+    pending_ = false;
+  }
+
+ private:
+  /// Returns an item's marker in Markdown: "- ", "N. ", "- [ ] " or "- [x] ".
+  std::string_view item_marker(const ListItem& item) {
+    switch (item.kind) {
+      case ItemKind::bullet: return "- ";
+      case ItemKind::number:
+        number_ = std::to_string(item.number) + ". ";
+        return number_;
+      case ItemKind::unchecked: return "- [ ] ";
+      case ItemKind::checked: return "- [x] ";
+    }
+    return "- ";
+  }
+
+  /// Writes the inline Markdown of `runs`.
+  void write_inline(std::span<const StyledRun> runs) {
+    std::string_view content = joined(runs);
+    escaper_.start(content);
+    // Without inline marks the line is its text, escaped.
+    if (!has_marks(runs)) {
+      escaper_.escape(out_, content, 0);
+      return;
+    }
+    const std::vector<InlineToken>& tokens = tokenizer_.cut(content, runs);
+    // The texts escaped first, one after another in texts_: a mark's form depends on the characters
+    // around it as written.
+    texts_.clear();
+    spans_.resize(tokens.size());
+    int pairs = 0;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+      const InlineToken& token = tokens[t];
+      if (token.kind == InlineToken::Kind::text) {
+        std::size_t from = texts_.size();
+        escaper_.escape(texts_, token.text, token.offset);
+        spans_[t] = {from, texts_.size() - from};
+      } else {
+        pairs = std::max(pairs, token.pair);
+      }
+    }
+
+    // A pair is written with Markdown's marks where Markdown reads them as such, else as HTML tags. A mark
+    // next to another mark counts as punctuation, as its characters are.
+    auto char_before = [&](std::size_t t) -> std::optional<char> {
+      if (t == 0) return std::nullopt;
+      return tokens[t - 1].kind == InlineToken::Kind::text ? texts_[spans_[t - 1].first + spans_[t - 1].second - 1] : '*';
+    };
+    auto char_after = [&](std::size_t t) -> std::optional<char> {
+      if (t + 1 >= tokens.size()) return std::nullopt;
+      return tokens[t + 1].kind == InlineToken::Kind::text ? texts_[spans_[t + 1].first] : '*';
+    };
+    auto loose = [](std::optional<char> c) { return !c || is_blank(*c) || is_punctuation(*c); };
+    as_html_.assign(static_cast<std::size_t>(pairs) + 1, false);
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+      const InlineToken& token = tokens[t];
+      if (token.kind == InlineToken::Kind::text) continue;
+      const int mark = static_cast<int>(token.mark);
+      bool fits = token.mark != Mark::underline;
+      if (token.kind == InlineToken::Kind::open) {
+        std::optional<char> next = char_after(t);
+        fits = fits && next && !is_blank(*next) && (!is_punctuation(*next) || loose(char_before(t)));
+        // A mark right after another pair's closing marks of the same character would run into them.
+        if (t > 0 && tokens[t - 1].kind == InlineToken::Kind::close &&
+            DELIMITERS[static_cast<int>(tokens[t - 1].mark)][0] == DELIMITERS[mark][0] && !as_html_[tokens[t - 1].pair])
+          fits = false;
+      } else {
+        std::optional<char> before = char_before(t);
+        fits = fits && before && !is_blank(*before) && (!is_punctuation(*before) || loose(char_after(t)));
+      }
+      if (!fits) as_html_[token.pair] = true;
+    }
+
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+      const InlineToken& token = tokens[t];
+      const int mark = static_cast<int>(token.mark);
+      switch (token.kind) {
+        case InlineToken::Kind::text: out_.append(texts_, spans_[t].first, spans_[t].second); break;
+        case InlineToken::Kind::open: out_ += as_html_[token.pair] ? HTML_OPEN[mark] : DELIMITERS[mark]; break;
+        case InlineToken::Kind::close: out_ += as_html_[token.pair] ? HTML_CLOSE[mark] : DELIMITERS[mark]; break;
+      }
     }
   }
 
-  // A pair is written with Markdown's marks where Markdown reads them as such, else as HTML tags. A mark
-  // next to another mark counts as punctuation, as its characters are.
-  auto char_before = [&](std::size_t t) -> std::optional<char> {
-    if (t == 0) return std::nullopt;
-    const Token& before = tokens[t - 1];
-    return before.kind == InlineToken::Kind::text ? before.value.back() : '*';
-  };
-  auto char_after = [&](std::size_t t) -> std::optional<char> {
-    if (t + 1 >= tokens.size()) return std::nullopt;
-    const Token& after = tokens[t + 1];
-    return after.kind == InlineToken::Kind::text ? after.value.front() : '*';
-  };
-  auto loose = [](std::optional<char> c) { return !c || is_blank(*c) || is_punctuation(*c); };
-  std::vector<bool> as_html(static_cast<std::size_t>(pairs) + 1, false);
-  for (std::size_t t = 0; t < tokens.size(); ++t) {
-    const Token& token = tokens[t];
-    if (token.kind == InlineToken::Kind::text) continue;
-    bool fits = token.mark != static_cast<int>(Mark::underline);
-    if (token.kind == InlineToken::Kind::open) {
-      std::optional<char> next = char_after(t);
-      fits = fits && next && !is_blank(*next) && (!is_punctuation(*next) || loose(char_before(t)));
-      // A mark right after another pair's closing marks of the same character would run into them.
-      if (t > 0 && tokens[t - 1].kind == InlineToken::Kind::close && DELIMITERS[tokens[t - 1].mark][0] == DELIMITERS[token.mark][0] &&
-          !as_html[tokens[t - 1].pair])
-        fits = false;
-    } else {
-      std::optional<char> before = char_before(t);
-      fits = fits && before && !is_blank(*before) && (!is_punctuation(*before) || loose(char_after(t)));
+  /// Returns the runs' texts one after another: a view when they lie so in memory, else joined.
+  std::string_view joined(std::span<const StyledRun> runs) {
+    if (runs.empty()) return {};
+    const char* end = runs.front().text.data();
+    for (const StyledRun& run : runs) {
+      if (run.text.data() != end) {
+        joined_.clear();
+        for (const StyledRun& each : runs) joined_ += each.text;
+        return joined_;
+      }
+      end += run.text.size();
     }
-    if (!fits) as_html[token.pair] = true;
+    return std::string_view(runs.front().text.data(), static_cast<std::size_t>(end - runs.front().text.data()));
   }
 
-  std::string out;
-  for (const Token& token : tokens) {
-    switch (token.kind) {
-      case InlineToken::Kind::text: out += token.value; break;
-      case InlineToken::Kind::open: out += as_html[token.pair] ? HTML_OPEN[token.mark] : DELIMITERS[token.mark]; break;
-      case InlineToken::Kind::close: out += as_html[token.pair] ? HTML_CLOSE[token.mark] : DELIMITERS[token.mark]; break;
-    }
-  }
-  return out;
-}
-
-std::string item_marker(const ListItem& item) {
-  switch (item.kind) {
-    case ItemKind::bullet: return "- ";
-    case ItemKind::number: return std::to_string(item.number) + ". ";
-    case ItemKind::unchecked: return "- [ ] ";
-    case ItemKind::checked: return "- [x] ";
-  }
-  return "- ";
-}
+  std::string& out_;
+  LineBlock::Kind before_;  // the last line's kind
+  bool pending_ = false;    // the last line's end is still to write
+  // The open list items: each one's level and the column its text starts at in the Markdown.
+  std::vector<std::pair<int, std::size_t>> items_;
+  // Buffers kept from line to line.
+  Escaper escaper_;
+  InlineTokenizer tokenizer_;
+  std::string joined_;
+  std::string number_;
+  std::vector<StyledRun> rest_;
+  std::string texts_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;  // each text token's place in texts_
+  std::vector<bool> as_html_;
+};
 
 }  // namespace
 
 std::string markdown_from(const std::vector<StyledLine>& lines) {
-  std::vector<LineBlock> kinds;
-  kinds.reserve(lines.size());
-  for (const StyledLine& line : lines) kinds.push_back(line_block(line));
   std::string out;
   out.reserve(text_bytes(lines) + text_bytes(lines) / 8 + lines.size() * 2);  // escapes and marks mostly fit
-  // The open list items: each one's level and the column its text starts at in the Markdown.
-  std::vector<std::pair<int, std::size_t>> items;
-  LineBlock::Kind before = LineBlock::Kind::empty;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const LineBlock& kind = kinds[i];
-    switch (kind.kind) {
-      case LineBlock::Kind::empty:
-        break;
-      case LineBlock::Kind::heading:
-        items.clear();
-        out.append(static_cast<std::size_t>(kind.heading), '#');
-        out += ' ';
-        out += write_inline(lines[i].runs);
-        break;
-      case LineBlock::Kind::item: {
-        if (before == LineBlock::Kind::paragraph) out += '\n';  // a list never runs on from a paragraph
-        const ListItem& item = *kind.item;
-        while (!items.empty() && items.back().first >= item.level) items.pop_back();
-        std::size_t indent = items.empty() ? 0 : items.back().second;
-        std::string marker = item_marker(item);
-        out.append(indent, ' ');
-        out += marker;
-        // A task's box is part of the item's text: the text under it starts after "- ".
-        items.emplace_back(item.level, indent + (marker.starts_with("- ") ? 2 : marker.size()));
-        std::string text = lines[i].text();
-        out += write_inline(runs_after(lines[i], byte_offset_of_units(text, item.text_start)));
-        break;
-      }
-      case LineBlock::Kind::paragraph:
-        items.clear();
-        if (before == LineBlock::Kind::item) out += '\n';  // nor does a paragraph run on from a list
-        out += write_inline(lines[i].runs);
-        if (i + 1 < lines.size() && kinds[i + 1].kind == LineBlock::Kind::paragraph) out += '\\';
-        break;
-    }
-    out += '\n';
-    before = kind.kind;
-  }
+  MarkdownWriter writer(&out, LineBlock::Kind::empty);
+  for (const StyledLine& line : lines) writer.add(line);
+  writer.end_line(LineBlock::Kind::empty);
   return out;
+}
+
+std::string markdown_from(const StyledNote& note) { return markdown_from(note, note.middle_break()); }
+
+std::string markdown_from(const StyledNote& note, std::size_t split) {
+  auto write = [&note](std::size_t from, std::size_t to, std::string* out) {
+    // Room for the rest of the note too: the second part is appended to the first.
+    const std::size_t bytes = note.bytes() - (from == 0 ? 0 : static_cast<std::size_t>(note.text(from).data() - note.text(0).data()));
+    out->reserve(bytes + bytes / 8 + (note.size() - from) * 2);  // escapes and marks mostly fit
+    MarkdownWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
+    StyledLine line;
+    for (std::size_t i = from; i < to; ++i) {
+      note.line(i, &line);
+      writer.add(line);
+    }
+    writer.end_line(to == note.size() ? LineBlock::Kind::empty : note.kind(to));
+  };
+  if (split == 0) {
+    std::string out;
+    write(0, note.size(), &out);
+    return out;
+  }
+  return write_halves(split, note.size(), write);
 }
 
 }  // namespace core

@@ -23,4 +23,12 @@ namespace core {
 ///  - web and mail addresses stay as typed; everything else Markdown could read as markup is escaped.
 std::string markdown_from(const std::vector<StyledLine>& lines);
 
+/// Returns markdown_from of the note's lines, read one at a time; a large note's two halves at once, on
+/// this thread and another (StyledNote::middle_break).
+std::string markdown_from(const StyledNote& note);
+
+/// Returns markdown_from of the note's lines, written in one part when `split` is 0, else in two at once:
+/// the lines before line `split` and those from it on, where `note.breaks_before(split)` must hold.
+std::string markdown_from(const StyledNote& note, std::size_t split);
+
 }  // namespace core

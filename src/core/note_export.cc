@@ -52,10 +52,10 @@ std::optional<ExportFormat> export_format_of(std::string_view path) {
 }
 
 std::vector<StyledLine> styled_lines(const NoteData& note) {
-  std::vector<PlannedRange> ranges;
-  for (const FormatEntry& entry : note.formatting)
-    for (const TextRange& range : entry.ranges) ranges.push_back(PlannedRange{entry.type, range.first, range.second});
-  return styled_lines(note.content, ranges);
+  StyledNote styled(note);
+  std::vector<StyledLine> lines(styled.size());
+  for (std::size_t i = 0; i < styled.size(); ++i) styled.line(i, &lines[i]);
+  return lines;
 }
 
 bool export_bytes(const NoteData& note, ExportFormat format, Paper paper, std::string* bytes, Error* err) {
@@ -64,10 +64,10 @@ bool export_bytes(const NoteData& note, ExportFormat format, Paper paper, std::s
       *bytes = note.content;
       return true;
     case ExportFormat::markdown:
-      *bytes = markdown_from(styled_lines(note));
+      *bytes = markdown_from(StyledNote(note));
       return true;
     case ExportFormat::html:
-      *bytes = html_document(styled_lines(note));
+      *bytes = html_document(StyledNote(note));
       return true;
     case ExportFormat::pdf: {
       std::vector<StyledLine> lines = styled_lines(note);

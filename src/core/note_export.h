@@ -21,8 +21,10 @@ enum class ExportFormat { markdown, html, pdf, text };
 /// .txt; nullopt for anything else.
 std::optional<ExportFormat> export_format_of(std::string_view path);
 
-/// Returns the lines of a note as the note file holds them (text and format ranges).
+/// Returns the lines of a note as the note file holds them (text and format ranges); they view its text.
 std::vector<StyledLine> styled_lines(const NoteData& note);
+/// A temporary note would leave the lines dangling.
+std::vector<StyledLine> styled_lines(NoteData&& note) = delete;
 
 /// Sets `bytes` to the note in `format`: Markdown (markdown_writer.h), an HTML document (html_writer.h), a
 /// PDF on `paper` (pdf_writer.h) or the text as it is, UTF-8.

@@ -4,6 +4,11 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,8 +22,7 @@ namespace {
 /// The style a format kind sets, by its place in FORMAT_KINDS' names.
 enum StyleIndex { BOLD, ITALIC, UNDERLINE, OVERSTRIKE, HEADING1, HEADING2, HEADING3, STYLE_COUNT };
 
-std::optional<StyleIndex> style_of(const std::optional<std::string>& type) {
-  if (!type) return std::nullopt;
+std::optional<StyleIndex> style_of(std::string_view type) {
   static constexpr std::array<std::pair<std::string_view, StyleIndex>, STYLE_COUNT> NAMES = {{
       {"bold", BOLD},
       {"italic", ITALIC},
@@ -29,7 +33,7 @@ std::optional<StyleIndex> style_of(const std::optional<std::string>& type) {
       {"heading3", HEADING3},
   }};
   for (const auto& [name, index] : NAMES)
-    if (*type == name) return index;
+    if (type == name) return index;
   return std::nullopt;
 }
 
@@ -39,7 +43,7 @@ struct Position {
 };
 
 /// Reads "line.column"; nullopt for anything else.
-std::optional<Position> parse_position(const std::string& text) {
+std::optional<Position> parse_position(std::string_view text) {
   std::size_t dot = text.find('.');
   if (dot == std::string::npos) return std::nullopt;
   Position pos;
@@ -51,13 +55,6 @@ std::optional<Position> parse_position(const std::string& text) {
     return std::nullopt;
   return pos;
 }
-
-/// One style starting (+1) or ending (-1) at a column of a line.
-struct Event {
-  long column;
-  int style;
-  int delta;
-};
 
 Styles styles_of(const std::array<int, STYLE_COUNT>& counts) {
   Styles styles;
@@ -80,46 +77,22 @@ std::size_t bytes_of(unsigned char lead) {
   return 1;
 }
 
+/// Adds `text`, which follows the last run's text in memory, to `line`.
 void add_run(StyledLine& line, std::string_view text, const Styles& styles) {
   if (text.empty()) return;
   if (!line.runs.empty() && line.runs.back().styles == styles) {
-    line.runs.back().text.append(text);
+    std::string_view& last = line.runs.back().text;
+    last = std::string_view(last.data(), last.size() + text.size());
     return;
   }
-  line.runs.push_back(StyledRun{std::string(text), styles});
+  line.runs.push_back(StyledRun{text, styles});
 }
 
-/// Cuts `text` into runs at the events' columns.
-StyledLine style_line(std::string_view text, std::span<Event> events) {
-  StyledLine line;
-  if (events.empty()) {
-    add_run(line, text, Styles{});
-    return line;
-  }
-  line.runs.reserve(events.size() + 1);
-  std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.column < b.column; });
-  std::array<int, STYLE_COUNT> counts{};
-  std::size_t byte = 0;
-  long column = 0;
-  std::size_t next = 0;
-  while (byte < text.size() || next < events.size()) {
-    // Apply every event at this column, then take the text up to the next event's column.
-    while (next < events.size() && events[next].column <= column) {
-      counts[static_cast<std::size_t>(events[next].style)] += events[next].delta;
-      ++next;
-    }
-    long stop = next < events.size() ? events[next].column : LONG_MAX;
-    std::size_t from = byte;
-    if (stop == LONG_MAX) byte = text.size();  // no event ahead: the rest of the line is one run
-    while (byte < text.size() && column < stop) {
-      unsigned char lead = static_cast<unsigned char>(text[byte]);
-      column += units_of(lead);
-      byte = std::min(text.size(), byte + bytes_of(lead));
-    }
-    add_run(line, text.substr(from, byte - from), styles_of(counts));
-    if (byte >= text.size()) break;
-  }
-  return line;
+/// Returns true if the 8 bytes at `at` are all ASCII.
+bool ascii8(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return (word & 0x8080808080808080u) == 0;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -143,20 +116,20 @@ Styles common(const Styles& a, const Styles& b) {
   return both;
 }
 
-/// A run cut into its leading blanks, its core and its trailing blanks.
-struct Piece {
-  std::string_view lead, core, trail;
-  std::size_t offset = 0;  // where lead starts in the content
-  Styles styles;
-};
-
 }  // namespace
 
-std::vector<InlineToken> inline_tokens(const std::string& content, const std::vector<StyledRun>& runs) {
-  std::vector<Piece> pieces;
+bool has_marks(std::span<const StyledRun> runs) {
+  return std::any_of(runs.begin(), runs.end(), [](const StyledRun& run) {
+    return run.styles.bold || run.styles.italic || run.styles.underline || run.styles.overstrike;
+  });
+}
+
+const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, std::span<const StyledRun> runs) {
+  std::vector<Piece>& pieces = pieces_;
+  pieces.clear();
   std::size_t offset = 0;
   for (const StyledRun& run : runs) {
-    std::string_view text = std::string_view(content).substr(offset, run.text.size());
+    std::string_view text = content.substr(offset, run.text.size());
     Piece piece;
     piece.offset = offset;
     piece.styles = run.styles;
@@ -177,11 +150,13 @@ std::vector<InlineToken> inline_tokens(const std::string& content, const std::ve
     pieces[i].styles = common(before, after);
   }
 
-  std::vector<InlineToken> tokens;
+  std::vector<InlineToken>& tokens = tokens_;
+  tokens.clear();
   auto add_text = [&tokens](std::string_view text, std::size_t at) {
     if (!text.empty()) tokens.push_back(InlineToken{InlineToken::Kind::text, text, at});
   };
-  std::vector<std::pair<int, int>> open;  // (mark, pair), outermost first
+  std::vector<std::pair<int, int>>& open = open_;
+  open.clear();
   int pairs = 0;
   std::string_view held;  // the last run's trailing blanks: they go after the marks that close there
   std::size_t held_at = 0;
@@ -202,15 +177,20 @@ std::vector<InlineToken> inline_tokens(const std::string& content, const std::ve
     if (i == pieces.size()) break;
     const Piece& piece = pieces[i];
     add_text(piece.lead, piece.offset);
-    std::vector<int> starting;
+    // The marks starting here, the longest lasting first (of as long ones, in Mark's order).
+    std::array<std::pair<int, std::size_t>, MARK_COUNT> starting;  // (mark, end of its extent)
+    std::size_t count = 0;
     for (int mark = 0; mark < MARK_COUNT; ++mark) {
       bool is_open = std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == mark; });
-      if (has_mark(now, mark) && !is_open) starting.push_back(mark);
+      if (!has_mark(now, mark) || is_open) continue;
+      std::pair<int, std::size_t> entry{mark, extent(i, mark)};
+      std::size_t at = count++;
+      for (; at > 0 && starting[at - 1].second < entry.second; --at) starting[at] = starting[at - 1];
+      starting[at] = entry;
     }
-    std::stable_sort(starting.begin(), starting.end(), [&](int a, int b) { return extent(i, a) > extent(i, b); });
-    for (int mark : starting) {
-      open.emplace_back(mark, ++pairs);
-      tokens.push_back(InlineToken{InlineToken::Kind::open, {}, 0, static_cast<Mark>(mark), pairs});
+    for (std::size_t s = 0; s < count; ++s) {
+      open.emplace_back(starting[s].first, ++pairs);
+      tokens.push_back(InlineToken{InlineToken::Kind::open, {}, 0, static_cast<Mark>(starting[s].first), pairs});
     }
     add_text(piece.core, piece.offset + piece.lead.size());
     held = piece.trail;
@@ -219,12 +199,30 @@ std::vector<InlineToken> inline_tokens(const std::string& content, const std::ve
   return tokens;
 }
 
+std::vector<InlineToken> inline_tokens(std::string_view content, std::span<const StyledRun> runs) {
+  InlineTokenizer tokenizer;
+  return tokenizer.cut(content, runs);
+}
+
+std::string_view text_of(const StyledLine& line, std::string* scratch) {
+  if (line.runs.empty()) return {};
+  const char* start = line.runs.front().text.data();
+  const char* end = start;
+  for (const StyledRun& run : line.runs) {
+    if (run.text.data() != end) {
+      *scratch = line.text();
+      return *scratch;
+    }
+    end += run.text.size();
+  }
+  return std::string_view(start, static_cast<std::size_t>(end - start));
+}
+
 LineBlock line_block(const StyledLine& line) {
   LineBlock block;
   if (line.runs.empty()) return block;
   std::string joined;
-  if (line.runs.size() > 1) joined = line.text();
-  std::string_view text = line.runs.size() > 1 ? std::string_view(joined) : std::string_view(line.runs.front().text);
+  std::string_view text = text_of(line, &joined);
   if ((block.item = parse_item(text))) {
     block.kind = LineBlock::Kind::item;
     return block;
@@ -239,16 +237,21 @@ LineBlock line_block(const StyledLine& line) {
   return block;
 }
 
-std::vector<StyledRun> runs_after(const StyledLine& line, std::size_t bytes) {
-  std::vector<StyledRun> rest;
+void runs_after(const StyledLine& line, std::size_t bytes, std::vector<StyledRun>* rest) {
+  rest->clear();
   for (const StyledRun& run : line.runs) {
     if (bytes >= run.text.size()) {
       bytes -= run.text.size();
       continue;
     }
-    rest.push_back(StyledRun{run.text.substr(bytes), run.styles});
+    rest->push_back(StyledRun{run.text.substr(bytes), run.styles});
     bytes = 0;
   }
+}
+
+std::vector<StyledRun> runs_after(const StyledLine& line, std::size_t bytes) {
+  std::vector<StyledRun> rest;
+  runs_after(line, bytes, &rest);
   return rest;
 }
 
@@ -265,51 +268,182 @@ std::string StyledLine::text() const {
   return all;
 }
 
-std::vector<StyledLine> styled_lines(const std::string& content, const std::vector<PlannedRange>& ranges) {
-  std::vector<std::string_view> texts;
+void StyledNote::split(std::string_view content) {
+  bytes_ = content.size();
   std::string_view rest = content;
   while (!rest.empty()) {
-    std::size_t newline = rest.find('\n');
-    if (newline == std::string_view::npos) {
-      texts.push_back(rest);
+    const auto* newline = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size()));
+    if (newline == nullptr) {
+      texts_.push_back(rest);
       break;
     }
-    texts.push_back(rest.substr(0, newline));
-    rest.remove_prefix(newline + 1);
+    std::size_t length = static_cast<std::size_t>(newline - rest.data());
+    texts_.push_back(rest.substr(0, length));
+    rest.remove_prefix(length + 1);
   }
-  // The events of every line in one array, line by line: counted first, then put in place.
-  struct LineEvent {
-    std::size_t line;  // from 0
-    Event event;
-  };
-  std::vector<LineEvent> found;
-  const long count = static_cast<long>(texts.size());
-  for (const PlannedRange& range : ranges) {
-    std::optional<StyleIndex> style = style_of(range.type);
-    std::optional<Position> start = parse_position(range.start);
-    std::optional<Position> end = parse_position(range.end);
-    if (!style || !start || !end || start->line > count) continue;
-    if (end->line > count) end = Position{count, LONG_MAX};
-    if (end->line < start->line || (end->line == start->line && end->column <= start->column)) continue;
-    for (long line = start->line; line <= end->line; ++line) {
-      long from = line == start->line ? start->column : 0;
-      long to = line == end->line ? end->column : LONG_MAX;
-      if (to <= from) continue;
-      found.push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{from, *style, +1}});
-      found.push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{to, *style, -1}});
-    }
-  }
-  std::vector<std::size_t> first(texts.size() + 1, 0);  // where each line's events start
-  for (const LineEvent& e : found) ++first[e.line + 1];
-  for (std::size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
-  std::vector<Event> events(found.size());
-  std::vector<std::size_t> next(first.begin(), first.end() - 1);
-  for (const LineEvent& e : found) events[next[e.line]++] = e.event;  // in the ranges' order, as before
+}
 
-  std::vector<StyledLine> lines;
-  lines.reserve(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    lines.push_back(style_line(texts[i], std::span<Event>(events).subspan(first[i], first[i + 1] - first[i])));
+void StyledNote::add_range(std::string_view type, std::string_view start_text, std::string_view end_text,
+                           std::vector<LineEvent>* found) const {
+  const long count = static_cast<long>(texts_.size());
+  std::optional<StyleIndex> style = style_of(type);
+  std::optional<Position> start = parse_position(start_text);
+  std::optional<Position> end = parse_position(end_text);
+  if (!style || !start || !end || start->line > count) return;
+  if (end->line > count) end = Position{count, LONG_MAX};
+  if (end->line < start->line || (end->line == start->line && end->column <= start->column)) return;
+  for (long line = start->line; line <= end->line; ++line) {
+    long from = line == start->line ? start->column : 0;
+    long to = line == end->line ? end->column : LONG_MAX;
+    if (to <= from) continue;
+    found->emplace_back(static_cast<std::size_t>(line - 1), Event{from, *style, +1});
+    found->emplace_back(static_cast<std::size_t>(line - 1), Event{to, *style, -1});
+  }
+}
+
+void StyledNote::place(const std::vector<LineEvent>& found) {
+  // Counted first, then put in place line by line, then each line's put in column order.
+  first_.assign(texts_.size() + 1, 0);
+  for (const LineEvent& e : found) ++first_[e.first + 1];
+  for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
+  events_.resize(found.size());
+  std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+  for (const LineEvent& e : found) events_[next[e.first]++] = e.second;
+  for (std::size_t i = 0; i < texts_.size(); ++i)
+    if (first_[i + 1] - first_[i] > 1)
+      std::sort(events_.begin() + static_cast<std::ptrdiff_t>(first_[i]), events_.begin() + static_cast<std::ptrdiff_t>(first_[i + 1]),
+                [](const Event& a, const Event& b) { return a.column < b.column; });
+}
+
+StyledNote::StyledNote(std::string_view content, const std::vector<PlannedRange>& ranges) {
+  split(content);
+  std::vector<LineEvent> found;
+  found.reserve(ranges.size() * 2);
+  for (const PlannedRange& range : ranges)
+    if (range.type) add_range(*range.type, range.start, range.end, &found);
+  place(found);
+}
+
+StyledNote::StyledNote(const NoteData& note) {
+  split(note.content);
+  std::vector<LineEvent> found;
+  std::size_t ranges = 0;
+  for (const FormatEntry& entry : note.formatting) ranges += entry.ranges.size();
+  found.reserve(ranges * 2);
+  for (const FormatEntry& entry : note.formatting)
+    for (const TextRange& range : entry.ranges) add_range(entry.type, range.first, range.second, &found);
+  place(found);
+}
+
+void StyledNote::line(std::size_t index, StyledLine* line) const {
+  // Cuts the text into runs at the events' columns.
+  line->runs.clear();
+  const std::string_view text = texts_[index];
+  const std::span<const Event> events(events_.data() + first_[index], first_[index + 1] - first_[index]);
+  if (events.empty()) {
+    add_run(*line, text, Styles{});
+    return;
+  }
+  std::array<int, STYLE_COUNT> counts{};
+  std::size_t byte = 0;
+  long column = 0;
+  std::size_t next = 0;
+  while (byte < text.size() || next < events.size()) {
+    // Apply every event at this column, then take the text up to the next event's column.
+    while (next < events.size() && events[next].column <= column) {
+      counts[static_cast<std::size_t>(events[next].style)] += events[next].delta;
+      ++next;
+    }
+    long stop = next < events.size() ? events[next].column : LONG_MAX;
+    std::size_t from = byte;
+    if (stop == LONG_MAX) byte = text.size();  // no event ahead: the rest of the line is one run
+    while (byte < text.size() && column < stop) {
+      if (byte + 8 <= text.size() && ascii8(text.data() + byte)) {
+        // ASCII: a byte, a unit each.
+        const long step = std::min(8L, stop - column);
+        byte += static_cast<std::size_t>(step);
+        column += step;
+        continue;
+      }
+      unsigned char lead = static_cast<unsigned char>(text[byte]);
+      column += units_of(lead);
+      byte = std::min(text.size(), byte + bytes_of(lead));
+    }
+    add_run(*line, text.substr(from, byte - from), styles_of(counts));
+    if (byte >= text.size()) break;
+  }
+}
+
+LineBlock::Kind StyledNote::kind(std::size_t index) const {
+  StyledLine styled;
+  line(index, &styled);
+  return line_block(styled).kind;
+}
+
+bool StyledNote::breaks_before(std::size_t index) const {
+  if (index == 0 || index >= size()) return false;
+  const LineBlock::Kind above = kind(index - 1);
+  return above == LineBlock::Kind::paragraph || above == LineBlock::Kind::heading;
+}
+
+std::size_t StyledNote::middle_break() const {
+  // Below this a second thread costs about what it saves.
+  constexpr std::size_t SMALLEST = 256 * 1024;
+  // How far from the middle to look, in lines either way.
+  constexpr std::size_t REACH = 256;
+  if (bytes_ < SMALLEST || size() < 2) return 0;
+  // The line that starts nearest the middle byte.
+  const char* middle = texts_.front().data() + bytes_ / 2;
+  const std::size_t at = static_cast<std::size_t>(
+      std::lower_bound(texts_.begin(), texts_.end(), middle, [](std::string_view text, const char* p) { return text.data() < p; }) -
+      texts_.begin());
+  for (std::size_t step = 0; step < REACH; ++step) {
+    if (at + step < size() && breaks_before(at + step)) return at + step;
+    if (step < at && breaks_before(at - step)) return at - step;
+  }
+  return 0;
+}
+
+std::string write_halves(std::size_t split, std::size_t lines,
+                         const std::function<void(std::size_t from, std::size_t to, std::string* out)>& write) {
+  std::string second;
+  std::exception_ptr failed;
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        write(split, lines, &second);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    write(split, lines, &second);  // no thread to be had: one after the other
+  }
+  std::string first;
+  try {
+    write(0, split, &first);
+  } catch (...) {
+    if (worker.joinable()) worker.join();
+    throw;
+  }
+  if (worker.joinable()) worker.join();
+  if (failed) std::rethrow_exception(failed);
+  if (first.capacity() >= first.size() + second.size()) {
+    first += second;
+    return first;
+  }
+  std::string both;
+  both.reserve(first.size() + second.size());
+  both += first;
+  both += second;
+  return both;
+}
+
+std::vector<StyledLine> styled_lines(std::string_view content, const std::vector<PlannedRange>& ranges) {
+  StyledNote note(content, ranges);
+  std::vector<StyledLine> lines(note.size());
+  for (std::size_t i = 0; i < note.size(); ++i) note.line(i, &lines[i]);
   return lines;
 }
 

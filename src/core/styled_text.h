@@ -1,13 +1,18 @@
 // A note's text as lines of styled runs: what the exporters and the clipboard
 // write from. Built from the note file's content and format ranges; the list
-// markers stay characters of the text. No Tk here.
-// Thread: any thread; pure functions.
+// markers stay characters of the text. The runs view the content: it must
+// outlive them. No Tk here.
+// Thread: any thread; pure functions, and StyledNote's const methods from any
+// number of threads at once.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/list_rules.h"
@@ -25,9 +30,9 @@ struct Styles {
   bool operator==(const Styles&) const = default;
 };
 
-/// A run of text with one set of formats, UTF-8.
+/// A run of text with one set of formats, UTF-8: a view of the note's content (or of what a caller made).
 struct StyledRun {
-  std::string text;
+  std::string_view text;
   Styles styles;
   bool operator==(const StyledRun&) const = default;
 };
@@ -52,11 +57,18 @@ struct LineBlock {
 /// Returns the bytes of the lines' texts, all told (room for a writer's output to start from).
 std::size_t text_bytes(const std::vector<StyledLine>& lines);
 
+/// Returns the line's text: a view over its runs when they lie one after another in memory (as the
+/// lines made here do), else the runs joined into `scratch`.
+std::string_view text_of(const StyledLine& line, std::string* scratch);
+
 /// Returns what `line` is.
 LineBlock line_block(const StyledLine& line);
 
 /// Returns the runs of `line` after its first `bytes` bytes (an item's text after its marker).
 std::vector<StyledRun> runs_after(const StyledLine& line, std::size_t bytes);
+
+/// Sets `rest` to runs_after(line, bytes), reusing its storage.
+void runs_after(const StyledLine& line, std::size_t bytes, std::vector<StyledRun>* rest);
 
 /// The formats a writer marks inline, in the order they open when they start together and last as long.
 enum class Mark { strike, bold, italic, underline };
@@ -72,17 +84,105 @@ struct InlineToken {
   int pair = 0;            // open, close: the same number for a mark's opening and its closing
 };
 
+/// Returns true if any run carries an inline mark (bold, italic, underline or strike-through).
+bool has_marks(std::span<const StyledRun> runs);
+
 /// Cuts `runs` (whose texts, one after another, are `content`) into text and marks, properly nested: a mark
 /// that ends inside another's span closes that one too, which opens again after it; of marks starting
 /// together the one that lasts longest opens first. Blanks at the edges of a run stay outside the marks
 /// that start or end there, and blanks alone carry only the marks of both neighbours. Headings are no
 /// inline mark.
-std::vector<InlineToken> inline_tokens(const std::string& content, const std::vector<StyledRun>& runs);
+std::vector<InlineToken> inline_tokens(std::string_view content, std::span<const StyledRun> runs);
+
+/// inline_tokens with its buffers kept from one line to the next, for a writer going through many.
+/// Thread: one thread at a time.
+class InlineTokenizer {
+ public:
+  /// Returns inline_tokens(content, runs); valid until the next call.
+  const std::vector<InlineToken>& cut(std::string_view content, std::span<const StyledRun> runs);
+
+ private:
+  /// A run cut into its leading blanks, its core and its trailing blanks.
+  struct Piece {
+    std::string_view lead, core, trail;
+    std::size_t offset = 0;  // where lead starts in the content
+    Styles styles;
+  };
+  std::vector<Piece> pieces_;
+  std::vector<InlineToken> tokens_;
+  std::vector<std::pair<int, int>> open_;  // (mark, pair), outermost first
+};
+
+/// A note split into lines, each with the format changes along it, from which any line's runs can be read
+/// in any order: how a writer goes through a large note without holding every line's runs at once. It
+/// views the content (not the ranges), which must outlive it and the runs read from it. Ranges are taken
+/// as styled_lines takes them.
+/// Thread: made on one thread; then its const methods from any number of threads at once.
+class StyledNote {
+ public:
+  StyledNote(std::string_view content, const std::vector<PlannedRange>& ranges);
+  /// The note file's text and format entries.
+  explicit StyledNote(const NoteData& note);
+  /// A temporary note would leave the runs dangling.
+  explicit StyledNote(NoteData&& note) = delete;
+
+  /// Returns the number of lines.
+  std::size_t size() const { return texts_.size(); }
+  /// Returns the size of the content in bytes.
+  std::size_t bytes() const { return bytes_; }
+  /// Returns the text of line `index` (from 0).
+  std::string_view text(std::size_t index) const { return texts_[index]; }
+  /// Sets `line` to the runs of line `index` (from 0), reusing its storage.
+  void line(std::size_t index, StyledLine* line) const;
+  /// Returns what line `index` is (line_block).
+  LineBlock::Kind kind(std::size_t index) const;
+
+  /// Returns true if a writer can start at line `index` (from 1) knowing only what the line above is: a
+  /// paragraph or a heading, after which no list is open (and no paragraph after a heading).
+  bool breaks_before(std::size_t index) const;
+  /// Returns a line near the middle that breaks_before, where the note's two halves can be written apart;
+  /// 0 for a note too small to gain from it or without such a line near its middle.
+  std::size_t middle_break() const;
+
+ private:
+  /// One style starting (+1) or ending (-1) at a column of a line.
+  struct Event {
+    long column;
+    int style;
+    int delta;
+  };
+  /// An event with its line (from 0), as the ranges give them.
+  using LineEvent = std::pair<std::size_t, Event>;
+
+  void split(std::string_view content);
+  void add_range(std::string_view type, std::string_view start, std::string_view end, std::vector<LineEvent>* found) const;
+  void place(const std::vector<LineEvent>& found);
+
+  std::size_t bytes_ = 0;
+  std::vector<std::string_view> texts_;
+  /// Every line's events in one array, line by line, each line's in column order: line i's from first_[i]
+  /// to first_[i + 1].
+  std::vector<Event> events_;
+  std::vector<std::size_t> first_;
+};
+
+/// Calls `write(from, to, out)` for lines [0, split) and [split, lines) at once, the second on a thread of
+/// its own (on this one when none can be started), each into a string of its own, and returns the first
+/// output followed by the second. Rethrows what either call threw. `write` must be safe to call from two
+/// threads at once.
+std::string write_halves(std::size_t split, std::size_t lines,
+                         const std::function<void(std::size_t from, std::size_t to, std::string* out)>& write);
 
 /// Splits `content` (with the editor's closing newline, which makes no line of its own) into lines and
 /// gives each character the formats of the ranges over it. A range of an unknown kind, with positions
 /// that do not parse, or reaching past the text is cut to the text or left out; ranges of one kind may
-/// overlap. Positions count UTF-16 units per line, as Tk does.
-std::vector<StyledLine> styled_lines(const std::string& content, const std::vector<PlannedRange>& ranges);
+/// overlap. Positions count UTF-16 units per line, as Tk does. The runs view `content`.
+std::vector<StyledLine> styled_lines(std::string_view content, const std::vector<PlannedRange>& ranges);
+/// A temporary text would leave the runs dangling.
+std::vector<StyledLine> styled_lines(std::string&& content, const std::vector<PlannedRange>& ranges) = delete;
+/// styled_lines of a text that lives as long as the program (a literal).
+inline std::vector<StyledLine> styled_lines(const char* content, const std::vector<PlannedRange>& ranges) {
+  return styled_lines(std::string_view(content), ranges);
+}
 
 }  // namespace core

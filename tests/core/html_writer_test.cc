@@ -61,6 +61,32 @@ TEST_P(HtmlWriterTest, Fragment) {
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlWriterTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Written in two parts (as a large note is, on two threads), a note comes out as written in one, wherever
+// it may be cut: open paragraphs and lists, numbered lists and headings on either side of the cut.
+TEST(HtmlWriterSplitTest, TwoPartsWriteWhatOnePartWrites) {
+  struct Note {
+    std::string content;
+    std::vector<core::PlannedRange> ranges;
+  };
+  const Note notes[] = {
+      {"intro\n3. one\n4. two\n    1. deep\nmiddle\nmore\n5. three\n\u2611 task\nlast\n", {{"bold", "1.0", "6.3"}}},
+      {"Title\npara one\npara two\n\n\u2022 a\n    \u2022 b\nTitle\n\u2022 c\ntail www.x.org\n",
+       {{"heading", "1.0", "1.5"}, {"heading", "7.0", "7.5"}, {"italic", "3.2", "9.8"}}},
+  };
+  for (const Note& note : notes) {
+    const std::string whole = core::html_document(core::styled_lines(note.content, note.ranges));
+    const core::StyledNote styled(note.content, note.ranges);
+    EXPECT_EQ(core::html_document(styled, 0), whole);
+    int cuts = 0;
+    for (std::size_t split = 1; split < styled.size(); ++split) {
+      if (!styled.breaks_before(split)) continue;
+      EXPECT_EQ(core::html_document(styled, split), whole) << "cut before line " << split + 1 << " of:\n" << note.content;
+      ++cuts;
+    }
+    EXPECT_GT(cuts, 0) << note.content;
+  }
+}
+
 TEST(HtmlDocumentTest, IsCompleteTitledAndFetchesNothing) {
   std::string html = core::html_document(core::styled_lines("\n  <b>Plan</b> & more \nbody\n", {}));
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n"));

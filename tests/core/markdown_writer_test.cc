@@ -100,4 +100,30 @@ TEST_P(MarkdownWriterTest, WritesMarkdownThatRendersAsTheNote) {
 INSTANTIATE_TEST_SUITE_P(Cases, MarkdownWriterTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Written in two parts (as a large note is, on two threads), a note comes out as written in one, wherever
+// it may be cut: lists numbered and nested on either side, paragraphs, headings and marks across the cut.
+TEST(MarkdownWriterSplitTest, TwoPartsWriteWhatOnePartWrites) {
+  struct Note {
+    std::string content;
+    std::vector<core::PlannedRange> ranges;
+  };
+  const Note notes[] = {
+      {"intro\n1. one\n2. two\n    1. deep\nmiddle\n3. three\n\u2610 task\nlast\n", {{"bold", "1.0", "5.3"}}},
+      {"Title\npara one\npara two\n\n\u2022 a\n    \u2022 b\nTitle\n\u2022 c\ntail *x*\n",
+       {{"heading", "1.0", "1.5"}, {"heading", "7.0", "7.5"}, {"italic", "3.2", "9.4"}}},
+      {"a https://x.org/a_b\nb\nc\n2) d\n", {{"underline", "1.0", "4.2"}}},
+  };
+  for (const Note& note : notes) {
+    const std::string whole = core::markdown_from(core::styled_lines(note.content, note.ranges));
+    const core::StyledNote styled(note.content, note.ranges);
+    int cuts = 0;
+    for (std::size_t split = 1; split < styled.size(); ++split) {
+      if (!styled.breaks_before(split)) continue;
+      EXPECT_EQ(core::markdown_from(styled, split), whole) << "cut before line " << split + 1 << " of:\n" << note.content;
+      ++cuts;
+    }
+    EXPECT_GT(cuts, 0) << note.content;
+  }
+}
+
 }  // namespace

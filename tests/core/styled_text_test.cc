@@ -68,4 +68,24 @@ TEST_P(StyledTextTest, Lines) {
 INSTANTIATE_TEST_SUITE_P(Cases, StyledTextTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A writer may start afresh only below a paragraph or a heading: below a list item or an empty line, what
+// is open depends on the lines further up.
+TEST(StyledNoteTest, BreaksOnlyBelowParagraphsAndHeadings) {
+  const std::string content = "para\nTitle\n\u2022 item\n\nnext\nlast\n";
+  const core::StyledNote note(content, {{"heading", "2.0", "2.5"}});
+  const bool breaks[] = {false, true, true, false, false, true};
+  ASSERT_EQ(note.size(), std::size(breaks));
+  for (std::size_t line = 0; line < note.size(); ++line) EXPECT_EQ(note.breaks_before(line), breaks[line]) << line;
+  EXPECT_EQ(note.middle_break(), 0u) << "a small note is written in one part";
+}
+
+TEST(StyledNoteTest, ALargeNoteBreaksNearItsMiddle) {
+  std::string content;
+  for (int i = 0; i < 8000; ++i) content += i % 3 == 0 ? "\u2022 an item of the list, long enough\n" : "a line of a paragraph, long enough\n";
+  const core::StyledNote note(content, {});
+  const std::size_t split = note.middle_break();
+  EXPECT_TRUE(note.breaks_before(split));
+  EXPECT_NEAR(static_cast<double>(split), note.size() / 2.0, 8);
+}
+
 }  // namespace
