@@ -6,6 +6,7 @@
 
 #include "editing/find.h"
 #include "state/commands.h"
+#include "themes/settings_keys.h"
 #include "themes/settings_view.h"
 #include "themes/theme_switch.h"
 #include "tk/call.h"
@@ -22,11 +23,13 @@ void build_hidden_views(AppState& state) {
   tk::call(interp, {"font", "create", state.window.button_underlined_font, "-family", "Helvetica", "-size", 13,
                     "-underline", 1});
   widgets::create_frame(interp, state.window.settings_frame);
-  // The view's frame holds the keyboard focus while it is on show: its keys (Escape) are on this tag.
+  // The view's buttons hold the keyboard focus while it is on show, the frame when it has none: their
+  // keys (Escape, the arrows) are on this tag.
   widgets::add_bind_tag(interp, state.window.settings_frame, VIEW_KEYS_TAG);
   themes::register_theme_switches(state);
   themes::create_theme_buttons(state);
   themes::create_website_button(state);
+  themes::register_settings_keys(state);
   state.window.notes_list_main_frame = widgets::create_scroll_frame(interp, ".notes_list_main_frame");
   editing::create_find_bar(state);
   state.views.hidden_built = true;

@@ -8,10 +8,7 @@
 
 namespace app {
 
-namespace {
-
-/// Returns the bind tag of a key's place.
-std::string tag_of(const AppState& state, KeyPlace place) {
+std::string bind_tag_of(const AppState& state, KeyPlace place) {
   switch (place) {
     case KeyPlace::editor:
       return state.window.textbox;
@@ -25,18 +22,20 @@ std::string tag_of(const AppState& state, KeyPlace place) {
       return FIND_KEYS_TAG;
     case KeyPlace::views:
       return VIEW_KEYS_TAG;
+    case KeyPlace::toolbar:
+      return TOOLBAR_KEYS_TAG;
+    case KeyPlace::notes_list:
+      return NOTES_LIST_KEYS_TAG;
   }
   return state.window.textbox;
 }
-
-}  // namespace
 
 void bind_keys(AppState& state) {
   Tcl_Interp* interp = state.interp;
   widgets::add_bind_tag(interp, state.window.textbox, MAIN_EDITOR_KEYS_TAG);
   for (const Action& action : actions()) {
     for (const Key& key : keys_of(action)) {
-      std::string tag = tag_of(state, key.place);
+      std::string tag = bind_tag_of(state, key.place);
       std::string script = key_script(action, key);
       for (const std::string& pattern : key_patterns(key)) tk::call(interp, {"bind", tag, pattern, script});
     }

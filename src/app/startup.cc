@@ -8,6 +8,7 @@
 #include "app/context_menu.h"
 #include "app/export_dialog.h"
 #include "app/earlier_versions.h"
+#include "app/focus_keys.h"
 #include "app/geometry.h"
 #include "app/hidden_views.h"
 #include "app/key_bindings.h"
@@ -265,6 +266,7 @@ void start_app(AppState& state, Tcl_Interp* interp, core::Env& env, const core::
     state.changes.listen_loads([&state] { state.marks->note_loaded(); });
   });
   create_toolbar_buttons(state, colors);
+  register_focus_keys(state, colors);
   register_key_bindings(state);
   register_view_commands(state);
   watch_editor_changes(state);

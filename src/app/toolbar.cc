@@ -54,6 +54,21 @@ void toggle_format(AppState& state, std::string_view format_kind) {
   if (state.changes.format_changes() != before) storage::note_changed(state);
 }
 
+std::vector<std::string> toolbar_buttons_on_screen(const AppState& state) {
+  // Those packed against the left edge stand in table order; those against the right edge, each left of
+  // the one before, in the table's reverse order after them.
+  std::vector<std::string> left;
+  std::vector<std::string> right;
+  for (const ToolbarButton& button : TOOLBAR_BUTTONS) {
+    if (std::string_view(button.side) == "left")
+      left.push_back(state.window.*button.widget);
+    else
+      right.insert(right.begin(), state.window.*button.widget);
+  }
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
 void create_toolbar_buttons(AppState& state, const themes::Palette& colors) {
   state.tooltips = std::make_unique<widgets::Tooltips>(state.interp, *state.timers, TOOLTIP_WINDOW);
   state.tooltips->set_colors(colors.tooltip_bg, colors.tooltip_fg);

@@ -10,6 +10,8 @@
 #include "state/commands.h"
 #include "storage/note_store.h"
 #include "storage/notes_list.h"
+#include "storage/notes_list_keys.h"
+#include "themes/settings_keys.h"
 #include "tk/call.h"
 #include "tk/callback.h"
 
@@ -64,11 +66,12 @@ void follow_editor_with_focus(AppState& state) {
     storage::focus_search_field(state);
     return;
   }
-  // The settings view's frame takes the keys while it is on show (Escape returns to the editor).
+  // The current theme's button takes the keys while the settings view is on show (Escape returns to the editor).
   if (tk::call(interp, {"winfo", "manager", state.window.settings_frame}) == "pack") {
-    tk::call(interp, {"focus", state.window.settings_frame});
+    themes::focus_current_theme(state);
     return;
   }
+  if (state.focus_ring) state.focus_ring->hide();
   bool editor_shown = tk::call(interp, {"winfo", "manager", state.window.editor_view}) == "pack";
   std::string last = tk::call(interp, {"focus", "-lastfor", state.window.top});
   if (editor_shown && last != state.window.textbox)
@@ -122,8 +125,15 @@ void register_view_commands(AppState& state) {
   tk::create_command(state.interp, NOTES_SEARCH_ESCAPE_COMMAND, [&state](const std::vector<std::string>&) {
     if (!storage::clear_search_field(state)) set_current_view(state, "textbox");
   });
+  storage::register_notes_list_keys(state);
   tk::create_command(state.interp, RETURN_TO_EDITOR_COMMAND, [&state](const std::vector<std::string>&) {
-    if (state.views.current != "textbox") set_current_view(state, "textbox");
+    if (state.views.current != "textbox") {
+      set_current_view(state, "textbox");
+      return;
+    }
+    // From the toolbar: the editor takes the focus back, with the cursor and selection it had.
+    if (state.focus_ring) state.focus_ring->hide();
+    tk::call(state.interp, {"focus", state.window.textbox});
   });
 }
 

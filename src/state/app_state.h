@@ -17,6 +17,7 @@
 #include "tk/event_loop.h"
 #include "tk/timer.h"
 #include "widgets/editor.h"
+#include "widgets/focus_ring.h"
 #include "state/display_scale.h"
 #include "widgets/tooltip.h"
 #include "state/editor_changes.h"
@@ -88,6 +89,9 @@ struct AppState {
   Owned<PreferencesKeeper> preferences = no_owner<PreferencesKeeper>();
   // The toolbar buttons' tooltips (widgets/tooltip.h), made at start-up with the toolbar.
   std::unique_ptr<widgets::Tooltips> tooltips;
+  // The ring around the widget the keyboard moved the focus to (widgets/focus_ring.h), made at start-up
+  // with the toolbar; the theme on show gives its colour.
+  std::unique_ptr<widgets::FocusRing> focus_ring;
   // The zoom of the editors' text and the named fonts it sizes (state/zoom.h), made at start-up after the
   // preferences.
   Owned<Zoom> zoom = no_owner<Zoom>();

@@ -143,8 +143,37 @@ const Action ACTIONS[] = {
      .keys = {{{modified, "comma", false, editor}, {modified, "comma", false, top}}},
      .accelerator = "Ctrl+,"},
     // Escape in the settings view returns to the editor (the notes list's own Escape clears its search
-    // first, then returns).
-    {.name = "Back to the editor", .command = RETURN_TO_EDITOR_COMMAND, .keys = {{{plain, "Escape", false, views}}}},
+    // first, then returns); in the toolbar, Escape and F6 give the editor the focus back, its selection kept.
+    {.name = "Back to the editor",
+     .command = RETURN_TO_EDITOR_COMMAND,
+     .keys = {{{plain, "Escape", false, views}, {plain, "Escape", false, toolbar}, {plain, "F6", false, toolbar}}}},
+    // The toolbar by keyboard: F6 in the editor to its first button, the arrows and Tab along it in its
+    // on-screen order, going round at either end; Return or space presses the button, as in the settings view.
+    {.name = "Toolbar", .command = TOOLBAR_FOCUS_COMMAND, .keys = {{{plain, "F6", false, editor}}}},
+    {.name = "Next toolbar button",
+     .command = TOOLBAR_NEXT_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Right", false, toolbar}, {plain, "Tab", false, toolbar}}}},
+    {.name = "Previous toolbar button",
+     .command = TOOLBAR_PREVIOUS_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Left", false, toolbar}, {plain, "Shift-Tab", false, toolbar},
+               {plain, "ISO_Left_Tab", false, toolbar}}}},
+    {.name = "Press button",
+     .command = PRESS_BUTTON_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Return", false, toolbar}, {plain, "space", false, toolbar}, {plain, "Return", false, views},
+               {plain, "space", false, views}}}},
+    // The settings view: the arrows and Tab along the ten theme buttons and "Themes Information".
+    {.name = "Next setting",
+     .command = SETTINGS_NEXT_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Down", false, views}, {plain, "Right", false, views}, {plain, "Tab", false, views}}}},
+    {.name = "Previous setting",
+     .command = SETTINGS_PREVIOUS_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Up", false, views}, {plain, "Left", false, views}, {plain, "Shift-Tab", false, views},
+               {plain, "ISO_Left_Tab", false, views}}}},
 
     {.name = "Delete line",
      .command = DELETE_LINE_COMMAND,
@@ -204,10 +233,32 @@ const Action ACTIONS[] = {
     {.name = "Ignore All", .command = SPELL_IGNORE_WORD_COMMAND},
     {.name = "Check Spelling", .command = SPELL_TOGGLE_COMMAND},
     {.name = "Spelling language", .command = SPELL_LANGUAGE_COMMAND},
-    // Searching the notes list. Their keys (Return and keypad Enter, Escape) are the list's own, on
-    // NOTES_LIST_KEYS_TAG: the list binds them with these rows' scripts when it builds its field.
-    {.name = "Open found note", .command = NOTES_SEARCH_OPEN_COMMAND, .args = KeyArgs::widget},
-    {.name = "Clear search", .command = NOTES_SEARCH_ESCAPE_COMMAND},
+    // Searching the notes list, in its search field and on its entries: Return opens the entry with the
+    // focus (from the field, the first one found), Escape clears the search and then leaves.
+    {.name = "Open found note",
+     .command = NOTES_SEARCH_OPEN_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Return", false, notes_list}, {plain, "KP_Enter", false, notes_list}}}},
+    {.name = "Clear search", .command = NOTES_SEARCH_ESCAPE_COMMAND, .keys = {{{plain, "Escape", false, notes_list}}}},
+    // The notes list by keyboard: Down and Tab from the field to the entries and down them, Up and Shift+Tab
+    // back; Home and End to the first and last entry, except in the field, where they move the cursor.
+    {.name = "Next in the list",
+     .command = NOTES_LIST_NEXT_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Down", false, notes_list}, {plain, "Tab", false, notes_list}}}},
+    {.name = "Previous in the list",
+     .command = NOTES_LIST_PREVIOUS_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Up", false, notes_list}, {plain, "Shift-Tab", false, notes_list},
+               {plain, "ISO_Left_Tab", false, notes_list}}}},
+    {.name = "First entry",
+     .command = NOTES_LIST_FIRST_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "Home", false, notes_list, command_decides}}}},
+    {.name = "Last entry",
+     .command = NOTES_LIST_LAST_COMMAND,
+     .args = KeyArgs::widget,
+     .keys = {{{plain, "End", false, notes_list, command_decides}}}},
     // Copy and paste with formats: the main editor's own Cut, Copy and Paste, whatever keys make Tk's
     // virtual events; the break keeps Tk's Text class from also running its own. In the keys tag, where a
     // key of the table bound there (Control+Shift+X with Caps Lock) wins over the virtual event it also makes.

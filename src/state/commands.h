@@ -35,8 +35,19 @@ inline constexpr const char* HEADING3_COMMAND = "heading3_text";
 // The view toggles of the Menu and gear buttons (app/toolbar.cc).
 inline constexpr const char* NOTES_LIST_COMMAND = "toggle_notes_list";
 inline constexpr const char* SETTINGS_COMMAND = "toggle_settings";
-/// Shows the editor when another view is on show (app/views.cc).
+/// Shows the editor when another view is on show, and gives it the keyboard focus (app/views.cc).
 inline constexpr const char* RETURN_TO_EDITOR_COMMAND = "return_to_editor";
+// The keyboard in the toolbar (app/focus_keys.cc): into it from the editor, along its buttons, and
+// pressing the button with the focus there or in the settings view. The last three take the widget the
+// key went to.
+inline constexpr const char* TOOLBAR_FOCUS_COMMAND = "focus_toolbar";
+inline constexpr const char* TOOLBAR_NEXT_COMMAND = "focus_next_toolbar_button";
+inline constexpr const char* TOOLBAR_PREVIOUS_COMMAND = "focus_previous_toolbar_button";
+inline constexpr const char* PRESS_BUTTON_COMMAND = "press_focused_button";
+// The keyboard in the settings view (themes/settings_keys.cc): along the theme buttons and "Themes
+// Information". Each takes the widget the key went to.
+inline constexpr const char* SETTINGS_NEXT_COMMAND = "focus_next_setting";
+inline constexpr const char* SETTINGS_PREVIOUS_COMMAND = "focus_previous_setting";
 // The edit commands of the context menu (app/context_menu.cc).
 inline constexpr const char* UNDO_COMMAND = "undo_note";
 inline constexpr const char* REDO_COMMAND = "redo_note";
@@ -114,8 +125,12 @@ inline constexpr const char* MAIN_EDITOR_KEYS_TAG = "PwMainEditorKeys";
 /// exist before the (lazily built) entry does, and a `break` there comes before Tk's Entry class.
 inline constexpr const char* FIND_KEYS_TAG = "PwFindKeys";
 
-/// The settings view's keys tag, on the view's frame, which takes the focus while the view is on show.
+/// The settings view's keys tag, on the view's frame and on each of its buttons, which hold the focus
+/// while the view is on show.
 inline constexpr const char* VIEW_KEYS_TAG = "PwViewKeys";
+/// The toolbar's keys tag, right after each toolbar button's own tag: a `break` there comes before Tk's
+/// Button class and its Tab traversal.
+inline constexpr const char* TOOLBAR_KEYS_TAG = "PwToolbarKeys";
 
 // Searching the notes list (storage/notes_list.cc binds their keys, app/views.cc runs them).
 /// Opens the note of the list entry the key went to, else the first entry listed; its one argument is
@@ -123,6 +138,13 @@ inline constexpr const char* VIEW_KEYS_TAG = "PwViewKeys";
 inline constexpr const char* NOTES_SEARCH_OPEN_COMMAND = "notes_search_open";
 /// Empties the search field; with the field empty, returns to the editor.
 inline constexpr const char* NOTES_SEARCH_ESCAPE_COMMAND = "notes_search_escape";
+// Moving the focus through the notes list (storage/notes_list_keys.cc): the search field, then the entries
+// on show. Each takes the widget the key went to; the first and last entry answer "0" in the field, where
+// Home and End keep their meaning in the typed text.
+inline constexpr const char* NOTES_LIST_NEXT_COMMAND = "notes_list_focus_next";
+inline constexpr const char* NOTES_LIST_PREVIOUS_COMMAND = "notes_list_focus_previous";
+inline constexpr const char* NOTES_LIST_FIRST_COMMAND = "notes_list_focus_first";
+inline constexpr const char* NOTES_LIST_LAST_COMMAND = "notes_list_focus_last";
 /// The bind tag of the search field and the list's entries, which the list puts right after each
 /// one's own tag and binds these rows' keys on.
 inline constexpr const char* NOTES_LIST_KEYS_TAG = "PwNotesListKeys";
@@ -135,6 +157,8 @@ enum class KeyPlace {
   top,          // the main window's own tag: a key pressed anywhere in it (mini windows are windows of their own)
   find_entry,   // FIND_KEYS_TAG: the find bar's entry
   views,        // VIEW_KEYS_TAG: the settings view, which holds the main window's keyboard focus while on show
+  toolbar,      // TOOLBAR_KEYS_TAG: the toolbar's buttons
+  notes_list,   // NOTES_LIST_KEYS_TAG: the notes list's search field and entries
 };
 
 /// How a key is written.

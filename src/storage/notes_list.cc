@@ -159,32 +159,12 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
   widgets::use_readable_text(state.interp, button);
   tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", state.scale.px(ENTRY_PADY), "-padx", state.scale.px(ENTRY_PADX)});
   widgets::scroll_with_wheel(state.interp, frame, button);
-  // Return opens the entry with the focus, Escape goes back to the field or the editor.
+  // Return opens the entry with the focus, Escape goes back to the field or the editor, the arrows move on.
   widgets::add_bind_tag(state.interp, button, app::NOTES_LIST_KEYS_TAG);
 }
 
 std::string placeholder_path(const app::AppState& state) { return state.window.notes_list_main_frame.outer + ".search_hint"; }
 std::string no_match_path(const app::AppState& state) { return state.window.notes_list_main_frame.inner + ".no_match"; }
-
-/// Binds the field's and the entries' keys on NOTES_LIST_KEYS_TAG, with the scripts of their rows in the
-/// table of actions: Return and keypad Enter open, Escape clears or leaves.
-void bind_list_keys(app::AppState& state) {
-  struct Binding {
-    const char* command;
-    const char* event;
-  };
-  const Binding bindings[] = {{app::NOTES_SEARCH_OPEN_COMMAND, "Return"},
-                              {app::NOTES_SEARCH_OPEN_COMMAND, "KP_Enter"},
-                              {app::NOTES_SEARCH_ESCAPE_COMMAND, "Escape"}};
-  for (const Binding& binding : bindings) {
-    app::Key key{app::KeyForm::plain, binding.event};
-    const app::Action* found = app::action_running(binding.command);
-    if (found == nullptr) throw std::logic_error(std::string("no action runs ") + binding.command);
-    const app::Action& action = *found;
-    for (const std::string& pattern : app::key_patterns(key))
-      tk::call(state.interp, {"bind", app::NOTES_LIST_KEYS_TAG, pattern, app::key_script(action, key)});
-  }
-}
 
 /// Shows the placeholder while the field is empty, and hides it once anything is typed.
 void show_placeholder(app::AppState& state, bool empty) {
@@ -215,8 +195,8 @@ void create_search_field(app::AppState& state) {
   widgets::create_label(interp, hint, SEARCH_PLACEHOLDER, widgets::EMPTY_LIST_TEXT_COLOR);
   // A click on the placeholder is a click in the field.
   tk::call(interp, {"bind", hint, "<Button-1>", tk::make_list({"focus", field})});
+  // The list's keys (the table of actions binds them on this tag): Return, Escape, moving through the list.
   widgets::add_bind_tag(interp, field, app::NOTES_LIST_KEYS_TAG);
-  bind_list_keys(state);
   state.notes_search->watch_query(QUERY_VARIABLE, [&state](const std::string& typed) {
     show_placeholder(state, typed.empty());
     state.notes_search->set_query(typed);
@@ -685,8 +665,18 @@ std::vector<std::string> search_words(const app::AppState& state) {
 bool search_pending(const app::AppState& state) { return state.notes_search && state.notes_search->pending(); }
 
 void focus_search_field(app::AppState& state) {
-  std::string field = search_field_path(state);
-  if (tk::call(state.interp, {"winfo", "exists", field}) == "1") tk::call(state.interp, {"focus", field});
+  // The field, or the first entry where there is none; the ring goes around it when a key showed the list.
+  std::string target = search_field_path(state);
+  std::string holder = state.window.top;
+  if (tk::call(state.interp, {"winfo", "exists", target}) != "1") {
+    std::vector<std::string> entries =
+        state.notes_search ? state.notes_search->shown_buttons() : std::vector<std::string>{};
+    if (entries.empty()) return;
+    target = entries.front();
+    holder = state.window.notes_list_main_frame.canvas;
+  }
+  tk::call(state.interp, {"focus", target});
+  if (state.focus_ring) state.focus_ring->focus_given(target, holder);
 }
 
 bool clear_search_field(app::AppState& state) {

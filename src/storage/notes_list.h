@@ -189,7 +189,8 @@ std::vector<std::string> search_words(const app::AppState& state);
 /// Returns true while a typed query waits for its results.
 bool search_pending(const app::AppState& state);
 
-/// Gives the search field the keyboard focus.
+/// Gives the search field the keyboard focus (the first entry on show when there is no field); the focus
+/// ring goes around it when the last input was a key.
 void focus_search_field(app::AppState& state);
 
 /// Empties the search field; false when it was empty already.

@@ -99,6 +99,7 @@ void show_theme(app::AppState& state, const Theme& theme) {
     widgets::set_text_box_colors(interp, *state.mini.textbox, colors.mini_editor_bg, colors.mini_fg);
   }
   if (state.tooltips) state.tooltips->set_colors(colors.tooltip_bg, colors.tooltip_fg);
+  if (state.focus_ring) state.focus_ring->set_color(colors.focus_ring);
   state.theme_name = std::string(theme.stored_name);
   // Windows that copy the main window's colours (the find bar, the context menu, the Earlier versions
   // window) copy them again before the rest is coloured from them.

@@ -28,6 +28,10 @@ void scroll_with_wheel(Tcl_Interp* interp, const ScrollFrame& frame, const std::
 /// hidden content costs the display server little: nothing on show changes until it is shown again.
 void hide_content(Tcl_Interp* interp, const ScrollFrame& frame, bool hidden);
 
+/// Scrolls as little as it takes to show the whole of `child`, a widget packed in the content (its top when
+/// it is taller than the view). Lays out what waits to be laid out first, to know where `child` is.
+void scroll_into_view(Tcl_Interp* interp, const ScrollFrame& frame, const std::string& child);
+
 /// Scrolls back to the content's top.
 void scroll_to_top(Tcl_Interp* interp, const ScrollFrame& frame);
 

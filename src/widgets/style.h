@@ -32,6 +32,8 @@ inline constexpr std::string_view MISSPELLED_UNDERLINE_COLOR = "#e5484d";
 inline constexpr std::string_view THEME_LABEL_TEXT_COLOR = PURE_WHITE;
 /// Text colour of the settings view's theme buttons, which no theme changes.
 inline constexpr std::string_view THEME_BUTTON_TEXT_COLOR = PURE_WHITE;
+/// Colour of the keyboard focus ring until a theme sets one.
+inline constexpr std::string_view FOCUS_RING_COLOR = "#48b5ff";
 /// Text colour of the line that stands for an empty notes list.
 inline constexpr std::string_view EMPTY_LIST_TEXT_COLOR = "gray";
 
@@ -44,6 +46,8 @@ inline constexpr int BUTTON_LABEL_MARGIN = 12;
 inline constexpr int BUTTON_PADY = 2;
 /// Width of a text box's scroll bar in pixels: slim, it only shows where the view is.
 inline constexpr int SCROLL_BAR_WIDTH = 9;
+/// Width of the keyboard focus ring, drawn just inside the widget's edges, in pixels.
+inline constexpr int FOCUS_RING_WIDTH = 2;
 /// Room between a text box's edges and its text, in pixels.
 inline constexpr int TEXT_BOX_PADDING = 6;
 

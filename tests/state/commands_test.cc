@@ -24,6 +24,8 @@ const Widget WIDGETS[] = {
     {"the find bar's entry", {KeyPlace::find_entry, KeyPlace::top}},
     {"a mini window's text box", {KeyPlace::text_boxes}},
     {"the settings view", {KeyPlace::views, KeyPlace::top}},
+    {"a toolbar button", {KeyPlace::toolbar, KeyPlace::top}},
+    {"the notes list's field or entries", {KeyPlace::notes_list, KeyPlace::top}},
 };
 
 // Two actions on one key in one widget: the first's `break`, or the second binding, would hide one of them.
