@@ -661,9 +661,9 @@ TEST_F(NotesSearchTest, ReturnBeforeTheResultsOpensTheFirstFoundWhenTheyCome) {
   CountingDisk& counting = use_disk<CountingDisk>();
   start_with_only_my_files();
   write_notes({{"first.json", "nothing\n"}, {"second.json", "the word\n"}});
+  counting.hold(true);  // the files are read from the opening on: held there, the results wait
   app::toggle_notes_list(state);
   take_lines();
-  counting.hold(true);
   set_field("word");
   press(field(), "Return");
   EXPECT_TRUE(storage::search_pending(state));
@@ -673,9 +673,9 @@ TEST_F(NotesSearchTest, ReturnBeforeTheResultsOpensTheFirstFoundWhenTheyCome) {
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + path("second.json"),
                                                     "Current view set to: textbox"}));
   // Typing after Return takes it back.
+  counting.hold(true);
   app::toggle_notes_list(state);
   take_lines();
-  counting.hold(true);
   set_field("word");
   press(field(), "Return");
   set_field("nothing");
@@ -758,8 +758,8 @@ TEST_F(NotesSearchTest, TheNewestQueryWins) {
   CountingDisk& counting = use_disk<CountingDisk>();
   start_with_only_my_files();
   write_notes({{"a.json", "alpha\n"}, {"b.json", "beta\n"}});
-  app::toggle_notes_list(state);
   counting.hold(true);
+  app::toggle_notes_list(state);
   for (const char* typed : {"alpha", "alp", "be", "beta"}) set_field(typed);
   counting.hold(false);
   ASSERT_TRUE(pump_until([&] { return !storage::search_pending(state); }));
