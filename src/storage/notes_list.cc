@@ -98,17 +98,39 @@ std::string entry_label(const std::string& name) {
   return label;
 }
 
-/// Destroys every widget inside the list, the newest first: Tk keeps the users of an image (every
-/// entry shows the same blank one) newest first and looks each one up as it goes, so that the oldest
-/// first would take time growing with the square of the entries.
-void destroy_content(app::AppState& state) {
+/// Returns the path of the button of the entry numbered `number` (from 1); buttons are numbered, never
+/// named after their file.
+std::string entry_button_path(const app::AppState& state, std::size_t number) {
+  return state.window.notes_list_main_frame.inner + ".note" + std::to_string(number);
+}
+
+/// Destroys every widget inside the list but its heading and the buttons of the first `keep` entries, the
+/// newest first (Tk keeps the users of an image, which every entry's blank one is, newest first and looks
+/// each one up as it goes: the oldest first would take time growing with the square of the entries), and
+/// unpacks what stays. Returns the buttons that stay, in order.
+std::vector<std::string> clear_content(app::AppState& state, std::size_t keep) {
   const std::string& inner = state.window.notes_list_main_frame.inner;
+  std::string heading = inner + ".heading";
   std::vector<std::string> children = tk::call_list(state.interp, {"winfo", "children", inner});
-  if (children.empty()) return;
+  std::vector<std::string> kept;
   std::vector<tk::Arg> destroy;
   destroy.emplace_back("destroy");
-  for (auto child = children.rbegin(); child != children.rend(); ++child) destroy.emplace_back(*child);
-  tk::call_words(state.interp, destroy);
+  std::vector<tk::Arg> forget;
+  forget.emplace_back("pack");
+  forget.emplace_back("forget");
+  for (std::size_t number = 1; number <= keep; ++number) kept.push_back(entry_button_path(state, number));
+  for (auto child = children.rbegin(); child != children.rend(); ++child) {
+    bool stays = *child == heading || std::find(kept.begin(), kept.end(), *child) != kept.end();
+    (stays ? forget : destroy).emplace_back(*child);
+  }
+  if (destroy.size() > 1) tk::call_words(state.interp, destroy);
+  if (forget.size() > 2) tk::call_words(state.interp, forget);
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](const std::string& button) {
+                              return std::find(children.begin(), children.end(), button) == children.end();
+                            }),
+             kept.end());
+  return kept;
 }
 
 /// Makes the list's hover colour the one its buttons are born with. A button is otherwise born in Tk's
@@ -120,14 +142,16 @@ void born_in_list_colors(app::AppState& state) {
                           widgets::DEFAULT_HOVER_COLOR});
 }
 
-/// Adds the "Your Notes" heading at the top of the list.
+/// Adds the "Your Notes" heading at the top of the list (made once, packed at each opening).
 void add_heading(app::AppState& state) {
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   std::string heading = frame.inner + ".heading";
-  widgets::create_label(state.interp, heading, "Your Notes", widgets::DEFAULT_TEXT_COLOR, HEADING_FONT);
-  widgets::use_readable_text(state.interp, heading);
+  if (tk::call(state.interp, {"winfo", "exists", heading}) != "1") {
+    widgets::create_label(state.interp, heading, "Your Notes", widgets::DEFAULT_TEXT_COLOR, HEADING_FONT);
+    widgets::use_readable_text(state.interp, heading);
+    widgets::scroll_with_wheel(state.interp, frame, heading);
+  }
   tk::call(state.interp, {"pack", heading, "-pady", tk::make_list({state.scale.px(10), state.scale.px(15)})});
-  widgets::scroll_with_wheel(state.interp, frame, heading);
 }
 
 /// Adds the line that stands for an empty list.
@@ -139,10 +163,8 @@ void add_empty_label(app::AppState& state) {
   widgets::scroll_with_wheel(state.interp, frame, empty);
 }
 
-/// Adds the button that loads one entry; buttons are numbered, never named after their file.
-void add_entry_button(app::AppState& state, int number, const std::string& name) {
-  const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
-  std::string button = frame.inner + ".note" + std::to_string(number);
+/// Returns how the button of the entry `name` looks and what it runs.
+widgets::FlatButtonSpec entry_spec(app::AppState& state, const std::string& name) {
   widgets::FlatButtonSpec spec = app::scaled_button_spec(state.scale);
   spec.text = entry_label(core::readable_utf8(name));
   std::string path = core::join_path(state.data_dir, name);
@@ -155,10 +177,14 @@ void add_entry_button(app::AppState& state, int number, const std::string& name)
   spec.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
   spec.transparent = true;
   spec.anchor = "w";
+  return spec;
+}
+
+/// Makes the (unpacked) button that loads one entry.
+void make_entry_button(app::AppState& state, const std::string& button, const widgets::FlatButtonSpec& spec) {
   widgets::create_flat_button(state.interp, button, spec);
   widgets::use_readable_text(state.interp, button);
-  tk::call(state.interp, {"pack", button, "-fill", "x", "-pady", state.scale.px(ENTRY_PADY), "-padx", state.scale.px(ENTRY_PADX)});
-  widgets::scroll_with_wheel(state.interp, frame, button);
+  widgets::scroll_with_wheel(state.interp, state.window.notes_list_main_frame, button);
   // Return opens the entry with the focus, Escape goes back to the field or the editor, the arrows move on.
   widgets::add_bind_tag(state.interp, button, app::NOTES_LIST_KEYS_TAG);
 }
@@ -233,6 +259,43 @@ std::vector<std::string> typed_words(const std::string& typed) {
 
 }  // namespace
 
+namespace {
+
+/// Packs the rows named in `pack` ("pack" and the rows) as the list packs its entries.
+void pack_rows(Tcl_Interp* interp, const app::DisplayScale& scale, std::vector<tk::Arg> pack) {
+  pack.emplace_back("-fill");
+  pack.emplace_back("x");
+  pack.emplace_back("-pady");
+  pack.emplace_back(scale.px(ENTRY_PADY));
+  pack.emplace_back("-padx");
+  pack.emplace_back(scale.px(ENTRY_PADX));
+  tk::call_words(interp, pack);
+}
+
+/// Keeps the list's content hidden while its rows are repacked (for as long as it lives), so that
+/// the display server does not redraw the list once per row that comes or goes.
+class RepackScope {
+ public:
+  RepackScope(Tcl_Interp* interp, const widgets::ScrollFrame& frame) : interp_(interp), frame_(frame) {
+    widgets::hide_content(interp_, frame_, true);
+  }
+  ~RepackScope() {
+    try {
+      widgets::hide_content(interp_, frame_, false);
+    } catch (const std::exception&) {
+      // The list is being destroyed: there is nothing left to show.
+    }
+  }
+  RepackScope(const RepackScope&) = delete;
+  RepackScope& operator=(const RepackScope&) = delete;
+
+ private:
+  Tcl_Interp* interp_;
+  const widgets::ScrollFrame& frame_;
+};
+
+}  // namespace
+
 bool populate_notes_list_frame(app::AppState& state, std::string* err) {
   // Listed before anything is destroyed, so a failed listing leaves the old content in place.
   std::vector<std::string> names;
@@ -242,19 +305,30 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err) {
     born_in_list_colors(state);
     create_search_field(state);
     color_search_field(state);
-    destroy_content(state);
-    state.notes_list_raw_paths.clear();
-    add_heading(state);
     std::vector<std::string> paths;
     std::vector<std::string> buttons;
-    if (names.empty()) {
-      add_empty_label(state);
-    } else {
-      for (size_t i = 0; i < names.size(); ++i) {
-        add_entry_button(state, static_cast<int>(i + 1), names[i]);
+    {
+      // The buttons of an opening before are given their new entries: making a Tk button (and its window)
+      // costs many times more than relabelling one.
+      RepackScope hidden(state.interp, state.window.notes_list_main_frame);
+      std::vector<std::string> kept = clear_content(state, names.size());
+      state.notes_list_raw_paths.clear();
+      add_heading(state);
+      if (names.empty()) add_empty_label(state);
+      std::vector<tk::Arg> pack;
+      pack.emplace_back("pack");
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string button = entry_button_path(state, i + 1);
+        widgets::FlatButtonSpec spec = entry_spec(state, names[i]);
+        if (i < kept.size())
+          widgets::relabel_flat_button(state.interp, button, spec);
+        else
+          make_entry_button(state, button, spec);
+        pack.emplace_back(button);
         paths.push_back(core::join_path(state.data_dir, names[i]));
-        buttons.push_back(state.window.notes_list_main_frame.inner + ".note" + std::to_string(i + 1));
+        buttons.push_back(std::move(button));
       }
+      if (pack.size() > 1) pack_rows(state.interp, state.scale, std::move(pack));
     }
     state.notes_search->begin(std::move(paths), std::move(buttons));
     tk::call(state.interp, {"set", QUERY_VARIABLE, ""});  // every opening starts with an empty field
@@ -297,43 +371,6 @@ NotesSearch::~NotesSearch() {
   wake_watch_.reset();  // off the event loop before the descriptor closes
   wake_.reset();
 }
-
-namespace {
-
-/// Packs the rows named in `pack` ("pack" and the rows) as the list packs its entries.
-void pack_rows(Tcl_Interp* interp, const app::DisplayScale& scale, std::vector<tk::Arg> pack) {
-  pack.emplace_back("-fill");
-  pack.emplace_back("x");
-  pack.emplace_back("-pady");
-  pack.emplace_back(scale.px(ENTRY_PADY));
-  pack.emplace_back("-padx");
-  pack.emplace_back(scale.px(ENTRY_PADX));
-  tk::call_words(interp, pack);
-}
-
-/// Keeps the list's content hidden while its rows are repacked (for as long as it lives), so that
-/// the display server does not redraw the list once per row that comes or goes.
-class RepackScope {
- public:
-  RepackScope(Tcl_Interp* interp, const widgets::ScrollFrame& frame) : interp_(interp), frame_(frame) {
-    widgets::hide_content(interp_, frame_, true);
-  }
-  ~RepackScope() {
-    try {
-      widgets::hide_content(interp_, frame_, false);
-    } catch (const std::exception&) {
-      // The list is being destroyed: there is nothing left to show.
-    }
-  }
-  RepackScope(const RepackScope&) = delete;
-  RepackScope& operator=(const RepackScope&) = delete;
-
- private:
-  Tcl_Interp* interp_;
-  const widgets::ScrollFrame& frame_;
-};
-
-}  // namespace
 
 void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string> buttons) {
   bool read_ahead = !paths.empty() && (worker_tried_ || start_worker()) && thread_.joinable();

@@ -19,7 +19,21 @@ void ensure_pixel_image(Tcl_Interp* interp) {
   if (std::find(images.begin(), images.end(), PIXEL_IMAGE) == images.end())
     tk::call(interp, {"image", "create", "photo", PIXEL_IMAGE, "-width", 1, "-height", 1});
 }
+/// Returns the -width that makes the button at `path` as wide as `spec` asks for its text.
+int width_for(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec) {
+  std::string font = tk::call(interp, {path, "cget", "-font"});
+  int label_width = std::stoi(tk::call(interp, {"font", "measure", font, "-displayof", path, spec.text}));
+  int width = std::max(spec.min_width, label_width + spec.label_margin);
+  if (spec.exact_width) width -= IMAGE_BUTTON_EXTRA_WIDTH;
+  return width;
+}
+
 }  // namespace
+
+void relabel_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec) {
+  tk::call(interp, {path, "configure", "-text", spec.text, "-command", tk::make_list(spec.command)});
+  tk::call(interp, {path, "configure", "-width", width_for(interp, path, spec)});
+}
 
 void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec) {
   ensure_pixel_image(interp);
@@ -31,11 +45,7 @@ void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatB
   if (!spec.font.empty()) tk::call(interp, {path, "configure", "-font", spec.font});
   if (!spec.command.empty()) tk::call(interp, {path, "configure", "-command", tk::make_list(spec.command)});
 
-  std::string font = tk::call(interp, {path, "cget", "-font"});
-  int label_width = std::stoi(tk::call(interp, {"font", "measure", font, "-displayof", path, spec.text}));
-  int width = std::max(spec.min_width, label_width + spec.label_margin);
-  if (spec.exact_width) width -= IMAGE_BUTTON_EXTRA_WIDTH;
-  tk::call(interp, {path, "configure", "-width", width});
+  tk::call(interp, {path, "configure", "-width", width_for(interp, path, spec)});
 
   if (spec.transparent)
     follow_parent_background(interp, path);

@@ -23,6 +23,8 @@
 #include "core/forwarding_disk.h"
 #include "storage/note_store.h"
 #include "storage/notes_list.h"
+#include "state/display_scale.h"
+#include "widgets/flat_button.h"
 #include "widgets/style.h"
 
 namespace {
@@ -328,6 +330,39 @@ TEST_F(NotesListTest, EveryOpeningRebuildsTheListFromScratch) {
   EXPECT_TRUE(labels().empty());
   EXPECT_EQ(content().size(), 2u);
   EXPECT_EQ(tcl({content()[1], "cget", "-text"}), "No notes found.");
+}
+
+// An opening gives the buttons of the one before to its own entries: each shows its entry's name, is as
+// wide as a button made for it, and loads its own file; what is left over goes, what is missing is made.
+TEST_F(NotesListTest, ButtonsOfAnEarlierOpeningServeTheNewEntries) {
+  start_with_only_my_files();
+  const std::vector<std::vector<std::string>> openings = {
+      {"a", "b", "c"}, {"a much longer name than before", "b"}, {"x", "y", "z", "w"}, {"only"}};
+  for (const std::vector<std::string>& names : openings) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".json") fs::remove(entry.path());
+    long seconds = 9000;
+    for (const std::string& name : names) {
+      write_file(name + ".json", "{\"content\": \"" + name + "\\n\", \"formatting\": []}");
+      set_mtime(name + ".json", seconds--);
+    }
+    app::set_current_view(state, "notes_list");
+    SCOPED_TRACE(names.front());
+    EXPECT_EQ(labels(), names);
+    EXPECT_EQ(content().size(), names.size() + 1);  // the heading and the buttons, nothing left over
+    // A fresh button for the longest name asks for the same width.
+    std::string fresh = state.window.notes_list_main_frame.inner + ".fresh";
+    widgets::FlatButtonSpec spec = app::scaled_button_spec(state.scale);
+    spec.text = names.front();
+    spec.anchor = "w";
+    widgets::create_flat_button(interp, fresh, spec);
+    EXPECT_EQ(tcl({buttons().front(), "cget", "-width"}), tcl({fresh, "cget", "-width"}));
+    tcl({"destroy", fresh});
+    take_lines();
+    tcl({buttons().back(), "invoke"});
+    EXPECT_EQ(take_lines().front(), "Note loaded with formatting from: " + path(names.back() + ".json"));
+    EXPECT_EQ(editor_text(), names.back() + "\n");
+  }
 }
 
 TEST_F(NotesListTest, TheWheelOverAnEntryScrollsALongList) {
