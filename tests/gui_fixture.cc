@@ -96,3 +96,14 @@ bool GuiTest::exists(const std::string& name) const { return std::filesystem::ex
 std::string GuiTest::editor_text() { return tcl({state.window.textbox, "get", "1.0", "end"}); }
 
 void GuiTest::forget_pending_save() { state.session->cancel_armed_save(); }
+
+std::string GuiTest::focus() { return tcl({"focus"}); }
+
+void GuiTest::press_key(const char* keysym, int modifiers) {
+  std::string target = focus();
+  ASSERT_FALSE(target.empty()) << keysym;
+  tcl({"event", "generate", target, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
+  tcl({"event", "generate", target, "<KeyRelease>", "-keysym", keysym, "-state", modifiers});
+  drain();
+  tcl({"update"});
+}

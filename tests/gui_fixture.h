@@ -68,6 +68,11 @@ struct GuiTest : ::testing::Test {
   }
   /// Handles every Tk event that is ready now, without waiting.
   void drain();
+  /// Returns the widget with the keyboard focus ("" when none of the program's has it).
+  std::string focus();
+  /// Presses and releases a key where the focus is, as the keyboard sends it (`modifiers`: the event's
+  /// state bits), then handles what it left to do.
+  void press_key(const char* keysym, int modifiers = 0);
   /// Handles events, waiting for them, until `widget` is mapped; then handles what is ready (layout included).
   void wait_mapped(const std::string& widget);
   /// Handles ready Tk events, moves fake time `ms` forward (running what falls due), then handles events again.

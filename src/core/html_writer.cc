@@ -221,7 +221,7 @@ class HtmlWriter {
   }
 
   void write_inline(std::span<const StyledRun> runs) {
-    std::string_view content = joined(runs);
+    std::string_view content = joined_text(runs, &joined_);
     const char* readable = content.data() + content.size();
     find_anchors(content, &anchors_);
     if (!has_marks(runs)) {
@@ -245,21 +245,6 @@ class HtmlWriter {
         case InlineToken::Kind::close: out_ += CLOSE_TAGS[mark]; break;
       }
     }
-  }
-
-  /// Returns the runs' texts one after another: a view when they lie so in memory, else joined.
-  std::string_view joined(std::span<const StyledRun> runs) {
-    if (runs.empty()) return {};
-    const char* end = runs.front().text.data();
-    for (const StyledRun& run : runs) {
-      if (run.text.data() != end) {
-        joined_.clear();
-        for (const StyledRun& each : runs) joined_ += each.text;
-        return joined_;
-      }
-      end += run.text.size();
-    }
-    return std::string_view(runs.front().text.data(), static_cast<std::size_t>(end - runs.front().text.data()));
   }
 
   std::string& out_;

@@ -206,7 +206,7 @@ class MarkdownWriter {
 
   /// Writes the inline Markdown of `runs`.
   void write_inline(std::span<const StyledRun> runs) {
-    std::string_view content = joined(runs);
+    std::string_view content = joined_text(runs, &joined_);
     escaper_.start(content);
     // Without inline marks the line is its text, escaped.
     if (!has_marks(runs)) {
@@ -270,21 +270,6 @@ class MarkdownWriter {
         case InlineToken::Kind::close: out_ += as_html_[token.pair] ? HTML_CLOSE[mark] : DELIMITERS[mark]; break;
       }
     }
-  }
-
-  /// Returns the runs' texts one after another: a view when they lie so in memory, else joined.
-  std::string_view joined(std::span<const StyledRun> runs) {
-    if (runs.empty()) return {};
-    const char* end = runs.front().text.data();
-    for (const StyledRun& run : runs) {
-      if (run.text.data() != end) {
-        joined_.clear();
-        for (const StyledRun& each : runs) joined_ += each.text;
-        return joined_;
-      }
-      end += run.text.size();
-    }
-    return std::string_view(runs.front().text.data(), static_cast<std::size_t>(end - runs.front().text.data()));
   }
 
   std::string& out_;

@@ -447,4 +447,18 @@ std::vector<StyledLine> styled_lines(std::string_view content, const std::vector
   return lines;
 }
 
+std::string_view joined_text(std::span<const StyledRun> runs, std::string* scratch) {
+  if (runs.empty()) return {};
+  const char* end = runs.front().text.data();
+  for (const StyledRun& run : runs) {
+    if (run.text.data() != end) {
+      scratch->clear();
+      for (const StyledRun& each : runs) *scratch += each.text;
+      return *scratch;
+    }
+    end += run.text.size();
+  }
+  return std::string_view(runs.front().text.data(), static_cast<std::size_t>(end - runs.front().text.data()));
+}
+
 }  // namespace core

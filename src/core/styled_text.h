@@ -166,6 +166,10 @@ class StyledNote {
   std::vector<std::size_t> first_;
 };
 
+/// Returns the runs' texts one after another: a view into the note when they lie so in memory (runs of
+/// one line do), else joined in `scratch`.
+std::string_view joined_text(std::span<const StyledRun> runs, std::string* scratch);
+
 /// Calls `write(from, to, out)` for lines [0, split) and [split, lines) at once, the second on a thread of
 /// its own (on this one when none can be started), each into a string of its own, and returns the first
 /// output followed by the second. Rethrows what either call threw. `write` must be safe to call from two

@@ -37,18 +37,6 @@ struct KeyboardFocusTest : GuiTest {
     take_lines();
   }
 
-  /// Returns the widget with the keyboard focus.
-  std::string focus() { return tcl({"focus"}); }
-
-  /// Presses and releases a key where the focus is, as the keyboard sends it.
-  void key(const char* keysym, int modifiers = 0) {
-    std::string target = focus();
-    ASSERT_FALSE(target.empty()) << keysym;
-    tcl({"event", "generate", target, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
-    tcl({"event", "generate", target, "<KeyRelease>", "-keysym", keysym, "-state", modifiers});
-    drain();
-    tcl({"update"});
-  }
 
   /// Presses and releases mouse button 1 on `widget`, as a click does (a button is then invoked by the caller).
   void click(const std::string& widget) {
@@ -141,7 +129,7 @@ TEST_F(KeyboardFocusTest, TheToolbarByKeyboardInItsOrderOnScreen) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.key);
-    key(step.keysym, step.modifiers);
+    press_key(step.keysym, step.modifiers);
     if (step.at < 0) {
       EXPECT_EQ(focus(), state.window.textbox);
       EXPECT_EQ(ring_drawn_around(), "");
@@ -161,20 +149,20 @@ TEST_F(KeyboardFocusTest, AFormatButtonPressedByKeyActsOnTheKeptSelection) {
   tcl({state.window.textbox, "insert", "1.0", "Hello world"});
   tcl({state.window.textbox, "tag", "add", "sel", "1.6", "1.11"});
   tcl({state.window.textbox, "mark", "set", "insert", "1.11"});
-  key("F6");
-  key("Right");
-  key("Right");
+  press_key("F6");
+  press_key("Right");
+  press_key("Right");
   ASSERT_EQ(focus(), state.window.bold_button);
   EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
-  key("Return");
+  press_key("Return");
   EXPECT_EQ(formatted_as("bold"), "1.6 1.11");
-  key("Right");
+  press_key("Right");
   ASSERT_EQ(focus(), state.window.italic_button);
-  key("space");
+  press_key("space");
   EXPECT_EQ(formatted_as("italic"), "1.6 1.11");
   EXPECT_EQ(focus(), state.window.italic_button);
   EXPECT_EQ(ring_drawn_around(), state.window.italic_button);
-  key("Escape");
+  press_key("Escape");
   EXPECT_EQ(focus(), state.window.textbox);
   EXPECT_EQ(tcl({state.window.textbox, "tag", "ranges", "sel"}), "1.6 1.11");
   EXPECT_EQ(tcl({state.window.textbox, "index", "insert"}), "1.11");
@@ -185,16 +173,16 @@ TEST_F(KeyboardFocusTest, AFormatButtonPressedByKeyActsOnTheKeptSelection) {
 // Menu and the gear pressed from the toolbar show their views, the focus in them.
 TEST_F(KeyboardFocusTest, TheViewButtonsPressedByKey) {
   start_in_editor();
-  key("F6");
-  key("Return");
+  press_key("F6");
+  press_key("Return");
   EXPECT_EQ(state.views.current, "notes_list");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"Current view set to: notes_list"}));
-  key("Escape");
+  press_key("Escape");
   EXPECT_EQ(state.views.current, "textbox");
   EXPECT_EQ(focus(), state.window.textbox);
-  key("F6");
-  key("Right");
-  key("space");
+  press_key("F6");
+  press_key("Right");
+  press_key("space");
   EXPECT_EQ(state.views.current, "settings");
   const std::string& current = state.window.theme_button_widgets.at(0);  // the default theme's
   EXPECT_EQ(focus(), current);
@@ -211,7 +199,7 @@ TEST_F(KeyboardFocusTest, TheSettingsViewByKeyboard) {
   ASSERT_EQ(themes_shown.size(), themes::THEMES.size());
   std::size_t dark = 0;
   while (themes::THEMES[dark].stored_name != "dark") ++dark;
-  key("comma", CONTROL);
+  press_key("comma", CONTROL);
   ASSERT_EQ(state.views.current, "settings");
   EXPECT_EQ(focus(), themes_shown[dark]);
   EXPECT_EQ(ring_drawn_around(), themes_shown[dark]);
@@ -229,16 +217,16 @@ TEST_F(KeyboardFocusTest, TheSettingsViewByKeyboard) {
   long at = static_cast<long>(dark);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.keysym);
-    key(step.keysym, step.modifiers);
+    press_key(step.keysym, step.modifiers);
     at = (at + step.move + 11) % 11;
     EXPECT_EQ(focus(), order[static_cast<std::size_t>(at)]);
     EXPECT_EQ(ring_drawn_around(), order[static_cast<std::size_t>(at)]);
   }
   // Round at either end.
   tcl({"focus", order.back()});
-  key("Down");
+  press_key("Down");
   EXPECT_EQ(focus(), order.front());
-  key("Up");
+  press_key("Up");
   EXPECT_EQ(focus(), order.back());
 
   // Return and space apply the theme with the focus, which is then stored.
@@ -249,7 +237,7 @@ TEST_F(KeyboardFocusTest, TheSettingsViewByKeyboard) {
   for (const Apply& apply : {Apply{"Return", 2}, Apply{"space", 4}}) {
     SCOPED_TRACE(apply.keysym);
     tcl({"focus", themes_shown[apply.theme]});
-    key(apply.keysym);
+    press_key(apply.keysym);
     EXPECT_EQ(state.theme_name, themes::THEMES[apply.theme].stored_name);
     EXPECT_NE(read_file(core::SETTINGS_FILE_NAME).find("\"" + std::string(themes::THEMES[apply.theme].stored_name) + "\""),
               std::string::npos);
@@ -257,12 +245,12 @@ TEST_F(KeyboardFocusTest, TheSettingsViewByKeyboard) {
     EXPECT_EQ(focus(), themes_shown[apply.theme]);
   }
   // Escape and Control+comma still return to the editor.
-  key("Escape");
+  press_key("Escape");
   EXPECT_EQ(state.views.current, "textbox");
   EXPECT_EQ(focus(), state.window.textbox);
-  key("comma", CONTROL);
+  press_key("comma", CONTROL);
   EXPECT_EQ(focus(), themes_shown[4]);
-  key("comma", CONTROL);
+  press_key("comma", CONTROL);
   EXPECT_EQ(state.views.current, "textbox");
   EXPECT_EQ(ring_drawn_around(), "");
   take_lines();
@@ -272,7 +260,7 @@ TEST_F(KeyboardFocusTest, TheSettingsViewByKeyboard) {
 // no ring around it; a key then draws it, and a mouse button pressed anywhere takes it away.
 TEST_F(KeyboardFocusTest, TheRingShowsAfterAKeyAndNotAfterAClick) {
   start_in_editor();
-  key("F6");
+  press_key("F6");
   ASSERT_EQ(ring_drawn_around(), state.window.menu_button);
   click(state.window.textbox);
   EXPECT_EQ(ring_drawn_around(), "");
@@ -285,7 +273,7 @@ TEST_F(KeyboardFocusTest, TheRingShowsAfterAKeyAndNotAfterAClick) {
   ASSERT_EQ(state.views.current, "settings");
   EXPECT_EQ(focus(), state.window.theme_button_widgets.at(0));
   EXPECT_EQ(ring_drawn_around(), "");
-  key("Down");
+  press_key("Down");
   EXPECT_EQ(ring_drawn_around(), state.window.theme_button_widgets.at(1));
   // A press of the wheel's button, over any widget, is the pointer too.
   tcl({"event", "generate", state.window.settings_frame, "<ButtonPress-4>"});
@@ -293,10 +281,10 @@ TEST_F(KeyboardFocusTest, TheRingShowsAfterAKeyAndNotAfterAClick) {
   EXPECT_EQ(focus(), state.window.theme_button_widgets.at(1));
 
   // Opened by a key, the view shows where the focus is; opened by a click, it does not.
-  key("Escape");
-  key("comma", CONTROL);
+  press_key("Escape");
+  press_key("comma", CONTROL);
   EXPECT_EQ(ring_drawn_around(), state.window.theme_button_widgets.at(0));
-  key("Escape");
+  press_key("Escape");
   click(state.window.menu_button);
   tcl({state.window.menu_button, "invoke"});
   tcl({"update"});
@@ -314,18 +302,18 @@ TEST_F(KeyboardFocusTest, TheRingMovesNoWidget) {
     widgets.push_back(other);
   std::vector<std::string> before = geometry_of(widgets);
   std::string top_before = tcl({"winfo", "geometry", state.window.top});
-  key("F6");
+  press_key("F6");
   for (std::size_t i = 0; i < 9; ++i) {
     SCOPED_TRACE(focus());
     ASSERT_NE(ring_drawn_around(), "");
     EXPECT_EQ(geometry_of(widgets), before);
     EXPECT_EQ(tcl({"winfo", "geometry", state.window.top}), top_before);
     expect_toolbar_buttons_as_wide_as_asked(*this, 1);
-    key("Right");
+    press_key("Right");
   }
   // The sides lie inside the widget they go around.
-  key("F6");
-  key("F6");
+  press_key("F6");
+  press_key("F6");
   const std::string& menu = state.window.menu_button;
   int left = std::stoi(tcl({"winfo", "rootx", menu}));
   int top = std::stoi(tcl({"winfo", "rooty", menu}));
@@ -348,7 +336,7 @@ TEST_F(KeyboardFocusTest, TheRingMovesNoWidget) {
 // Each theme draws the ring in its own focus ring colour, the ring on show included.
 TEST_F(KeyboardFocusTest, TheRingIsInTheThemesColour) {
   start_in_editor();
-  key("F6");
+  press_key("F6");
   auto rgb = [this](const std::string& color) { return tcl({"winfo", "rgb", state.window.top, color}); };
   for (const themes::Theme& theme : themes::THEMES) {
     SCOPED_TRACE(theme.label);

@@ -41,7 +41,7 @@ struct NotesListKeysTest : GuiTest {
     forget_pending_save();
     wait_mapped(state.window.textbox);
     tcl({"focus", "-force", state.window.textbox});
-    key("o", 4);  // Control+O
+    press_key("o", 4);  // Control+O
     ASSERT_EQ(state.views.current, "notes_list");
     wait_mapped(field());
     forget_pending_save();  // the release of Control+O in the editor armed one
@@ -50,17 +50,6 @@ struct NotesListKeysTest : GuiTest {
 
   std::string field() { return storage::search_field_path(state); }
   std::vector<std::string> entries() { return state.notes_search->shown_buttons(); }
-  std::string focus() { return tcl({"focus"}); }
-
-  /// Presses and releases a key where the focus is.
-  void key(const char* keysym, int modifiers = 0) {
-    std::string target = focus();
-    ASSERT_FALSE(target.empty()) << keysym;
-    tcl({"event", "generate", target, "<KeyPress>", "-keysym", keysym, "-state", modifiers});
-    tcl({"event", "generate", target, "<KeyRelease>", "-keysym", keysym, "-state", modifiers});
-    drain();
-    tcl({"update"});
-  }
 
   /// Expects the whole of `entry` within the list's visible part, and the ring around it.
   void expect_in_view_with_ring(const std::string& entry) {
@@ -92,7 +81,7 @@ TEST_F(NotesListKeysTest, TheFieldThenTheEntriesInOrder) {
                         {"Up", 0, 1},    {"ISO_Left_Tab", SHIFT, 0},      {"Tab", SHIFT, -1}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.keysym);
-    key(step.keysym, step.modifiers);
+    press_key(step.keysym, step.modifiers);
     std::string wanted = step.at < 0 ? field() : shown[static_cast<std::size_t>(step.at)];
     EXPECT_EQ(focus(), wanted);
     EXPECT_EQ(state.focus_ring->around(), wanted);
@@ -108,21 +97,21 @@ TEST_F(NotesListKeysTest, HomeAndEndOnEntriesAndInTheField) {
   ASSERT_FALSE(storage::search_pending(state) && !pump_until([&] { return !storage::search_pending(state); }));
   drain();
   tcl({field(), "icursor", 2});
-  key("End");
+  press_key("End");
   EXPECT_EQ(focus(), field());
   EXPECT_EQ(tcl({field(), "index", "insert"}), "4");
-  key("Home");
+  press_key("Home");
   EXPECT_EQ(focus(), field());
   EXPECT_EQ(tcl({field(), "index", "insert"}), "0");
 
   std::vector<std::string> shown = entries();
   ASSERT_EQ(shown.size(), 40u);
-  key("Down");
+  press_key("Down");
   ASSERT_EQ(focus(), shown.front());
-  key("End");
+  press_key("End");
   EXPECT_EQ(focus(), shown.back());
   expect_in_view_with_ring(shown.back());
-  key("Home");
+  press_key("Home");
   EXPECT_EQ(focus(), shown.front());
   expect_in_view_with_ring(shown.front());
   take_lines();
@@ -135,7 +124,7 @@ TEST_F(NotesListKeysTest, TheFocusedEntryIsScrolledIntoView) {
   ASSERT_EQ(shown.size(), 60u);
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   for (const std::string& entry : shown) {
-    key("Down");
+    press_key("Down");
     ASSERT_EQ(focus(), entry);
     expect_in_view_with_ring(entry);
   }
@@ -143,7 +132,7 @@ TEST_F(NotesListKeysTest, TheFocusedEntryIsScrolledIntoView) {
   for (std::size_t i = shown.size(); i-- > 0;) {
     ASSERT_EQ(focus(), shown[i]);
     expect_in_view_with_ring(shown[i]);
-    key("Up");
+    press_key("Up");
   }
   EXPECT_EQ(focus(), field());
   take_lines();
@@ -152,9 +141,9 @@ TEST_F(NotesListKeysTest, TheFocusedEntryIsScrolledIntoView) {
 // Return opens the entry with the focus.
 TEST_F(NotesListKeysTest, ReturnOpensTheFocusedEntry) {
   open_list_of(3);
-  key("Down");
-  key("Down");
-  key("Return");
+  press_key("Down");
+  press_key("Down");
+  press_key("Return");
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + path("n1.json"),
                                                     "Current view set to: textbox"}));
   EXPECT_EQ(focus(), state.window.textbox);
