@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -110,26 +111,25 @@ std::string entry_button_path(const app::AppState& state, std::size_t number) {
 /// unpacks what stays. Returns the buttons that stay, in order.
 std::vector<std::string> clear_content(app::AppState& state, std::size_t keep) {
   const std::string& inner = state.window.notes_list_main_frame.inner;
-  std::string heading = inner + ".heading";
   std::vector<std::string> children = tk::call_list(state.interp, {"winfo", "children", inner});
+  std::unordered_set<std::string> present(children.begin(), children.end());
+  std::unordered_set<std::string> staying = {inner + ".heading"};
   std::vector<std::string> kept;
+  for (std::size_t number = 1; number <= keep; ++number) {
+    std::string button = entry_button_path(state, number);
+    if (!present.contains(button)) break;  // the numbers run without gaps: none further exists
+    staying.insert(button);
+    kept.push_back(std::move(button));
+  }
   std::vector<tk::Arg> destroy;
   destroy.emplace_back("destroy");
   std::vector<tk::Arg> forget;
   forget.emplace_back("pack");
   forget.emplace_back("forget");
-  for (std::size_t number = 1; number <= keep; ++number) kept.push_back(entry_button_path(state, number));
-  for (auto child = children.rbegin(); child != children.rend(); ++child) {
-    bool stays = *child == heading || std::find(kept.begin(), kept.end(), *child) != kept.end();
-    (stays ? forget : destroy).emplace_back(*child);
-  }
+  for (auto child = children.rbegin(); child != children.rend(); ++child)
+    (staying.contains(*child) ? forget : destroy).emplace_back(*child);
   if (destroy.size() > 1) tk::call_words(state.interp, destroy);
   if (forget.size() > 2) tk::call_words(state.interp, forget);
-  kept.erase(std::remove_if(kept.begin(), kept.end(),
-                            [&](const std::string& button) {
-                              return std::find(children.begin(), children.end(), button) == children.end();
-                            }),
-             kept.end());
   return kept;
 }
 
@@ -210,6 +210,7 @@ void create_search_field(app::AppState& state) {
   Tcl_Interp* interp = state.interp;
   std::string field = search_field_path(state);
   if (tk::call(interp, {"winfo", "exists", field}) == "1") return;
+  born_in_list_colors(state);  // once, before the list's first rows
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   tk::call(interp, {"set", QUERY_VARIABLE, ""});
   tk::call(interp, {"entry", field, "-textvariable", QUERY_VARIABLE, "-relief", "flat", "-borderwidth", state.scale.px(4),
@@ -302,7 +303,6 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err) {
   if (!list_notes_newest_first(state, &names, err)) return false;
   try {
     if (!state.notes_search) state.notes_search = app::make_owned<NotesSearch>(state);
-    born_in_list_colors(state);
     create_search_field(state);
     color_search_field(state);
     std::vector<std::string> paths;

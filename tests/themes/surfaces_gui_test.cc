@@ -91,6 +91,15 @@ struct SurfacesTest : GuiTest, ::testing::WithParamInterface<std::size_t> {
     for (const std::string& child : tk::call_list(interp, {"winfo", "children", path})) expect_no_default_colors(child);
   }
 
+  /// Starts with a snapshot in the history (for the Earlier versions window) and a second note in the list.
+  void start_with_an_earlier_version_and_another_note() {
+    std::filesystem::create_directories(path(core::HISTORY_DIR_NAME));
+    write_file(std::string(core::HISTORY_DIR_NAME) + "/notes-20261215-091200.json",
+               R"({"content": "An earlier line\n", "formatting": []})");
+    write_file("other.json", "{}");
+    start();
+  }
+
   /// Opens every surface: the notes list, the find bar, the context menu (and its disabled entries), the
   /// Earlier versions window and the banner.
   void open_surfaces() {
@@ -106,11 +115,7 @@ struct SurfacesTest : GuiTest, ::testing::WithParamInterface<std::size_t> {
 };
 
 TEST_P(SurfacesTest, EverySurfaceTakesTheThemeAndReadsWell) {
-  std::filesystem::create_directories(path(core::HISTORY_DIR_NAME));
-  write_file(std::string(core::HISTORY_DIR_NAME) + "/notes-20261215-091200.json",
-             R"({"content": "An earlier line\n", "formatting": []})");
-  write_file("other.json", "{}");
-  start();
+  start_with_an_earlier_version_and_another_note();
   tcl({std::string(before().switch_name)});
   open_surfaces();
   tcl({std::string(theme().switch_name)});
@@ -172,11 +177,7 @@ TEST_P(SurfacesTest, EverySurfaceTakesTheThemeAndReadsWell) {
 // find bar, the Earlier versions window) is built in the theme's colours, in every state a widget can show.
 TEST_P(SurfacesTest, SurfacesBuiltAfterASwitchHoldNoGreyOfTks) {
   if (!dark()) GTEST_SKIP() << "a light theme may show Tk's own greys";
-  std::filesystem::create_directories(path(core::HISTORY_DIR_NAME));
-  write_file(std::string(core::HISTORY_DIR_NAME) + "/notes-20261215-091200.json",
-             R"({"content": "An earlier line\n", "formatting": []})");
-  write_file("other.json", "{}");
-  start();
+  start_with_an_earlier_version_and_another_note();
   tcl({std::string(theme().switch_name)});
   open_surfaces();
   app::set_current_view(state, "notes_list");
