@@ -1,10 +1,9 @@
 // Searching the notes list over 2,000 notes of 4 KiB each. Two rows:
 //  - the results of a word typed into a freshly opened list, as soon as it is drawn
 //    (every file read, its text taken from the JSON and folded, every text matched,
-//    the first rows of the entries found shown and drawn), against reading those same
-//    files and nothing else; the list reads its files from the moment it opens, so
-//    part of the reading falls before the key. The other rows follow in slices, and
-//    the time until all are shown and the time the list took to open are printed as
+//    the entries found in view shown and drawn), against reading those same files and
+//    nothing else; the list reads its files from the moment it opens, so part of the
+//    reading falls before the key. The time the list took to open is printed as
 //    information;
 //  - a key pressed in the search field (its texts already read), handled and drawn,
 //    against the same key in a bare Tk entry of the same process; the key's results,
@@ -118,7 +117,6 @@ int main(int argc, char** argv) {
   // Results of a word typed into a freshly opened list, against reading the files.
   std::vector<double> read_ms;
   std::vector<double> search_ms;
-  std::vector<double> every_row_ms;
   std::vector<double> open_ms;
   std::size_t found = 0;
   for (int r = 0; r < repetitions; ++r) {
@@ -138,16 +136,12 @@ int main(int argc, char** argv) {
       app::set_current_view(state, "notes_list");
       tk::call(interp, {"update"});
     }));
-    auto typed = std::chrono::steady_clock::now();
     search_ms.push_back(bench::time_ms([&] {
       tk::call(interp, {field, "insert", "end", WORD});
       pump_until([&] { return !storage::search_pending(state); }, 60000);
       tk::call(interp, {"update", "idletasks"});
     }));
-    pump_until([&] { return !state.notes_search->rows_pending(); }, 60000);
-    tk::call(interp, {"update", "idletasks"});
-    every_row_ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - typed).count());
-    found = state.notes_search->shown_buttons().size();
+    found = state.notes_search->shown_count();
   }
   if (found != NOTES / 10) {
     std::fprintf(stderr, "bench_search: the search found %zu notes, not %d\n", found, NOTES / 10);
@@ -166,7 +160,7 @@ int main(int argc, char** argv) {
       tk::call(interp, {"winfo", "pointerxy", "."});
       tk::call(interp, {"update"});
       key_ms[which].push_back(type_key(interp, sides[which]));
-      auto settled = [&] { return !storage::search_pending(state) && !state.notes_search->rows_pending(); };
+      auto settled = [&] { return !storage::search_pending(state); };
       pump_until(settled, 60000);
       int last = std::stoi(tk::call(interp, {sides[which], "index", "end"})) - 1;
       tk::call(interp, {sides[which], "delete", last});
@@ -180,7 +174,6 @@ int main(int argc, char** argv) {
               bench::percentile(key_ms[0], 0.9), bench::percentile(key_ms[1], 0.9));
   std::printf("info\tsearch: the list opened and drawn (%d entries; its files are read from then on), median\t%.1f ms\n",
               NOTES, bench::median(open_ms));
-  std::printf("info\tsearch: every found entry shown (%zu), median\t%.1f ms\n", found, bench::median(every_row_ms));
   std::printf("row\tSearch results on screen, %d notes of 4 KiB (floor: reading the files)\t%.3f\t%.3f\tms\t%.2f\n", NOTES,
               bench::median(search_ms), bench::median(read_ms), RESULTS_TARGET);
   std::printf("row\tKey in the search field, handled and drawn (floor: bare entry)\t%.3f\t%.3f\tms\t%.2f\n",

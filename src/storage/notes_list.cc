@@ -39,11 +39,8 @@ constexpr const char* QUERY_VARIABLE = "::pw_notes_search";
 constexpr int ENTRY_PADX = 10;
 constexpr int ENTRY_PADY = 2;
 constexpr int SNIPPET_INDENT = 18;
-// The rows of a search's results shown at once (more than a screenful); the others follow in slices
-// of ROWS_PER_SLICE, ROWS_GAP_MS apart, so that keys come between them.
-constexpr std::size_t FIRST_ROWS = 32;
-constexpr std::size_t ROWS_PER_SLICE = 64;
-constexpr int ROWS_GAP_MS = 1;
+// What a row's button and snippet hold while they are measured: as tall as any one-line text.
+constexpr const char* SAMPLE_TEXT = "Ag";
 // Texts matched in one go before the worker looks for a newer query.
 constexpr std::size_t MATCH_SLICE = 64;
 // Files read in one go before a reader looks for a newer opening.
@@ -99,38 +96,20 @@ std::string entry_label(const std::string& name) {
   return label;
 }
 
-/// Returns the path of the button of the entry numbered `number` (from 1); buttons are numbered, never
-/// named after their file.
-std::string entry_button_path(const app::AppState& state, std::size_t number) {
-  return state.window.notes_list_main_frame.inner + ".note" + std::to_string(number);
+/// Returns the path of the button of row slot `slot` (from 0); buttons are numbered, never named after
+/// their file.
+std::string slot_button_path(const app::AppState& state, std::size_t slot) {
+  return state.window.notes_list_main_frame.canvas + ".note" + std::to_string(slot + 1);
 }
 
-/// Destroys every widget inside the list but its heading and the buttons of the first `keep` entries, the
-/// newest first (Tk keeps the users of an image, which every entry's blank one is, newest first and looks
-/// each one up as it goes: the oldest first would take time growing with the square of the entries), and
-/// unpacks what stays. Returns the buttons that stay, in order.
-std::vector<std::string> clear_content(app::AppState& state, std::size_t keep) {
+/// Destroys every widget inside the list's content but its heading.
+void clear_content(app::AppState& state) {
   const std::string& inner = state.window.notes_list_main_frame.inner;
-  std::vector<std::string> children = tk::call_list(state.interp, {"winfo", "children", inner});
-  std::unordered_set<std::string> present(children.begin(), children.end());
-  std::unordered_set<std::string> staying = {inner + ".heading"};
-  std::vector<std::string> kept;
-  for (std::size_t number = 1; number <= keep; ++number) {
-    std::string button = entry_button_path(state, number);
-    if (!present.contains(button)) break;  // the numbers run without gaps: none further exists
-    staying.insert(button);
-    kept.push_back(std::move(button));
-  }
   std::vector<tk::Arg> destroy;
   destroy.emplace_back("destroy");
-  std::vector<tk::Arg> forget;
-  forget.emplace_back("pack");
-  forget.emplace_back("forget");
-  for (auto child = children.rbegin(); child != children.rend(); ++child)
-    (staying.contains(*child) ? forget : destroy).emplace_back(*child);
+  for (const std::string& child : tk::call_list(state.interp, {"winfo", "children", inner}))
+    if (child != inner + ".heading") destroy.emplace_back(child);
   if (destroy.size() > 1) tk::call_words(state.interp, destroy);
-  if (forget.size() > 2) tk::call_words(state.interp, forget);
-  return kept;
 }
 
 /// Makes the list's hover colour the one its buttons are born with. A button is otherwise born in Tk's
@@ -163,21 +142,28 @@ void add_empty_label(app::AppState& state) {
   widgets::scroll_with_wheel(state.interp, frame, empty);
 }
 
-/// Returns how the button of the entry `name` looks and what it runs.
-widgets::FlatButtonSpec entry_spec(app::AppState& state, const std::string& name) {
+/// Returns how the button of an entry looks.
+widgets::FlatButtonSpec entry_spec(app::AppState& state) {
   widgets::FlatButtonSpec spec = app::scaled_button_spec(state.scale);
-  spec.text = entry_label(core::readable_utf8(name));
-  std::string path = core::join_path(state.data_dir, name);
-  if (!core::is_valid_utf8(path)) {
-    std::string carried = tk::text_of(tk::make_string(path));
-    state.notes_list_raw_paths[carried] = path;
-    path = carried;
-  }
-  spec.command = {std::string(LOAD_COMMAND), path};
+  spec.text = SAMPLE_TEXT;
   spec.hover_color = std::string(widgets::DEFAULT_HOVER_COLOR);
   spec.transparent = true;
   spec.anchor = "w";
   return spec;
+}
+
+/// Returns the entry of the data directory's file `name`: its label, and the path its button loads (a
+/// name that is no UTF-8 travels through Tcl in a form the application maps back to the real path).
+ListEntry list_entry(app::AppState& state, const std::string& name) {
+  ListEntry entry;
+  entry.label = entry_label(core::readable_utf8(name));
+  entry.load_path = core::join_path(state.data_dir, name);
+  if (!core::is_valid_utf8(entry.load_path)) {
+    std::string carried = tk::text_of(tk::make_string(entry.load_path));
+    state.notes_list_raw_paths[carried] = entry.load_path;
+    entry.load_path = carried;
+  }
+  return entry;
 }
 
 /// Makes the (unpacked) button that loads one entry.
@@ -260,43 +246,6 @@ std::vector<std::string> typed_words(const std::string& typed) {
 
 }  // namespace
 
-namespace {
-
-/// Packs the rows named in `pack` ("pack" and the rows) as the list packs its entries.
-void pack_rows(Tcl_Interp* interp, const app::DisplayScale& scale, std::vector<tk::Arg> pack) {
-  pack.emplace_back("-fill");
-  pack.emplace_back("x");
-  pack.emplace_back("-pady");
-  pack.emplace_back(scale.px(ENTRY_PADY));
-  pack.emplace_back("-padx");
-  pack.emplace_back(scale.px(ENTRY_PADX));
-  tk::call_words(interp, pack);
-}
-
-/// Keeps the list's content hidden while its rows are repacked (for as long as it lives), so that
-/// the display server does not redraw the list once per row that comes or goes.
-class RepackScope {
- public:
-  RepackScope(Tcl_Interp* interp, const widgets::ScrollFrame& frame) : interp_(interp), frame_(frame) {
-    widgets::hide_content(interp_, frame_, true);
-  }
-  ~RepackScope() {
-    try {
-      widgets::hide_content(interp_, frame_, false);
-    } catch (const std::exception&) {
-      // The list is being destroyed: there is nothing left to show.
-    }
-  }
-  RepackScope(const RepackScope&) = delete;
-  RepackScope& operator=(const RepackScope&) = delete;
-
- private:
-  Tcl_Interp* interp_;
-  const widgets::ScrollFrame& frame_;
-};
-
-}  // namespace
-
 bool populate_notes_list_frame(app::AppState& state, std::string* err) {
   // Listed before anything is destroyed, so a failed listing leaves the old content in place.
   std::vector<std::string> names;
@@ -306,31 +255,18 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err) {
     create_search_field(state);
     color_search_field(state);
     std::vector<std::string> paths;
-    std::vector<std::string> buttons;
-    {
-      // The buttons of an opening before are given their new entries: making a Tk button (and its window)
-      // costs many times more than relabelling one.
-      RepackScope hidden(state.interp, state.window.notes_list_main_frame);
-      std::vector<std::string> kept = clear_content(state, names.size());
-      state.notes_list_raw_paths.clear();
-      add_heading(state);
-      if (names.empty()) add_empty_label(state);
-      std::vector<tk::Arg> pack;
-      pack.emplace_back("pack");
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        std::string button = entry_button_path(state, i + 1);
-        widgets::FlatButtonSpec spec = entry_spec(state, names[i]);
-        if (i < kept.size())
-          widgets::relabel_flat_button(state.interp, button, spec);
-        else
-          make_entry_button(state, button, spec);
-        pack.emplace_back(button);
-        paths.push_back(core::join_path(state.data_dir, names[i]));
-        buttons.push_back(std::move(button));
-      }
-      if (pack.size() > 1) pack_rows(state.interp, state.scale, std::move(pack));
+    std::vector<ListEntry> entries;
+    clear_content(state);
+    state.notes_list_raw_paths.clear();
+    add_heading(state);
+    if (names.empty()) add_empty_label(state);
+    paths.reserve(names.size());
+    entries.reserve(names.size());
+    for (const std::string& name : names) {
+      paths.push_back(core::join_path(state.data_dir, name));
+      entries.push_back(list_entry(state, name));
     }
-    state.notes_search->begin(std::move(paths), std::move(buttons));
+    state.notes_search->begin(std::move(paths), std::move(entries));
     tk::call(state.interp, {"set", QUERY_VARIABLE, ""});  // every opening starts with an empty field
   } catch (const std::exception& error) {
     *err = error.what();
@@ -367,12 +303,11 @@ NotesSearch::~NotesSearch() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
-  if (rows_timer_ != 0) state_.timers->cancel(rows_timer_);
   wake_watch_.reset();  // off the event loop before the descriptor closes
   wake_.reset();
 }
 
-void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string> buttons) {
+void NotesSearch::begin(std::vector<std::string> paths, std::vector<ListEntry> entries) {
   bool read_ahead = !paths.empty() && (worker_tried_ || start_worker()) && thread_.joinable();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -387,14 +322,14 @@ void NotesSearch::begin(std::vector<std::string> paths, std::vector<std::string>
     read_ahead_ = read_ahead;
   }
   if (read_ahead) changed_.notify_one();
-  stop_packing_hits();  // the rows it would pack are gone
-  buttons_ = std::move(buttons);
-  snippets_.assign(buttons_.size(), "");
-  shown_.clear();
+  entries_ = std::move(entries);
+  hits_.clear();
   searching_ = false;
   words_.clear();
   pending_query_ = 0;
   open_first_when_found_ = false;
+  make_rows();
+  if (rows_) rows_->show(entries_.size(), 1);
 }
 
 void NotesSearch::end() { begin({}, {}); }
@@ -454,7 +389,18 @@ void NotesSearch::wake_worker_after_redraw() {
   });
 }
 
-std::vector<std::string> NotesSearch::shown_buttons() const { return searching_ ? shown_ : buttons_; }
+std::string NotesSearch::reveal(std::size_t index) { return rows_ ? rows_->reveal(index) : ""; }
+
+std::optional<std::size_t> NotesSearch::shown_index_of(const std::string& widget) const {
+  return rows_ ? rows_->row_of(widget) : std::nullopt;
+}
+
+std::vector<std::vector<std::string>> NotesSearch::rows_made() const {
+  std::vector<std::vector<std::string>> rows;
+  if (rows_)
+    for (auto& [index, widgets] : rows_->placed()) rows.push_back(std::move(widgets));
+  return rows;
+}
 
 bool NotesSearch::start_worker() {
   worker_tried_ = true;
@@ -583,114 +529,65 @@ void NotesSearch::take_results() {
   if (!results || results->id != pending_query_) return;
   pending_query_ = 0;
   show_hits(std::move(results->hits));
-  if (open_first_when_found_ && !shown_.empty()) {
+  if (open_first_when_found_ && shown_count() > 0) {
     open_first_when_found_ = false;
-    tk::call(state_.interp, {shown_.front(), "invoke"});
+    tk::call(state_.interp, {reveal(0), "invoke"});
   }
 }
 
-void NotesSearch::clear_rows() {
-  stop_packing_hits();
+void NotesSearch::make_rows() {
+  if (rows_ || tk::call(state_.interp, {"winfo", "exists", state_.window.notes_list_main_frame.canvas}) != "1") return;
+  rows_ = std::make_unique<widgets::LazyRows>(
+      state_.interp, state_.window.notes_list_main_frame, "notes_list", state_.scale.px(ENTRY_PADX),
+      state_.scale.px(ENTRY_PADY), [this](std::size_t slot) { return make_slot(slot); },
+      [this](std::size_t slot, std::size_t index) { fill_slot(slot, index); });
+}
+
+std::vector<std::string> NotesSearch::make_slot(std::size_t slot) {
   Tcl_Interp* interp = state_.interp;
-  std::vector<tk::Arg> forget;
-  forget.emplace_back("pack");
-  forget.emplace_back("forget");
-  for (const std::string& button : buttons_) forget.emplace_back(button);
-  for (const std::string& snippet : snippets_)
-    if (!snippet.empty()) forget.emplace_back(snippet);
-  if (forget.size() > 2) tk::call_words(interp, forget);
-  tk::call(interp, {"destroy", no_match_path(state_)});
+  const widgets::ScrollFrame& frame = state_.window.notes_list_main_frame;
+  std::string button = slot_button_path(state_, slot);
+  make_entry_button(state_, button, entry_spec(state_));
+  std::string snippet = button + "_snippet";
+  widgets::create_label(interp, snippet, SAMPLE_TEXT, widgets::EMPTY_LIST_TEXT_COLOR);
+  tk::call(interp, {snippet, "configure", "-anchor", "w", "-justify", "left", "-padx", state_.scale.px(SNIPPET_INDENT)});
+  widgets::scroll_with_wheel(interp, frame, snippet);
+  // A click on the snippet is a click on its entry.
+  tk::call(interp, {"bind", snippet, "<Button-1>", tk::make_list({button, "invoke"})});
+  return {button, snippet};
+}
+
+void NotesSearch::fill_slot(std::size_t slot, std::size_t index) {
+  Tcl_Interp* interp = state_.interp;
+  std::size_t entry = searching_ ? hits_[index].entry : index;
+  if (entry >= entries_.size()) return;
+  std::string button = slot_button_path(state_, slot);
+  tk::call(interp, {button, "configure", "-text", entries_[entry].label, "-command",
+                    tk::make_list({std::string(LOAD_COMMAND), entries_[entry].load_path})});
+  if (searching_) tk::call(interp, {button + "_snippet", "configure", "-text", hits_[index].snippet});
 }
 
 void NotesSearch::show_every_entry() {
-  Tcl_Interp* interp = state_.interp;
-  RepackScope hidden(interp, state_.window.notes_list_main_frame);
-  clear_rows();
-  std::vector<tk::Arg> destroy;
-  destroy.emplace_back("destroy");
-  for (std::string& snippet : snippets_) {
-    if (!snippet.empty()) destroy.emplace_back(snippet);
-    snippet.clear();
-  }
-  if (destroy.size() > 1) tk::call_words(interp, destroy);
-  if (!buttons_.empty()) {
-    std::vector<tk::Arg> pack;
-    pack.emplace_back("pack");
-    for (const std::string& button : buttons_) pack.emplace_back(button);
-    pack_rows(interp, state_.scale, std::move(pack));
-  }
+  tk::call(state_.interp, {"destroy", no_match_path(state_)});
   searching_ = false;
-  shown_.clear();
+  hits_.clear();
+  if (rows_) rows_->show(entries_.size(), 1);
 }
 
 void NotesSearch::show_hits(std::vector<SearchHit> hits) {
-  if (buttons_.empty()) return;  // "No notes found." stays
+  if (entries_.empty()) return;  // "No notes found." stays
   Tcl_Interp* interp = state_.interp;
-  const widgets::ScrollFrame& frame = state_.window.notes_list_main_frame;
-  {
-    RepackScope hidden(interp, frame);
-    clear_rows();
-    widgets::scroll_to_top(interp, frame);  // the best of new results are at the top
-    searching_ = true;
-    shown_.clear();
-    waiting_hits_ = std::move(hits);
-    next_hit_ = 0;
-    if (waiting_hits_.empty()) {
-      std::string none = no_match_path(state_);
-      widgets::create_label(interp, none, "No notes match.", widgets::EMPTY_LIST_TEXT_COLOR);
-      tk::call(interp, {"pack", none, "-pady", state_.scale.px(5)});
-      widgets::scroll_with_wheel(interp, frame, none);
-      return;
-    }
-    pack_more_hits(FIRST_ROWS);
+  tk::call(interp, {"destroy", no_match_path(state_)});
+  std::erase_if(hits, [this](const SearchHit& hit) { return hit.entry >= entries_.size(); });
+  searching_ = true;
+  hits_ = std::move(hits);
+  if (hits_.empty()) {
+    std::string none = no_match_path(state_);
+    widgets::create_label(interp, none, "No notes match.", widgets::EMPTY_LIST_TEXT_COLOR);
+    tk::call(interp, {"pack", none, "-pady", state_.scale.px(5)});
+    widgets::scroll_with_wheel(interp, state_.window.notes_list_main_frame, none);
   }
-  if (next_hit_ < waiting_hits_.size()) schedule_more_hits();
-}
-
-void NotesSearch::schedule_more_hits() {
-  rows_timer_ = state_.timers->start(ROWS_GAP_MS, [this] {
-    rows_timer_ = 0;
-    pack_more_hits(ROWS_PER_SLICE);
-    if (next_hit_ < waiting_hits_.size()) schedule_more_hits();
-  });
-}
-
-void NotesSearch::pack_more_hits(std::size_t count) {
-  Tcl_Interp* interp = state_.interp;
-  const widgets::ScrollFrame& frame = state_.window.notes_list_main_frame;
-  // The rows go into one pack call, each button followed by its snippet; the snippet's indent is its
-  // own padding, so both pack alike.
-  std::vector<tk::Arg> pack;
-  pack.emplace_back("pack");
-  std::size_t last = std::min(waiting_hits_.size(), next_hit_ + count);
-  for (; next_hit_ < last; ++next_hit_) {
-    const SearchHit& hit = waiting_hits_[next_hit_];
-    if (hit.entry >= buttons_.size()) continue;
-    const std::string& button = buttons_[hit.entry];
-    std::string& snippet = snippets_[hit.entry];
-    if (snippet.empty()) {
-      snippet = button + "_snippet";
-      widgets::create_label(interp, snippet, hit.snippet, widgets::EMPTY_LIST_TEXT_COLOR);
-      tk::call(interp, {snippet, "configure", "-anchor", "w", "-justify", "left", "-padx", state_.scale.px(SNIPPET_INDENT)});
-      widgets::scroll_with_wheel(interp, frame, snippet);
-      // A click on the snippet is a click on its entry.
-      tk::call(interp, {"bind", snippet, "<Button-1>", tk::make_list({button, "invoke"})});
-    } else {
-      tk::call(interp, {snippet, "configure", "-text", hit.snippet});
-    }
-    pack.emplace_back(button);
-    pack.emplace_back(snippet);
-    shown_.push_back(button);
-  }
-  if (pack.size() > 1) pack_rows(interp, state_.scale, std::move(pack));
-  if (next_hit_ == waiting_hits_.size()) waiting_hits_.clear(), next_hit_ = 0;
-}
-
-void NotesSearch::stop_packing_hits() {
-  if (rows_timer_ != 0) state_.timers->cancel(rows_timer_);
-  rows_timer_ = 0;
-  waiting_hits_.clear();
-  next_hit_ = 0;
+  if (rows_) rows_->show(hits_.size(), 2);  // from the top: the best of new results are there
 }
 
 std::string search_field_path(const app::AppState& state) { return state.window.notes_list_main_frame.outer + ".search"; }
@@ -706,10 +603,8 @@ void focus_search_field(app::AppState& state) {
   std::string target = search_field_path(state);
   std::string holder = state.window.top;
   if (tk::call(state.interp, {"winfo", "exists", target}) != "1") {
-    std::vector<std::string> entries =
-        state.notes_search ? state.notes_search->shown_buttons() : std::vector<std::string>{};
-    if (entries.empty()) return;
-    target = entries.front();
+    target = state.notes_search ? state.notes_search->reveal(0) : "";
+    if (target.empty()) return;
     holder = state.window.notes_list_main_frame.canvas;
   }
   tk::call(state.interp, {"focus", target});
@@ -726,16 +621,14 @@ bool clear_search_field(app::AppState& state) {
 void open_chosen_entry(app::AppState& state, const std::string& widget) {
   if (!state.notes_search) return;
   NotesSearch& search = *state.notes_search;
-  std::vector<std::string> shown = search.shown_buttons();
-  std::string button;
-  if (std::find(shown.begin(), shown.end(), widget) != shown.end()) {
-    button = widget;
-  } else if (search.pending()) {
+  std::optional<std::size_t> index = search.shown_index_of(widget);
+  if (!index && search.pending()) {
     search.open_first_when_found();
     return;
-  } else if (!shown.empty()) {
-    button = shown.front();
   }
+  if (!index && search.shown_count() > 0) index = 0;
+  if (!index) return;
+  std::string button = search.reveal(*index);
   if (!button.empty()) tk::call(state.interp, {button, "invoke"});
 }
 

@@ -1,5 +1,7 @@
 // The notes list: one button per ".json" entry of the data directory, newest first, and a search
-// field above it that narrows the list, as it is typed, to the notes holding every typed word.
+// field above it that narrows the list, as it is typed, to the notes holding every typed word. Only the
+// entries in and near the view have buttons (widgets::LazyRows): a list of thousands opens and takes keys
+// as fast as a short one.
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +20,7 @@
 #include "tk/event_loop.h"
 #include "tk/timer.h"
 #include "tk/variable_watch.h"
+#include "widgets/lazy_rows.h"
 
 namespace storage {
 
@@ -41,6 +44,12 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err);
 /// Thread: any thread; it uses only `disk`.
 bool read_note_text(core::Disk& disk, const std::string& path, std::string* text);
 
+/// One entry of the list: what its button shows and the path its button loads (as LOAD_COMMAND takes it).
+struct ListEntry {
+  std::string label;
+  std::string load_path;
+};
+
 /// One note a search found: its place in the list and the snippet shown under its name.
 struct SearchHit {
   std::size_t entry = 0;
@@ -62,9 +71,9 @@ class NotesSearch {
   NotesSearch(const NotesSearch&) = delete;
   NotesSearch& operator=(const NotesSearch&) = delete;
 
-  /// A new opening of the list: the listed files (full paths, in list order) and their buttons.
-  /// Forgets the texts and the query of the opening before.
-  void begin(std::vector<std::string> paths, std::vector<std::string> buttons);
+  /// A new opening of the list: the listed files (full paths, in list order) and their entries, all on
+  /// show. Forgets the texts and the query of the opening before.
+  void begin(std::vector<std::string> paths, std::vector<ListEntry> entries);
 
   /// The list is hidden: forgets the texts, the query and the rows.
   void end();
@@ -82,12 +91,19 @@ class NotesSearch {
   /// Returns true while a query waits for its results.
   bool pending() const { return pending_query_ != 0; }
 
-  /// Returns true while found entries wait to be shown: the first rows of the results are shown at
-  /// once, the others in slices from timers.
-  bool rows_pending() const { return rows_timer_ != 0; }
+  /// Returns the number of entries on show: every entry, or a search's hits.
+  std::size_t shown_count() const { return searching_ ? hits_.size() : entries_.size(); }
 
-  /// Returns the buttons on show, top to bottom.
-  std::vector<std::string> shown_buttons() const;
+  /// Scrolls the entry on show numbered `index` (from 0, top to bottom) into view and returns its button;
+  /// "" when there is none.
+  std::string reveal(std::size_t index);
+
+  /// Returns the number of the entry on show whose button (or snippet) is `widget`, or nullopt.
+  std::optional<std::size_t> shown_index_of(const std::string& widget) const;
+
+  /// Returns the entries on show that have widgets now, top to bottom: each one's button, then its snippet
+  /// while a search shows its hits.
+  std::vector<std::vector<std::string>> rows_made() const;
 
   /// Opens the first entry found once the pending query's results come.
   void open_first_when_found() { open_first_when_found_ = true; }
@@ -127,31 +143,25 @@ class NotesSearch {
   void wake_worker_after_redraw();
   /// Starts the worker and its wake descriptor; false when either cannot be had.
   bool start_worker();
-  /// Shows the list's rows as they were built: every button, no snippets.
+  /// Shows every entry, no snippets.
   void show_every_entry();
-  /// Shows only the found entries, each with its snippet: the first FIRST_ROWS at once, the others
-  /// in slices from timers.
+  /// Shows only the found entries, each with its snippet.
   void show_hits(std::vector<SearchHit> hits);
-  /// Shows up to `count` more of the waiting hits.
-  void pack_more_hits(std::size_t count);
-  /// Starts the timer that shows the next slice of the waiting hits.
-  void schedule_more_hits();
-  /// Forgets the hits still waiting to be shown.
-  void stop_packing_hits();
-  /// Unpacks every row and removes the snippets and the line that says nothing was found.
-  void clear_rows();
+  /// Makes the rows' widgets once the list's frame is there.
+  void make_rows();
+  /// Makes the widgets of row slot `slot`: its button and its snippet.
+  std::vector<std::string> make_slot(std::size_t slot);
+  /// Gives slot `slot` the entry on show numbered `index`.
+  void fill_slot(std::size_t slot, std::size_t index);
 
   app::AppState& state_;
   core::Disk& disk_;
 
   // The UI thread's own.
   std::unique_ptr<tk::VariableWatch> query_watch_;  // the field's text, as it changes
-  std::vector<std::string> buttons_;    // the list's buttons in list order
-  std::vector<std::string> snippets_;   // the snippet label of each button, "" until made
-  std::vector<std::string> shown_;      // the buttons on show, when a search shows its hits
-  std::vector<SearchHit> waiting_hits_;  // the hits being shown, in slices
-  std::size_t next_hit_ = 0;            // the first of them not shown yet
-  tk::TimerId rows_timer_ = 0;          // shows the next slice, 0 when none waits
+  std::vector<ListEntry> entries_;      // the list's entries in list order
+  std::vector<SearchHit> hits_;         // the hits on show, when a search shows them
+  std::unique_ptr<widgets::LazyRows> rows_;  // the entries' widgets, made as the view reaches them
   bool searching_ = false;              // the rows show a search's hits
   std::vector<std::string> words_;      // the query's words, as typed
   std::uint64_t pending_query_ = 0;     // the query awaiting its results, 0 for none

@@ -1,12 +1,12 @@
 #include "storage/notes_list_keys.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "state/commands.h"
 #include "storage/notes_list.h"
 #include "tk/call.h"
 #include "tk/callback.h"
-#include "widgets/focus_order.h"
 #include "widgets/scroll_frame.h"
 
 namespace storage {
@@ -19,9 +19,26 @@ const std::string& widget_argument(const std::vector<std::string>& args, const c
   return args[0];
 }
 
-/// Moves the focus `step` places along the list from `from`; it stops at either end.
+/// Moves the focus `step` places along the list from `from`: from the field to the first entry and back,
+/// from an entry to its neighbour; it stops at either end.
 void step_through_list(app::AppState& state, const std::string& from, int step) {
-  std::string next = widgets::step_focus(notes_list_focus_order(state), from, step, /*wrap=*/false);
+  if (!state.notes_search) return;
+  NotesSearch& search = *state.notes_search;
+  std::string field = search_field_path(state);
+  bool field_made = tk::call(state.interp, {"winfo", "exists", field}) == "1";
+  std::optional<std::size_t> index = search.shown_index_of(from);
+  std::string next;
+  if (!index) {
+    // The field, or a widget that is none of the list's: the first place after the field.
+    if (step > 0 && search.shown_count() > 0) next = search.reveal(0);
+    else if (field_made) next = field;
+  } else if (step < 0 && *index == 0) {
+    if (field_made) next = field;
+  } else if (step < 0) {
+    next = search.reveal(*index - 1);
+  } else if (*index + 1 < search.shown_count()) {
+    next = search.reveal(*index + 1);
+  }
   if (!next.empty() && next != from) focus_in_list_by_key(state, next);
 }
 
@@ -29,26 +46,20 @@ void step_through_list(app::AppState& state, const std::string& from, int step) 
 /// move the cursor in the typed text.
 bool go_to_end(app::AppState& state, const std::string& from, bool last) {
   if (from == search_field_path(state) || !state.notes_search) return false;
-  std::vector<std::string> entries = state.notes_search->shown_buttons();
-  if (!entries.empty()) focus_in_list_by_key(state, last ? entries.back() : entries.front());
+  NotesSearch& search = *state.notes_search;
+  if (search.shown_count() > 0) focus_in_list_by_key(state, search.reveal(last ? search.shown_count() - 1 : 0));
   return true;
 }
 
 }  // namespace
 
-std::vector<std::string> notes_list_focus_order(const app::AppState& state) {
-  std::vector<std::string> order;
-  std::string field = search_field_path(state);
-  if (tk::call(state.interp, {"winfo", "exists", field}) == "1") order.push_back(field);
-  if (state.notes_search)
-    for (std::string& entry : state.notes_search->shown_buttons()) order.push_back(std::move(entry));
-  return order;
-}
-
 void focus_in_list_by_key(app::AppState& state, const std::string& widget) {
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
   bool entry = widget != search_field_path(state);
-  if (entry) widgets::scroll_into_view(state.interp, frame, widget);
+  if (entry && state.notes_search) {
+    if (std::optional<std::size_t> index = state.notes_search->shown_index_of(widget))
+      state.notes_search->reveal(*index);
+  }
   tk::call(state.interp, {"focus", widget});
   // An entry's ring is drawn in the list's canvas, which hides what of it is scrolled out of view.
   if (state.focus_ring) state.focus_ring->keyboard_moved_focus(widget, entry ? frame.canvas : state.window.top);

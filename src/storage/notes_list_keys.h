@@ -10,9 +10,6 @@
 
 namespace storage {
 
-/// Returns what the list's keys go through, in order: the search field (once made), then the entries on show.
-std::vector<std::string> notes_list_focus_order(const app::AppState& state);
-
 /// Gives `widget`, the field or an entry, the focus as a key asked: an entry is scrolled into view, and
 /// the ring goes around it.
 void focus_in_list_by_key(app::AppState& state, const std::string& widget);

@@ -30,11 +30,6 @@ int width_for(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec&
 
 }  // namespace
 
-void relabel_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec) {
-  tk::call(interp, {path, "configure", "-text", spec.text, "-command", tk::make_list(spec.command)});
-  tk::call(interp, {path, "configure", "-width", width_for(interp, path, spec)});
-}
-
 void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec) {
   ensure_pixel_image(interp);
   tk::call(interp, {"button", path, "-text", spec.text, "-relief", "flat", "-overrelief", "flat",

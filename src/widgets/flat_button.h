@@ -34,11 +34,6 @@ struct FlatButtonSpec {
 /// pixels (2 px more unless `exact_width`).
 void create_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec);
 
-/// Gives the flat button at `path`, made from a spec of the same look, the text and command of `spec`
-/// and the width they need: cheaper than making it anew (Tk makes no window, nothing is measured but
-/// the text).
-void relabel_flat_button(Tcl_Interp* interp, const std::string& path, const FlatButtonSpec& spec);
-
 /// Sets a flat button's text colour (also while hovered).
 void set_text_color(Tcl_Interp* interp, const std::string& path, std::string_view color);
 

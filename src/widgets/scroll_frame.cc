@@ -75,34 +75,6 @@ void scroll_with_wheel(Tcl_Interp* interp, const ScrollFrame& frame, const std::
   tk::call(interp, {"bindtags", child, tk::make_list(tags)});
 }
 
-void hide_content(Tcl_Interp* interp, const ScrollFrame& frame, bool hidden) {
-  tk::call(interp, {frame.canvas, "itemconfigure", "inner", "-state", hidden ? "hidden" : "normal"});
-}
-
-void scroll_into_view(Tcl_Interp* interp, const ScrollFrame& frame, const std::string& child) {
-  tk::call(interp, {"update", "idletasks"});
-  auto number = [interp](std::initializer_list<tk::Arg> words) { return std::stoi(tk::call(interp, words)); };
-  int total = number({"winfo", "height", frame.inner});
-  int shown = number({"winfo", "height", frame.canvas});
-  if (total <= shown) return;
-  int top = number({"winfo", "rooty", child}) - number({"winfo", "rooty", frame.inner});
-  int bottom = top + number({"winfo", "height", child});
-  int view_top = static_cast<int>(std::stod(tk::call(interp, {frame.canvas, "canvasy", 0})));
-  // The canvas scrolls by whole steps of its increment: the new top is a step at or above the child's
-  // top, or the step at or below what shows its bottom.
-  int increment = std::max(1, number({frame.canvas, "cget", "-yscrollincrement"}));
-  int wanted = view_top;
-  if (top < view_top)
-    wanted = top / increment * increment;
-  else if (bottom > view_top + shown)
-    wanted = std::min(top / increment * increment, (bottom - shown + increment - 1) / increment * increment);
-  if (wanted == view_top) return;
-  wanted = std::clamp(wanted, 0, total - shown);
-  tk::call(interp, {frame.canvas, "yview", "moveto", std::to_string(static_cast<double>(wanted) / total)});
-}
-
-void scroll_to_top(Tcl_Interp* interp, const ScrollFrame& frame) { tk::call(interp, {frame.canvas, "yview", "moveto", 0}); }
-
 void set_scroll_frame_background(Tcl_Interp* interp, const ScrollFrame& frame, std::string_view color) {
   set_background(interp, frame.outer, color);
   // The content's text is chosen from the background (contrast.h); the slider goes with that text.

@@ -24,17 +24,6 @@ ScrollFrame create_scroll_frame(Tcl_Interp* interp, const std::string& path);
 /// Lets the mouse wheel scroll the frame while the pointer is over `child`.
 void scroll_with_wheel(Tcl_Interp* interp, const ScrollFrame& frame, const std::string& child);
 
-/// Hides the content while `hidden`, and shows it again. Packing or unpacking many widgets inside
-/// hidden content costs the display server little: nothing on show changes until it is shown again.
-void hide_content(Tcl_Interp* interp, const ScrollFrame& frame, bool hidden);
-
-/// Scrolls as little as it takes to show the whole of `child`, a widget packed in the content (its top when
-/// it is taller than the view). Lays out what waits to be laid out first, to know where `child` is.
-void scroll_into_view(Tcl_Interp* interp, const ScrollFrame& frame, const std::string& child);
-
-/// Scrolls back to the content's top.
-void scroll_to_top(Tcl_Interp* interp, const ScrollFrame& frame);
-
 /// Sets the background of the whole scrolling frame and its transparent content; its bar takes the
 /// background as its trough and a slider that stands out from it.
 void set_scroll_frame_background(Tcl_Interp* interp, const ScrollFrame& frame, std::string_view color);

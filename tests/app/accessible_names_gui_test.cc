@@ -79,7 +79,7 @@ TEST_F(AccessibleNamesTest, NamesComeFromTheTableOfActionsOrWhatTheControlHolds)
       {state.window.textbox, "Note"},
       {state.window.editor_scrollbar, "Note scroll bar"},
       {storage::search_field_path(state), "Search notes"},
-      {state.window.notes_list_main_frame.inner + ".note1", "shopping"},
+      {state.notes_search->reveal(0), "shopping"},
       {state.window.theme_button_widgets.at(1), tcl({state.window.theme_button_widgets.at(1), "cget", "-text"})},
       {state.window.website_button, "Themes Information"},
       {editing::find_entry_path(state), "Find"},

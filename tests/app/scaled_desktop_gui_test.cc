@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/notes_list.h"
 #include "app/toolbar_widths.h"
 #include "app/window_identity.h"
 #include "mini/mini_window.h"
@@ -67,11 +68,10 @@ TEST_F(ScaledDesktopTest, TheViewsKeepTwiceTheRoomAroundThem) {
     EXPECT_GE(std::stoi(tcl({"winfo", "reqwidth", button})), 60) << button;
   tcl({app::NOTES_LIST_COMMAND});
   EXPECT_EQ(pack_info(*this, state.window.notes_list_main_frame.outer)["-pady"], "40");
-  std::vector<std::string> entries;
-  for (const std::string& child : tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner}))
-    if (tcl({"winfo", "class", child}) == "Button") entries.push_back(child);
+  std::vector<std::vector<std::string>> entries = state.notes_search->rows_made();
   ASSERT_FALSE(entries.empty());
-  EXPECT_EQ(pack_info(*this, entries.front())["-padx"], "20");
+  tcl({"update"});
+  EXPECT_EQ(tcl({"winfo", "x", entries.front().front()}), "20");
   tcl({app::NOTES_LIST_COMMAND});
   tcl({app::FIND_OPEN_COMMAND});
   EXPECT_EQ(tcl({state.window.find_bar, "cget", "-padx"}), "12");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/notes_list.h"
 #include "app/views.h"
 #include "gui_fixture.h"
 #include "core/disk.h"
@@ -78,8 +79,8 @@ struct ViewsTest : GuiTest {
   /// Returns the labels of the notes list's buttons, top to bottom.
   std::vector<std::string> list_labels() {
     std::vector<std::string> labels;
-    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
-      if (tcl({"winfo", "class", child}) == "Button") labels.push_back(tcl({child, "cget", "-text"}));
+    for (const std::vector<std::string>& row : state.notes_search->rows_made())
+      labels.push_back(tcl({row.front(), "cget", "-text"}));
     return labels;
   }
 };

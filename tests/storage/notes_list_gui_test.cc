@@ -70,17 +70,34 @@ struct NotesListTest : GuiTest {
     ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0) << name;
   }
 
-  /// Returns the widgets inside the list, top to bottom.
+  /// Returns the widgets of the list's content above its entries (the heading, a line saying none are
+  /// there), top to bottom.
   std::vector<std::string> content() {
     return tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner});
   }
 
-  /// Returns the list's buttons, top to bottom.
+  /// Returns the buttons of the entries that have widgets (all of a list that fits the window), top to bottom.
   std::vector<std::string> buttons() {
     std::vector<std::string> found;
-    for (const std::string& child : content())
-      if (tcl({"winfo", "class", child}) == "Button") found.push_back(child);
+    for (const std::vector<std::string>& row : state.notes_search->rows_made()) found.push_back(row.front());
     return found;
+  }
+
+  /// Returns every entry's label, in list order, whether it has a button now or not.
+  std::vector<std::string> entry_labels() {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < state.notes_search->shown_count(); ++i)
+      texts.push_back(tcl({state.notes_search->reveal(i), "cget", "-text"}));
+    state.notes_search->reveal(0);
+    return texts;
+  }
+
+  /// Returns the number of entry buttons made in the list, used or waiting.
+  std::size_t buttons_made() {
+    std::size_t made = 0;
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.canvas}))
+      if (tcl({"winfo", "class", child}) == "Button") ++made;
+    return made;
   }
 
   /// Returns the labels of the list's buttons, top to bottom.
@@ -180,7 +197,7 @@ TEST_F(NotesListTest, EqualTimesKeepTheListingOrder) {
     std::vector<std::string> expected = ascending;
     if (descending) std::reverse(expected.begin(), expected.end());
     expected.insert(expected.begin(), "newest");
-    EXPECT_EQ(labels(), expected);
+    EXPECT_EQ(entry_labels(), expected);
   }
 }
 
@@ -237,11 +254,19 @@ TEST_F(NotesListTest, WhichEntriesAreListedAndTheirLabels) {
     EXPECT_EQ(tcl({button, "cget", "-activebackground"}), "#48b5ff");
     EXPECT_EQ(tcl({button, "cget", "-foreground"}), widgets::DEFAULT_TEXT_COLOR);
     EXPECT_EQ(tcl({button, "cget", "-background"}), tcl({state.window.notes_list_main_frame.inner, "cget", "-background"}));
-    std::map<std::string, std::string> info = pack_info(button);
-    EXPECT_EQ(info["-fill"], "x");
-    EXPECT_EQ(info["-pady"], "2");
-    EXPECT_EQ(info["-padx"], "10");
     EXPECT_TRUE(scrolls_with_wheel(button));
+  }
+  // As the packer would lay them out: the list's width but 10 px on either side, 2 px above and below each.
+  tcl({"update"});
+  const std::string& canvas = state.window.notes_list_main_frame.canvas;
+  int width = std::stoi(tcl({"winfo", "width", canvas}));
+  int below_heading = std::stoi(tcl({"winfo", "height", state.window.notes_list_main_frame.inner}));
+  for (size_t k = 0; k < listed.size(); ++k) {
+    SCOPED_TRACE(k);
+    int height = std::stoi(tcl({"winfo", "height", listed[k]}));
+    EXPECT_EQ(tcl({"winfo", "x", listed[k]}), "10");
+    EXPECT_EQ(std::stoi(tcl({"winfo", "width", listed[k]})), width - 20);
+    EXPECT_EQ(std::stoi(tcl({"winfo", "y", listed[k]})), below_heading + 2 + static_cast<int>(k) * (height + 4));
   }
 }
 
@@ -320,7 +345,7 @@ TEST_F(NotesListTest, EveryOpeningRebuildsTheListFromScratch) {
   for (int opening = 0; opening < 3; ++opening) {
     app::toggle_notes_list(state);
     EXPECT_EQ(labels(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(content().size(), 3u);  // the heading and two buttons
+    EXPECT_EQ(content().size(), 1u);  // the heading, nothing left over above the entries
     app::toggle_notes_list(state);
   }
   // Removed entries go, and the empty list says so.
@@ -332,8 +357,8 @@ TEST_F(NotesListTest, EveryOpeningRebuildsTheListFromScratch) {
   EXPECT_EQ(tcl({content()[1], "cget", "-text"}), "No notes found.");
 }
 
-// An opening gives the buttons of the one before to its own entries: each shows its entry's name, is as
-// wide as a button made for it, and loads its own file; what is left over goes, what is missing is made.
+// An opening gives the buttons of the one before to its own entries: each shows its entry's name and
+// loads its own file; what is left over waits unseen, what is missing is made.
 TEST_F(NotesListTest, ButtonsOfAnEarlierOpeningServeTheNewEntries) {
   start_with_only_my_files();
   const std::vector<std::vector<std::string>> openings = {
@@ -349,15 +374,13 @@ TEST_F(NotesListTest, ButtonsOfAnEarlierOpeningServeTheNewEntries) {
     app::set_current_view(state, "notes_list");
     SCOPED_TRACE(names.front());
     EXPECT_EQ(labels(), names);
-    EXPECT_EQ(content().size(), names.size() + 1);  // the heading and the buttons, nothing left over
-    // A fresh button for the longest name asks for the same width.
-    std::string fresh = state.window.notes_list_main_frame.inner + ".fresh";
-    widgets::FlatButtonSpec spec = app::scaled_button_spec(state.scale);
-    spec.text = names.front();
-    spec.anchor = "w";
-    widgets::create_flat_button(interp, fresh, spec);
-    EXPECT_EQ(tcl({buttons().front(), "cget", "-width"}), tcl({fresh, "cget", "-width"}));
-    tcl({"destroy", fresh});
+    EXPECT_EQ(content().size(), 1u);  // the heading, nothing left over
+    EXPECT_LE(buttons_made(), 4u);    // the most any opening needed
+    tcl({"update"});
+    std::size_t mapped = 0;
+    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.canvas}))
+      if (tcl({"winfo", "class", child}) == "Button" && tcl({"winfo", "ismapped", child}) == "1") ++mapped;
+    EXPECT_EQ(mapped, names.size());  // the buttons left over are out of sight
     take_lines();
     tcl({buttons().back(), "invoke"});
     EXPECT_EQ(take_lines().front(), "Note loaded with formatting from: " + path(names.back() + ".json"));
@@ -445,20 +468,17 @@ struct NotesSearchTest : NotesListTest {
     drain();
   }
 
-  /// Returns the labels of the buttons on show, top to bottom (packed ones only).
-  std::vector<std::string> shown_labels() {
-    std::vector<std::string> texts;
-    for (const std::string& child : tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner}))
-      if (tcl({"winfo", "class", child}) == "Button") texts.push_back(tcl({child, "cget", "-text"}));
-    return texts;
-  }
+  /// Returns the labels of the entries on show that have widgets, top to bottom.
+  std::vector<std::string> shown_labels() { return labels(); }
 
-  /// Returns the texts of the labels packed under the buttons, top to bottom (heading excepted).
+  /// Returns the texts of the snippets under the entries on show that have widgets, top to bottom, after
+  /// the line saying no note matches, if it is there.
   std::vector<std::string> shown_snippets() {
     std::vector<std::string> texts;
-    std::vector<std::string> packed = tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner});
-    for (size_t i = 1; i < packed.size(); ++i)
-      if (tcl({"winfo", "class", packed[i]}) == "Label") texts.push_back(tcl({packed[i], "cget", "-text"}));
+    std::vector<std::string> above = content();
+    for (size_t i = 1; i < above.size(); ++i) texts.push_back(tcl({above[i], "cget", "-text"}));
+    for (const std::vector<std::string>& row : state.notes_search->rows_made())
+      if (row.size() > 1) texts.push_back(tcl({row[1], "cget", "-text"}));
     return texts;
   }
 
@@ -549,15 +569,21 @@ TEST_F(NotesSearchTest, SnippetsAreOneLineAroundTheFirstMatch) {
   std::string cut = "\u2026";
   EXPECT_EQ(shown_snippets(), (std::vector<std::string>{cut + std::string(19, 'b') + " The Needle here " +
                                                         std::string(44, 'a') + cut}));
-  // The snippet is packed right under its entry's button, and a click on it opens the entry.
-  std::vector<std::string> packed = tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner});
-  ASSERT_EQ(packed.size(), 3u);
-  EXPECT_EQ(tcl({packed[1], "cget", "-text"}), "long");
-  EXPECT_EQ(tcl({packed[2], "cget", "-foreground"}), "gray");
-  EXPECT_TRUE(scrolls_with_wheel(packed[2]));
+  // The snippet is right under its entry's button, and a click on it opens the entry.
+  std::vector<std::vector<std::string>> rows = state.notes_search->rows_made();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 2u);
+  const std::string& button = rows[0][0];
+  const std::string& snippet = rows[0][1];
+  EXPECT_EQ(tcl({button, "cget", "-text"}), "long");
+  EXPECT_EQ(tcl({snippet, "cget", "-foreground"}), "gray");
+  EXPECT_TRUE(scrolls_with_wheel(snippet));
   take_lines();
   tcl({"update"});
-  tcl({"event", "generate", packed[2], "<Button-1>"});
+  EXPECT_EQ(std::stoi(tcl({"winfo", "y", snippet})),
+            std::stoi(tcl({"winfo", "y", button})) + std::stoi(tcl({"winfo", "height", button})) + 4);
+  EXPECT_EQ(tcl({"winfo", "x", snippet}), tcl({"winfo", "x", button}));
+  tcl({"event", "generate", snippet, "<Button-1>"});
   drain();
   EXPECT_EQ(take_lines(), (std::vector<std::string>{"Note loaded with formatting from: " + path("long.json"),
                                                     "Current view set to: textbox"}));
@@ -651,41 +677,48 @@ TEST_F(NotesSearchTest, SeveralWordsAreEachHighlightedInTheOpenedNote) {
   editing::close_find(state);
 }
 
-// Results beyond the first screenfuls are shown in slices from timers; a newer query or a new opening
-// drops the slices still waiting.
-TEST_F(NotesSearchTest, ManyResultsComeInSlices) {
-  use_fake_time();
+// Of many results only those in and near the view have widgets; the others get theirs as the view
+// reaches them. A newer query, or a new opening, shows its own rows from the top.
+TEST_F(NotesSearchTest, ManyResultsGetWidgetsAsTheViewReachesThem) {
   start_with_only_my_files();
   std::vector<std::pair<std::string, std::string>> notes;
   for (int n = 0; n < 150; ++n) notes.emplace_back("n" + std::to_string(1000 + n) + ".json", "word " + std::to_string(n) + "\n");
   write_notes(notes);
-  for (const char* then : {"slices", "newer query", "new opening"}) {
+  for (const char* then : {"scrolled to the end", "newer query", "new opening"}) {
     SCOPED_TRACE(then);
     app::set_current_view(state, "notes_list");
     search("word");
-    std::size_t first = shown_labels().size();
-    EXPECT_GE(first, 20u);
-    EXPECT_LT(first, 150u);
-    EXPECT_EQ(shown_labels().front(), "n1000");
-    ASSERT_TRUE(state.notes_search->rows_pending());
-    if (std::string(then) == "slices") {
-      for (int step = 0; step < 10 && state.notes_search->rows_pending(); ++step) fake_timers.advance(1);
-      EXPECT_FALSE(state.notes_search->rows_pending());
-      std::vector<std::string> labels = shown_labels();
-      ASSERT_EQ(labels.size(), 150u);
+    tcl({"update"});
+    std::vector<std::string> labels = shown_labels();
+    ASSERT_GE(labels.size(), 5u);
+    EXPECT_LT(labels.size(), 60u);
+    EXPECT_EQ(labels.front(), "n1000");
+    EXPECT_EQ(shown_snippets().front(), "word 0");
+    EXPECT_EQ(state.notes_search->shown_count(), 150u);
+    if (std::string(then) == "scrolled to the end") {
+      tcl({state.window.notes_list_main_frame.canvas, "yview", "moveto", 1});
+      tcl({"update"});
+      labels = shown_labels();
+      EXPECT_LT(labels.size(), 60u);
       EXPECT_EQ(labels.back(), "n1149");
-      EXPECT_EQ(shown_snippets().size(), 150u);
+      EXPECT_EQ(shown_snippets().back(), "word 149");
+      EXPECT_LT(buttons_made(), 60u);
+      // The last result shows whole at the bottom of the view.
+      std::string last = state.notes_search->rows_made().back().back();
+      const std::string& canvas = state.window.notes_list_main_frame.canvas;
+      EXPECT_LE(std::stoi(tcl({"winfo", "rooty", last})) + std::stoi(tcl({"winfo", "height", last})),
+                std::stoi(tcl({"winfo", "rooty", canvas})) + std::stoi(tcl({"winfo", "height", canvas})));
+      EXPECT_EQ(tcl({"winfo", "ismapped", last}), "1");
     } else if (std::string(then) == "newer query") {
       search("word 149");
-      EXPECT_FALSE(state.notes_search->rows_pending());
-      fake_timers.advance(100);
       EXPECT_EQ(shown_labels(), (std::vector<std::string>{"n1149"}));
+      EXPECT_EQ(tk::call_list(interp, {state.window.notes_list_main_frame.canvas, "yview"}).front(), "0.0");
     } else {
       app::set_current_view(state, "textbox");
       app::set_current_view(state, "notes_list");
-      EXPECT_FALSE(state.notes_search->rows_pending());
-      fake_timers.advance(100);
-      EXPECT_EQ(shown_labels().size(), 150u);  // the whole list, as built
+      tcl({"update"});
+      EXPECT_EQ(state.notes_search->shown_count(), 150u);  // the whole list, as built
+      EXPECT_EQ(shown_labels().front(), "n1000");
       EXPECT_TRUE(shown_snippets().empty());
     }
     app::set_current_view(state, "textbox");
@@ -757,6 +790,12 @@ TEST_F(NotesSearchTest, AnEmptiedFieldShowsTheListAsBuilt) {
       }
     }
     seen.push_back(testing::PrintToString(tk::call_list(interp, {"pack", "slaves", state.window.notes_list_main_frame.inner})));
+    // The entries: the same buttons where they were, no snippets.
+    tcl({"update"});
+    for (const std::vector<std::string>& row : state.notes_search->rows_made()) {
+      seen.push_back(testing::PrintToString(row) + " " + tcl({row.front(), "cget", "-text"}));
+      seen.push_back(tcl({"winfo", "geometry", row.front()}));
+    }
     return seen;
   };
   std::vector<std::string> built = layout();

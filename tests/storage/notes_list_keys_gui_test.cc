@@ -49,7 +49,14 @@ struct NotesListKeysTest : GuiTest {
   }
 
   std::string field() { return storage::search_field_path(state); }
-  std::vector<std::string> entries() { return state.notes_search->shown_buttons(); }
+
+  /// Returns what has the focus: "field", the label of the entry whose button has it, else its path.
+  std::string focused() {
+    std::string widget = focus();
+    if (widget == field()) return "field";
+    if (state.notes_search->shown_index_of(widget)) return tcl({widget, "cget", "-text"});
+    return widget;
+  }
 
   /// Expects the whole of `entry` within the list's visible part, and the ring around it.
   void expect_in_view_with_ring(const std::string& entry) {
@@ -70,8 +77,7 @@ TEST_F(NotesListKeysTest, TheFieldThenTheEntriesInOrder) {
   open_list_of(3);
   ASSERT_EQ(focus(), field());
   EXPECT_EQ(state.focus_ring->around(), field());  // Control+O showed the list
-  std::vector<std::string> shown = entries();
-  ASSERT_EQ(shown.size(), 3u);
+  ASSERT_EQ(state.notes_search->shown_count(), 3u);
   struct Step {
     const char* keysym;
     int modifiers;
@@ -82,9 +88,8 @@ TEST_F(NotesListKeysTest, TheFieldThenTheEntriesInOrder) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.keysym);
     press_key(step.keysym, step.modifiers);
-    std::string wanted = step.at < 0 ? field() : shown[static_cast<std::size_t>(step.at)];
-    EXPECT_EQ(focus(), wanted);
-    EXPECT_EQ(state.focus_ring->around(), wanted);
+    EXPECT_EQ(focused(), step.at < 0 ? "field" : "n" + std::to_string(step.at));
+    EXPECT_EQ(state.focus_ring->around(), focus());
   }
   EXPECT_TRUE(take_lines().empty());
 }
@@ -104,34 +109,32 @@ TEST_F(NotesListKeysTest, HomeAndEndOnEntriesAndInTheField) {
   EXPECT_EQ(focus(), field());
   EXPECT_EQ(tcl({field(), "index", "insert"}), "0");
 
-  std::vector<std::string> shown = entries();
-  ASSERT_EQ(shown.size(), 40u);
+  ASSERT_EQ(state.notes_search->shown_count(), 40u);
   press_key("Down");
-  ASSERT_EQ(focus(), shown.front());
+  ASSERT_EQ(focused(), "n0");
   press_key("End");
-  EXPECT_EQ(focus(), shown.back());
-  expect_in_view_with_ring(shown.back());
+  EXPECT_EQ(focused(), "n39");
+  expect_in_view_with_ring(focus());
   press_key("Home");
-  EXPECT_EQ(focus(), shown.front());
-  expect_in_view_with_ring(shown.front());
+  EXPECT_EQ(focused(), "n0");
+  expect_in_view_with_ring(focus());
   take_lines();
 }
 
 // The entry with the focus is scrolled into view, going down a long list one by one and back up.
 TEST_F(NotesListKeysTest, TheFocusedEntryIsScrolledIntoView) {
   open_list_of(60);
-  std::vector<std::string> shown = entries();
-  ASSERT_EQ(shown.size(), 60u);
+  ASSERT_EQ(state.notes_search->shown_count(), 60u);
   const widgets::ScrollFrame& frame = state.window.notes_list_main_frame;
-  for (const std::string& entry : shown) {
+  for (int i = 0; i < 60; ++i) {
     press_key("Down");
-    ASSERT_EQ(focus(), entry);
-    expect_in_view_with_ring(entry);
+    ASSERT_EQ(focused(), "n" + std::to_string(i));
+    expect_in_view_with_ring(focus());
   }
   EXPECT_GT(std::stod(tk::call_list(interp, {frame.canvas, "yview"}).front()), 0.0);
-  for (std::size_t i = shown.size(); i-- > 0;) {
-    ASSERT_EQ(focus(), shown[i]);
-    expect_in_view_with_ring(shown[i]);
+  for (int i = 60; i-- > 0;) {
+    ASSERT_EQ(focused(), "n" + std::to_string(i));
+    expect_in_view_with_ring(focus());
     press_key("Up");
   }
   EXPECT_EQ(focus(), field());

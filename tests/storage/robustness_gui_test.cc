@@ -18,6 +18,7 @@
 #include "robustness/private_mounts.h"
 #include "core/note_file.h"
 #include "storage/note_store.h"
+#include "storage/notes_list.h"
 #include "core/settings_file.h"
 #include "tk/callback.h"
 
@@ -239,8 +240,8 @@ struct HostileInputTest : RobustnessTest {
 
   /// Returns the list's button that shows `label`, or "".
   std::string list_button(const std::string& label) {
-    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
-      if (tcl({"winfo", "class", child}) == "Button" && tcl({child, "cget", "-text"}) == label) return child;
+    for (const std::vector<std::string>& row : state.notes_search->rows_made())
+      if (tcl({row.front(), "cget", "-text"}) == label) return row.front();
     return "";
   }
 };

@@ -19,6 +19,7 @@
 #include "core/note_file.h"
 #include "gui_fixture.h"
 #include "storage/note_store.h"
+#include "storage/notes_list.h"
 #include "tk/event_loop.h"
 #include "widgets/banner.h"
 
@@ -274,8 +275,8 @@ TEST_F(SafetyTest, AFileNameThatIsNotUtf8IsListedReadablyAndLoads) {
   take_lines();
   app::set_current_view(state, "notes_list");
   std::string button;
-  for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
-    if (tcl({"winfo", "class", child}) == "Button" && tcl({child, "cget", "-text"}) == "caf\xEF\xBF\xBD") button = child;
+  for (const std::vector<std::string>& row : state.notes_search->rows_made())
+    if (tcl({row.front(), "cget", "-text"}) == "caf\xEF\xBF\xBD") button = row.front();
   ASSERT_FALSE(button.empty()) << "listed with a replacement character";
   take_lines();
   tcl({button, "invoke"});

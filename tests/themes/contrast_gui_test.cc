@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/notes_list.h"
 #include "app/views.h"
 #include "core/data_files.h"
 #include "gui_fixture.h"
@@ -37,8 +38,7 @@ struct ContrastTest : GuiTest {
   /// Returns the notes list's entry buttons.
   std::vector<std::string> entries() {
     std::vector<std::string> found;
-    for (const std::string& child : tk::call_list(interp, {"winfo", "children", state.window.notes_list_main_frame.inner}))
-      if (tcl({"winfo", "class", child}) == "Button") found.push_back(child);
+    for (const std::vector<std::string>& row : state.notes_search->rows_made()) found.push_back(row.front());
     return found;
   }
 

@@ -182,7 +182,7 @@ TEST_P(SurfacesTest, SurfacesBuiltAfterASwitchHoldNoGreyOfTks) {
   open_surfaces();
   app::set_current_view(state, "notes_list");
   tcl({storage::search_field_path(state), "insert", "end", "other"});  // the snippet labels of its results
-  ASSERT_TRUE(pump_until([&] { return !storage::search_pending(state) && !state.notes_search->rows_pending(); }));
+  ASSERT_TRUE(pump_until([&] { return !storage::search_pending(state); }));
   SCOPED_TRACE(std::string(theme().label));
   expect_no_default_colors(".");
 }
