@@ -56,8 +56,9 @@ struct SearchHit {
   std::string snippet;
 };
 
-/// The notes list's search, held by the application state (`state.notes_search`) and made the first
-/// time the list is built. It reads the listed notes on a thread of its own (through the Env's disk,
+/// The notes list's entries and their search, held by the application state (`state.notes_search`) and
+/// made the first time the list is built. It owns the rows that show the entries on show (every entry,
+/// or a search's hits with their snippets), made as the view reaches them. It reads the listed notes on a thread of its own (through the Env's disk,
 /// which never blocks on what is not a regular file), once per opening of the list, starting as the
 /// list opens, and keeps their texts until the list is hidden; each query replaces the one before,
 /// whose work stops.
