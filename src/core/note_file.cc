@@ -10,6 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/byte_order_mark.h"
 #include "core/format_kinds.h"
 
@@ -540,6 +544,22 @@ class FastReader {
     char* write = out.data();
     const char* read = at_;
     while (read < close) {
+#if defined(__SSE2__)
+      // Sixteen bytes at a time up to the first that is no plain ASCII (a control byte, one above 0x7F,
+      // which is negative as a signed byte, or a backslash). The store may run past that byte, but not
+      // past the room: `write` never runs ahead of `read`, and the room is as long as the raw string.
+      while (close - read >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read));
+        const __m128i special =
+            _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(write), v);
+        const unsigned plain = mask == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(mask));
+        write += plain;
+        read += plain;
+        if (mask != 0) break;
+      }
+#endif
       // Eight plain bytes at a time, while there are.
       while (close - read >= 8 && plain8(read)) {
         std::memcpy(write, read, 8);

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/case_fold.h"
 #include "core/utf8.h"
 
@@ -141,6 +145,20 @@ std::string fold_for_search(std::string_view text) {
   const char* in = text.data();
   std::size_t i = 0;
   while (i < text.size()) {
+#if defined(__SSE2__)
+    // Runs of ASCII, sixteen bytes at a time. The store may run past the run's end, but not past the
+    // room: no more than half as much again as what was read comes out, and sixteen bytes are still to read.
+    while (i + 16 <= text.size()) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(v, _mm_and_si128(upper, _mm_set1_epi8('a' - 'A'))));
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      const unsigned ascii = high == 0 ? 16u : static_cast<unsigned>(__builtin_ctz(high));
+      out += ascii;
+      i += ascii;
+      if (high != 0) break;
+    }
+#endif
     // Runs of ASCII, eight bytes at a time.
     std::uint64_t word;
     while (i + 8 <= text.size() && ascii8(in + i, &word)) {

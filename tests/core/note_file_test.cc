@@ -953,6 +953,14 @@ NoteData note_with_escapes() {
   return NoteData{all, {{"bold", {{"1.0", "1.5"}, {"2.0", "end"}}}, {all, {{all, "\0"s}}}, {"italic", {}}}};
 }
 
+/// A note whose escapes and characters beyond ASCII stand at every place of the reader's sixteen-byte steps.
+NoteData note_with_escapes_at_every_place() {
+  NoteData note;
+  for (const char* special : {"\n", "\"", "\\", "\x01", "\x7f", "\xC3\xA9", "\xF0\x9F\x98\x80"})
+    for (int run = 0; run <= 33; ++run) note.content += std::string(run, 'a' + run % 26) + special;
+  return note;
+}
+
 /// A note shaped like the benchmarks' one: long lines, a non-ASCII character now and then, many one-range entries.
 NoteData note_with_many_ranges() {
   NoteData note;
@@ -988,6 +996,7 @@ const std::vector<FastCase> kFastCases = {
     {"written_empty_type_and_positions", write_note_json(NoteData{"a", {{"", {{"", ""}}}}}), true},
     {"written_entry_without_ranges", write_note_json(NoteData{"a", {{"bold", {}}}}), true},
     {"written_many_ranges", write_note_json(note_with_many_ranges()), true},
+    {"written_escapes_at_every_place", write_note_json(note_with_escapes_at_every_place()), true},
     {"written_small", kWritten, true},
 
     // Layouts the fast path also takes.

@@ -44,15 +44,15 @@ TEST(NoteSearchTest, FoldingForSearchIsFoldCase) {
   };
   for (const char* text : texts) EXPECT_EQ(core::fold_for_search(text), core::fold_case(text)) << text;
 
-  // Every character, each after a run of ASCII of every length up to its eight-byte steps (so that
+  // Every character, each after a run of ASCII of every length up to its sixteen-byte steps (so that
   // characters stand at every place of a step), and malformed bytes at the end of a step.
   std::string every;
   for (char32_t c = 1; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    every.append(c % 9, 'Q');
+    every.append(c % 17, 'Q');
     core::append_utf8(c, &every);
   }
-  for (int run = 0; run < 9; ++run) every += std::string(run, 'Z') + "\xc3";
+  for (int run = 0; run < 17; ++run) every += std::string(run, 'Z') + "\xc3";
   EXPECT_EQ(core::fold_for_search(every), core::fold_case(every));
 }
 
