@@ -46,6 +46,15 @@ void unfold_offsets(std::string_view text, std::size_t a, std::size_t b, std::si
       *text_b = i;
       return;
     }
+    // ASCII folds to one byte each: a run of it is stepped over at once, up to the next offset asked for.
+    const std::size_t room = std::min((found_a ? b : a) - folded, text.size() - i);
+    std::size_t run = 0;
+    while (run < room && static_cast<unsigned char>(text[i + run]) < 0x80) ++run;
+    if (run > 0) {
+      i += run;
+      folded += run;
+      continue;
+    }
     char32_t c;
     std::size_t length = decode_at(text, i, &c);
     if (length == 0) {

@@ -43,6 +43,8 @@ constexpr int SNIPPET_INDENT = 18;
 constexpr const char* SAMPLE_TEXT = "Ag";
 // Texts matched in one go before the worker looks for a newer query.
 constexpr std::size_t MATCH_SLICE = 64;
+// The latest queries of an opening whose hits are kept.
+constexpr std::size_t FOUND_KEPT = 8;
 // Files read in one go before a reader looks for a newer opening.
 constexpr std::size_t STALE_CHECK_FILES = 16;
 // The threads that read one opening's files, at most, and the fewest files worth a thread of their own.
@@ -499,21 +501,54 @@ std::shared_ptr<const NotesSearch::Texts> NotesSearch::texts_of(std::uint64_t op
   }
 }
 
+std::vector<std::size_t> NotesSearch::candidates(const std::vector<std::string>& words, std::size_t entries) const {
+  // A note holding every new word holds every earlier word that lies within one of them.
+  auto narrows = [&words](const Found& earlier) {
+    return std::all_of(earlier.words.begin(), earlier.words.end(), [&words](const std::string& old) {
+      return std::any_of(words.begin(), words.end(), [&old](const std::string& word) { return word.find(old) != std::string::npos; });
+    });
+  };
+  const Found* best = nullptr;
+  for (const Found& earlier : found_)
+    if (narrows(earlier) && (best == nullptr || earlier.hits.size() < best->hits.size())) best = &earlier;
+  std::vector<std::size_t> entries_to_search;
+  if (best != nullptr) {
+    for (const SearchHit& hit : best->hits) entries_to_search.push_back(hit.entry);
+  } else {
+    entries_to_search.resize(entries);
+    for (std::size_t i = 0; i < entries; ++i) entries_to_search[i] = i;
+  }
+  return entries_to_search;
+}
+
 std::optional<NotesSearch::Results> NotesSearch::work(const Query& query) {
   std::shared_ptr<const Texts> texts = texts_of(query.opening);
   if (!texts) return std::nullopt;
+  if (found_opening_ != query.opening) {
+    found_.clear();
+    found_opening_ = query.opening;
+  }
   Results results;
   results.id = query.id;
-  for (std::size_t i = 0; i < texts->size(); ++i) {
-    if (i % MATCH_SLICE == 0) {
+  auto same = std::find_if(found_.begin(), found_.end(), [&query](const Found& earlier) { return earlier.words == query.words; });
+  if (same != found_.end()) {
+    results.hits = same->hits;
+    std::rotate(same, same + 1, found_.end());  // the newest last
+    return results;
+  }
+  std::vector<std::size_t> entries = candidates(query.words, texts->size());
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (k % MATCH_SLICE == 0) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (newest_query_ != query.id) return std::nullopt;
     }
-    const Text& text = (*texts)[i];
+    const Text& text = (*texts)[entries[k]];
     core::TextMatch first;
     if (text.readable && core::holds_every_word(text.folded, query.words, &first))
-      results.hits.push_back(SearchHit{i, core::snippet_around(text.text, text.folded, first)});
+      results.hits.push_back(SearchHit{entries[k], core::snippet_around(text.text, text.folded, first)});
   }
+  if (found_.size() == FOUND_KEPT) found_.erase(found_.begin());
+  found_.push_back(Found{query.words, results.hits});
   return results;
 }
 

@@ -128,6 +128,11 @@ class NotesSearch {
     std::uint64_t id = 0;
     std::vector<SearchHit> hits;
   };
+  /// The hits of an earlier query of the same opening.
+  struct Found {
+    std::vector<std::string> words;
+    std::vector<SearchHit> hits;
+  };
 
   /// The worker thread's loop.
   void run() EXCLUDES(mutex_);
@@ -138,6 +143,9 @@ class NotesSearch {
   /// Reads the texts if the query's opening has none yet, then finds the query's notes; nullopt when a
   /// newer query or opening made it stale. Runs on the worker (or the UI thread when there is none).
   std::optional<Results> work(const Query& query) EXCLUDES(mutex_);
+  /// Returns the entries a query's words can be found in: those of an earlier query of the opening
+  /// whose every word lies within one of them (typing on narrows), or every entry.
+  std::vector<std::size_t> candidates(const std::vector<std::string>& words, std::size_t entries) const;
   /// Takes the worker's results (the wake descriptor said there are some) and shows the newest.
   void take_results() EXCLUDES(mutex_);
   /// Wakes the worker for the queued query once the field has redrawn its new text.
@@ -172,6 +180,12 @@ class NotesSearch {
   bool open_first_when_found_ = false;
   bool wake_queued_ = false;            // the worker is woken when Tk is next idle
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // held weakly by the idle work
+
+  // Whoever runs work() (the worker, or this thread when there is none): the hits of the opening's
+  // latest queries, newest last, so that typing on searches only what was found before, and a word
+  // taken back finds its hits again without a search.
+  std::uint64_t found_opening_ = 0;
+  std::vector<Found> found_;
 
   // Shared with the worker.
   std::mutex mutex_;

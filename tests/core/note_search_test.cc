@@ -160,6 +160,9 @@ TEST(NoteSearchTest, SnippetsCutBetweenWholeCharacters) {
   std::string text = repeat(kelvin, 40) + " x" + kelvin + "y " + repeat(kelvin, 60);
   std::string snippet = snippet_for(text, "XKY");
   EXPECT_EQ(snippet, cut + repeat(kelvin, 23) + " x" + kelvin + "y " + repeat(kelvin, 52) + cut);
+  // Runs of ASCII between them (stepped over a run at a time) count alike.
+  std::string mixed = repeat("ab" + kelvin, 50) + " Needle\n";
+  EXPECT_EQ(snippet_for(mixed, "needle"), cut + kelvin + repeat("ab" + kelvin, 24) + " Needle");
 }
 
 TEST(NoteSearchTest, MalformedBytesCountAsOneCharacterEach) {

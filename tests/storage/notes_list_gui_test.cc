@@ -559,6 +559,31 @@ TEST_F(NotesSearchTest, EveryWordIgnoringCaseKeepingTheOrder) {
   EXPECT_TRUE(take_lines().empty());
 }
 
+// Typing on searches only among what the words before found, and words taken back find their notes again
+// without a search: either way the results are those a search from scratch finds.
+TEST_F(NotesSearchTest, TypingOnAndTakingBackFindWhatAFreshSearchFinds) {
+  start_with_only_my_files();
+  write_notes({{"a.json", "apple pie\n"}, {"b.json", "apple tart\n"}, {"c.json", "pineapple\n"}, {"d.json", "maple\n"}});
+  app::toggle_notes_list(state);
+  struct Step {
+    const char* typed;
+    std::vector<std::string> labels;
+  };
+  const Step steps[] = {
+      {"ap", {"a", "b", "c", "d"}}, {"app", {"a", "b", "c"}},  {"apple", {"a", "b", "c"}}, {"apple pi", {"a", "c"}},
+      {"apple pie", {"a"}},         {"apple", {"a", "b", "c"}}, {"ap", {"a", "b", "c", "d"}}, {"maple ap", {"d"}},
+      {"le", {"a", "b", "c", "d"}}, {"PIE APPLE", {"a"}},       {"apple pi", {"a", "c"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed);
+    search(step.typed);
+    EXPECT_EQ(shown_labels(), step.labels);
+  }
+  // The snippets are those of the words now typed.
+  EXPECT_EQ(shown_snippets(), (std::vector<std::string>{"apple pie", "pineapple"}));
+  app::toggle_notes_list(state);
+}
+
 TEST_F(NotesSearchTest, SnippetsAreOneLineAroundTheFirstMatch) {
   start_with_only_my_files();
   std::string before(100, 'b');
