@@ -301,18 +301,23 @@ std::string markdown_from(const std::vector<StyledLine>& lines) {
 
 std::string markdown_from(const StyledNote& note) { return markdown_from(note, note.middle_break()); }
 
+void markdown_part(const StyledNote& note, std::size_t from, std::size_t to, std::string* out) {
+  const std::size_t bytes = bytes_between(note, from, to);
+  out->reserve(out->size() + bytes + bytes / 8 + (to - from) * 2);  // escapes and marks mostly fit
+  MarkdownWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
+  StyledLine line;
+  for (std::size_t i = from; i < to; ++i) {
+    note.line(i, &line);
+    writer.add(line);
+  }
+  writer.end_line(to == note.size() ? LineBlock::Kind::empty : note.kind(to));
+}
+
 std::string markdown_from(const StyledNote& note, std::size_t split) {
   auto write = [&note](std::size_t from, std::size_t to, std::string* out) {
     // Room for the rest of the note too: the second part is appended to the first.
-    const std::size_t bytes = note.bytes() - (from == 0 ? 0 : static_cast<std::size_t>(note.text(from).data() - note.text(0).data()));
-    out->reserve(bytes + bytes / 8 + (note.size() - from) * 2);  // escapes and marks mostly fit
-    MarkdownWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
-    StyledLine line;
-    for (std::size_t i = from; i < to; ++i) {
-      note.line(i, &line);
-      writer.add(line);
-    }
-    writer.end_line(to == note.size() ? LineBlock::Kind::empty : note.kind(to));
+    out->reserve(bytes_between(note, from, note.size()) * 9 / 8 + (note.size() - from) * 2);
+    markdown_part(note, from, to, out);
   };
   if (split == 0) {
     std::string out;

@@ -13,6 +13,12 @@ namespace core {
 
 namespace {
 
+/// The size of a part of a Markdown or HTML export, in bytes of the note: small enough that the first is
+/// soon written and flushed, large enough that the flushes between them cost little.
+constexpr std::size_t PART_BYTES = 128 * 1024;
+/// The threads that make parts while the exporting one writes them out.
+constexpr int HELPERS = 2;
+
 std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -93,6 +99,19 @@ bool export_note(Disk& disk, const NoteData& note, const std::string& path, Pape
     case FileKind::missing:
     case FileKind::file:
       break;
+  }
+  if (*format == ExportFormat::markdown || *format == ExportFormat::html) {
+    // Made in parts on two threads, the first written and flushed while the later ones are made.
+    const StyledNote styled(note);
+    auto write = [&styled, format](std::size_t from, std::size_t to, std::string* out) {
+      if (*format == ExportFormat::markdown)
+        markdown_part(styled, from, to, out);
+      else
+        html_document_part(styled, from, to, out);
+    };
+    PartMaker parts(styled.breaks(PART_BYTES), styled.size(), write, HELPERS);
+    return write_pieces_atomic(
+        disk, path, [&parts](std::vector<const std::string*>* pieces, bool* last) { parts.next(pieces, last); }, err);
   }
   std::string bytes;
   if (!export_bytes(note, *format, paper, &bytes, err)) return false;

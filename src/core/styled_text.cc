@@ -8,8 +8,9 @@
 #include <cstring>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <span>
 #include <string_view>
 
@@ -386,22 +387,111 @@ bool StyledNote::breaks_before(std::size_t index) const {
   return above == LineBlock::Kind::paragraph || above == LineBlock::Kind::heading;
 }
 
+std::size_t StyledNote::break_near(std::size_t byte, std::size_t reach) const {
+  // The line that starts nearest the byte.
+  const char* target = texts_.front().data() + byte;
+  const std::size_t at = static_cast<std::size_t>(
+      std::lower_bound(texts_.begin(), texts_.end(), target, [](std::string_view text, const char* p) { return text.data() < p; }) -
+      texts_.begin());
+  for (std::size_t step = 0; step < reach; ++step) {
+    if (at + step < size() && breaks_before(at + step)) return at + step;
+    if (step < at && breaks_before(at - step)) return at - step;
+  }
+  return 0;
+}
+
 std::size_t StyledNote::middle_break() const {
   // Below this a second thread costs about what it saves.
   constexpr std::size_t SMALLEST = 256 * 1024;
   // How far from the middle to look, in lines either way.
   constexpr std::size_t REACH = 256;
   if (bytes_ < SMALLEST || size() < 2) return 0;
-  // The line that starts nearest the middle byte.
-  const char* middle = texts_.front().data() + bytes_ / 2;
-  const std::size_t at = static_cast<std::size_t>(
-      std::lower_bound(texts_.begin(), texts_.end(), middle, [](std::string_view text, const char* p) { return text.data() < p; }) -
-      texts_.begin());
-  for (std::size_t step = 0; step < REACH; ++step) {
-    if (at + step < size() && breaks_before(at + step)) return at + step;
-    if (step < at && breaks_before(at - step)) return at - step;
+  return break_near(bytes_ / 2, REACH);
+}
+
+std::vector<std::size_t> StyledNote::breaks(std::size_t part_bytes) const {
+  // How far from each part's end to look, in lines either way.
+  constexpr std::size_t REACH = 256;
+  std::vector<std::size_t> found;
+  if (part_bytes == 0 || bytes_ < 2 * part_bytes || size() < 2) return found;
+  for (std::size_t byte = part_bytes; byte + part_bytes / 2 < bytes_; byte += part_bytes) {
+    std::size_t line = break_near(byte, REACH);
+    if (line != 0 && (found.empty() || line > found.back())) found.push_back(line);
   }
-  return 0;
+  return found;
+}
+
+std::size_t bytes_between(const StyledNote& note, std::size_t from, std::size_t to) {
+  if (from >= to) return 0;
+  const std::string_view last = note.text(to - 1);
+  return static_cast<std::size_t>(last.data() + last.size() - note.text(from).data());
+}
+
+PartMaker::PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers)
+    : bounds_(std::move(bounds)), write_(std::move(write)) {
+  bounds_.insert(bounds_.begin(), 0);
+  bounds_.push_back(lines);
+  outs_.resize(bounds_.size() - 1);
+  done_.assign(outs_.size(), false);
+  for (int i = 0; i < helpers && static_cast<std::size_t>(i + 1) < outs_.size(); ++i) {
+    try {
+      helpers_.emplace_back([this] { help(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the asking thread makes what they would have
+    }
+  }
+}
+
+PartMaker::~PartMaker() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+void PartMaker::make(std::size_t index) {
+  std::exception_ptr failed;
+  try {
+    write_(bounds_[index], bounds_[index + 1], &outs_[index]);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[index] = true;
+    if (failed && !failed_) failed_ = failed;
+  }
+  done_changed_.notify_all();
+}
+
+void PartMaker::help() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_ && !failed_ && begun_ < outs_.size()) {
+    const std::size_t index = begun_++;
+    lock.unlock();
+    make(index);
+    lock.lock();
+  }
+}
+
+void PartMaker::next(std::vector<const std::string*>* parts, bool* last) {
+  parts->clear();
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (given_ < outs_.size() && !done_[given_] && !failed_) {
+    if (begun_ < outs_.size()) {
+      // Rather than wait, make the next part nobody has begun.
+      const std::size_t index = begun_++;
+      lock.unlock();
+      make(index);
+      lock.lock();
+      continue;
+    }
+    done_changed_.wait(lock);
+  }
+  if (failed_) std::rethrow_exception(failed_);
+  while (given_ < outs_.size() && done_[given_]) parts->push_back(&outs_[given_++]);
+  *last = given_ == outs_.size();
 }
 
 std::string write_halves(std::size_t split, std::size_t lines,

@@ -6,17 +6,22 @@
 // number of threads at once.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/list_rules.h"
 #include "core/note_file.h"
+#include "core/thread_annotations.h"
 
 namespace core {
 
@@ -143,6 +148,9 @@ class StyledNote {
   /// Returns a line near the middle that breaks_before, where the note's two halves can be written apart;
   /// 0 for a note too small to gain from it or without such a line near its middle.
   std::size_t middle_break() const;
+  /// Returns lines, in order, where the note can be cut into parts of about `part_bytes` bytes each that
+  /// are written apart (each breaks_before); none for a note of less than two such parts.
+  std::vector<std::size_t> breaks(std::size_t part_bytes) const;
 
  private:
   /// One style starting (+1) or ending (-1) at a column of a line.
@@ -155,6 +163,9 @@ class StyledNote {
   using LineEvent = std::pair<std::size_t, Event>;
 
   void split(std::string_view content);
+  /// Returns the line nearest the one starting nearest `byte` that breaks_before, looking `reach` lines
+  /// either way; 0 when none does.
+  std::size_t break_near(std::size_t byte, std::size_t reach) const;
   void add_range(std::string_view type, std::string_view start, std::string_view end, std::vector<LineEvent>* found) const;
   void place(const std::vector<LineEvent>& found);
 
@@ -176,6 +187,50 @@ std::string_view joined_text(std::span<const StyledRun> runs, std::string* scrat
 /// threads at once.
 std::string write_halves(std::size_t split, std::size_t lines,
                          const std::function<void(std::size_t from, std::size_t to, std::string* out)>& write);
+
+/// Returns the bytes of lines [from, to) of `note`, their line ends included but the last.
+std::size_t bytes_between(const StyledNote& note, std::size_t from, std::size_t to);
+
+/// Makes an output in parts on this thread and others at once, lines [0, bounds[0]), [bounds[0], bounds[1]),
+/// … [bounds.back(), lines), each into a string of its own, and hands them over in order as they are done:
+/// the first can be written out while the later ones are being made. Helper threads start with it; the
+/// one that asks for parts makes one itself when it would otherwise wait for a part nobody has begun (all
+/// of them when no thread can be started).
+/// Thread: made, asked and destroyed on one thread; `write` is called from several at once.
+class PartMaker {
+ public:
+  using Write = std::function<void(std::size_t from, std::size_t to, std::string* out)>;
+  /// Starts making the parts on up to `helpers` threads; `bounds` rise and lie inside (0, lines).
+  PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers);
+  /// Stops the helpers after the parts they are making and waits for them.
+  ~PartMaker();
+  PartMaker(const PartMaker&) = delete;
+  PartMaker& operator=(const PartMaker&) = delete;
+
+  /// Sets `parts` to the next parts done, in order, waiting for one at least, and `last` to whether they
+  /// end the output. The strings stay valid as long as the maker. Rethrows what making a part threw.
+  void next(std::vector<const std::string*>* parts, bool* last);
+  /// Returns the number of parts.
+  std::size_t size() const { return outs_.size(); }
+
+ private:
+  /// Makes parts until none is left to begin.
+  void help();
+  /// Makes part `index`, with the lock not held; stores its outcome.
+  void make(std::size_t index);
+
+  std::vector<std::size_t> bounds_;  // the first line of each part, then the lines
+  Write write_;
+  std::vector<std::string> outs_;
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  std::vector<bool> done_ GUARDED_BY(mutex_);
+  std::size_t begun_ GUARDED_BY(mutex_) = 0;  // parts a thread has taken
+  std::size_t given_ GUARDED_BY(mutex_) = 0;  // parts handed over by next()
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::exception_ptr failed_ GUARDED_BY(mutex_);
+};
 
 /// Splits `content` (with the editor's closing newline, which makes no line of its own) into lines and
 /// gives each character the formats of the ranges over it. A range of an unknown kind, with positions

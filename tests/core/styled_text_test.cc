@@ -1,5 +1,6 @@
 // The note as lines of styled runs, from its content and format ranges.
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,81 @@ TEST(StyledNoteTest, ALargeNoteBreaksNearItsMiddle) {
   const std::size_t split = note.middle_break();
   EXPECT_TRUE(note.breaks_before(split));
   EXPECT_NEAR(static_cast<double>(split), note.size() / 2.0, 8);
+}
+
+TEST(StyledNoteTest, ALargeNoteBreaksIntoPartsOfAboutTheSizeAsked) {
+  std::string content;
+  for (int i = 0; i < 8000; ++i) content += i % 3 == 0 ? "\u2022 an item of the list, long enough\n" : "a line of a paragraph, long enough\n";
+  const core::StyledNote note(content, {});
+  constexpr std::size_t PART = 32 * 1024;
+  const std::vector<std::size_t> breaks = note.breaks(PART);
+  ASSERT_GE(breaks.size(), note.bytes() / PART - 1);
+  // Every part, the last one too, is of about the size asked.
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= breaks.size(); ++k) {
+    const std::size_t end = k < breaks.size() ? static_cast<std::size_t>(note.text(breaks[k]).data() - content.data()) : note.bytes();
+    if (k < breaks.size()) EXPECT_TRUE(note.breaks_before(breaks[k])) << k;
+    EXPECT_GT(end, start) << k;
+    EXPECT_GE(end - start, PART / 2) << k;
+    EXPECT_LE(end - start, PART * 3 / 2) << k;
+    start = end;
+  }
+  EXPECT_TRUE(note.breaks(note.bytes()).empty()) << "a note of one part has no break";
+  EXPECT_TRUE(core::StyledNote(content, {}).breaks(0).empty());
+}
+
+// Each part is lines [from, to) written as "from-to;"; their joining shows the order they were handed in.
+struct PartMakerCase {
+  const char* name;
+  std::vector<std::size_t> bounds;
+  int helpers;
+};
+
+TEST(PartMakerTest, HandsOverEveryPartInOrderWithOrWithoutHelpers) {
+  const PartMakerCase cases[] = {
+      {"one part, made by the asking thread", {}, 2},
+      {"many parts, no helper", {1, 2, 5, 9}, 0},
+      {"many parts, one helper", {1, 2, 5, 9}, 1},
+      {"many parts, two helpers", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2},
+  };
+  for (const PartMakerCase& c : cases) {
+    core::PartMaker parts(c.bounds, 10, [](std::size_t from, std::size_t to, std::string* out) {
+      *out += std::to_string(from) + "-" + std::to_string(to) + ";";
+    }, c.helpers);
+    std::string joined;
+    std::string expected;
+    std::size_t from = 0;
+    for (std::size_t to : c.bounds) expected += std::to_string(from) + "-" + std::to_string(to) + ";", from = to;
+    expected += std::to_string(from) + "-10;";
+    bool last = false;
+    std::vector<const std::string*> got;
+    std::size_t handed = 0;
+    while (!last) {
+      parts.next(&got, &last);
+      EXPECT_FALSE(got.empty()) << c.name;
+      for (const std::string* part : got) joined += *part;
+      handed += got.size();
+    }
+    EXPECT_EQ(joined, expected) << c.name;
+    EXPECT_EQ(handed, parts.size()) << c.name;
+  }
+}
+
+TEST(PartMakerTest, WhatMakingAPartThrowsGoesToTheAskingThread) {
+  for (int helpers : {0, 2}) {
+    core::PartMaker parts({1, 2, 3}, 4, [](std::size_t from, std::size_t, std::string* out) {
+      if (from == 2) throw std::runtime_error("no room");
+      *out = "x";
+    }, helpers);
+    bool last = false;
+    std::vector<const std::string*> got;
+    try {
+      while (!last) parts.next(&got, &last);
+      ADD_FAILURE() << "the failure is not handed on, helpers " << helpers;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "no room");
+    }
+  }
 }
 
 }  // namespace
