@@ -59,6 +59,13 @@ std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
   return i;
 }
 
+/// Returns true if `content`'s first character would need an escape at the start of a line (Escaper: blanks,
+/// what starts a block, a digit that may start an ordered item).
+bool starts_block(std::string_view content) {
+  const char c = content.front();
+  return is_blank(c) || c == '-' || c == '+' || c == '=' || (c >= '0' && c <= '9');
+}
+
 /// Writes the text of a line's inline content, escaped, the links left as typed.
 /// Thread: one thread at a time.
 class Escaper {
@@ -207,10 +214,17 @@ class MarkdownWriter {
   /// Writes the inline Markdown of `runs`.
   void write_inline(std::span<const StyledRun> runs) {
     std::string_view content = joined_text(runs, &joined_);
-    escaper_.start(content);
+    // Most lines need no escape at all: their texts go out as they are.
+    const bool as_is = !content.empty() &&
+                       plain_prefix(content.data(), content.size(), content.data() + content.size()) == content.size() &&
+                       !starts_block(content) && find_links(content).empty();
+    if (!as_is) escaper_.start(content);
     // Without inline marks the line is its text, escaped.
     if (!has_marks(runs)) {
-      escaper_.escape(out_, content, 0);
+      if (as_is)
+        out_ += content;
+      else
+        escaper_.escape(out_, content, 0);
       return;
     }
     const std::vector<InlineToken>& tokens = tokenizer_.cut(content, runs);
@@ -221,24 +235,28 @@ class MarkdownWriter {
     int pairs = 0;
     for (std::size_t t = 0; t < tokens.size(); ++t) {
       const InlineToken& token = tokens[t];
-      if (token.kind == InlineToken::Kind::text) {
+      if (token.kind != InlineToken::Kind::text) {
+        pairs = std::max(pairs, token.pair);
+      } else if (!as_is) {
         std::size_t from = texts_.size();
         escaper_.escape(texts_, token.text, token.offset);
         spans_[t] = {from, texts_.size() - from};
-      } else {
-        pairs = std::max(pairs, token.pair);
       }
     }
+    // The text of token t as written.
+    auto text_at = [&](std::size_t t) {
+      return as_is ? tokens[t].text : std::string_view(texts_).substr(spans_[t].first, spans_[t].second);
+    };
 
     // A pair is written with Markdown's marks where Markdown reads them as such, else as HTML tags. A mark
     // next to another mark counts as punctuation, as its characters are.
     auto char_before = [&](std::size_t t) -> std::optional<char> {
       if (t == 0) return std::nullopt;
-      return tokens[t - 1].kind == InlineToken::Kind::text ? texts_[spans_[t - 1].first + spans_[t - 1].second - 1] : '*';
+      return tokens[t - 1].kind == InlineToken::Kind::text ? text_at(t - 1).back() : '*';
     };
     auto char_after = [&](std::size_t t) -> std::optional<char> {
       if (t + 1 >= tokens.size()) return std::nullopt;
-      return tokens[t + 1].kind == InlineToken::Kind::text ? texts_[spans_[t + 1].first] : '*';
+      return tokens[t + 1].kind == InlineToken::Kind::text ? text_at(t + 1).front() : '*';
     };
     auto loose = [](std::optional<char> c) { return !c || is_blank(*c) || is_punctuation(*c); };
     as_html_.assign(static_cast<std::size_t>(pairs) + 1, false);
@@ -265,7 +283,7 @@ class MarkdownWriter {
       const InlineToken& token = tokens[t];
       const int mark = static_cast<int>(token.mark);
       switch (token.kind) {
-        case InlineToken::Kind::text: out_.append(texts_, spans_[t].first, spans_[t].second); break;
+        case InlineToken::Kind::text: out_ += text_at(t); break;
         case InlineToken::Kind::open: out_ += as_html_[token.pair] ? HTML_OPEN[mark] : DELIMITERS[mark]; break;
         case InlineToken::Kind::close: out_ += as_html_[token.pair] ? HTML_CLOSE[mark] : DELIMITERS[mark]; break;
       }

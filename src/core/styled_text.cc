@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,10 @@
 #include <utility>
 #include <span>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/format_kinds.h"
 
@@ -43,18 +46,31 @@ struct Position {
   long column = 0;
 };
 
-/// Reads "line.column"; nullopt for anything else.
-std::optional<Position> parse_position(std::string_view text) {
-  std::size_t dot = text.find('.');
-  if (dot == std::string::npos) return std::nullopt;
-  Position pos;
+/// Reads a decimal number as std::from_chars reads a long: an optional '-', then one digit at least, all
+/// of [p, end) taken. False for anything else and for a number past LONG_MAX either way (LONG_MIN itself
+/// too, which no position can be).
+bool parse_number(const char* p, const char* end, long* value) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (p == end) return false;
+  unsigned long n = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit > 9 || n > (static_cast<unsigned long>(LONG_MAX) - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  *value = negative ? -static_cast<long>(n) : static_cast<long>(n);
+  return true;
+}
+
+/// Reads "line.column"; false for anything else.
+bool parse_position(std::string_view text, Position* pos) {
   const char* begin = text.data();
-  auto [line_end, line_error] = std::from_chars(begin, begin + dot, pos.line);
-  auto [column_end, column_error] = std::from_chars(begin + dot + 1, begin + text.size(), pos.column);
-  if (line_error != std::errc() || column_error != std::errc() || line_end != begin + dot ||
-      column_end != begin + text.size() || pos.line < 1 || pos.column < 0)
-    return std::nullopt;
-  return pos;
+  const char* end = begin + text.size();
+  const auto* dot = static_cast<const char*>(std::memchr(begin, '.', text.size()));
+  if (dot == nullptr) return false;
+  return parse_number(begin, dot, &pos->line) && parse_number(dot + 1, end, &pos->column) && pos->line >= 1 &&
+         pos->column >= 0;
 }
 
 Styles styles_of(const std::array<int, STYLE_COUNT>& counts) {
@@ -94,6 +110,20 @@ bool ascii8(const char* at) {
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
   return (word & 0x8080808080808080u) == 0;
+}
+
+/// Returns the number of bytes before the first one beyond ASCII in `text`.
+std::size_t ascii_prefix(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -284,44 +314,58 @@ void StyledNote::split(std::string_view content) {
   }
 }
 
-void StyledNote::add_range(std::string_view type, std::string_view start_text, std::string_view end_text,
+void StyledNote::add_range(int style, std::string_view start_text, std::string_view end_text,
                            std::vector<LineEvent>* found) const {
   const long count = static_cast<long>(texts_.size());
-  std::optional<StyleIndex> style = style_of(type);
-  std::optional<Position> start = parse_position(start_text);
-  std::optional<Position> end = parse_position(end_text);
-  if (!style || !start || !end || start->line > count) return;
-  if (end->line > count) end = Position{count, LONG_MAX};
-  if (end->line < start->line || (end->line == start->line && end->column <= start->column)) return;
-  for (long line = start->line; line <= end->line; ++line) {
-    long from = line == start->line ? start->column : 0;
-    long to = line == end->line ? end->column : LONG_MAX;
+  Position start;
+  Position end;
+  if (!parse_position(start_text, &start) || !parse_position(end_text, &end) || start.line > count) return;
+  if (end.line > count) end = Position{count, LONG_MAX};
+  if (end.line < start.line || (end.line == start.line && end.column <= start.column)) return;
+  if (start.line == end.line) {
+    // Most ranges lie in one line.
+    found->push_back(LineEvent{static_cast<std::size_t>(start.line - 1), Event{start.column, style, +1}});
+    found->push_back(LineEvent{static_cast<std::size_t>(start.line - 1), Event{end.column, style, -1}});
+    return;
+  }
+  for (long line = start.line; line <= end.line; ++line) {
+    long from = line == start.line ? start.column : 0;
+    long to = line == end.line ? end.column : LONG_MAX;
     if (to <= from) continue;
-    found->emplace_back(static_cast<std::size_t>(line - 1), Event{from, *style, +1});
-    found->emplace_back(static_cast<std::size_t>(line - 1), Event{to, *style, -1});
+    found->push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{from, style, +1}});
+    found->push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{to, style, -1}});
   }
 }
 
 void StyledNote::place(const std::vector<LineEvent>& found) {
   // Counted first, then put in place line by line, then each line's put in column order.
   first_.assign(texts_.size() + 1, 0);
-  for (const LineEvent& e : found) ++first_[e.first + 1];
+  for (const LineEvent& e : found) ++first_[e.line + 1];
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
   events_.resize(found.size());
   std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-  for (const LineEvent& e : found) events_[next[e.first]++] = e.second;
-  for (std::size_t i = 0; i < texts_.size(); ++i)
-    if (first_[i + 1] - first_[i] > 1)
-      std::sort(events_.begin() + static_cast<std::ptrdiff_t>(first_[i]), events_.begin() + static_cast<std::ptrdiff_t>(first_[i + 1]),
-                [](const Event& a, const Event& b) { return a.column < b.column; });
+  for (const LineEvent& e : found) events_[next[e.line]++] = e.event;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    // A line has few events: an insertion sort.
+    Event* begin = events_.data() + first_[i];
+    Event* end = events_.data() + first_[i + 1];
+    for (Event* e = begin + 1; e < end; ++e) {
+      const Event moving = *e;
+      Event* at = e;
+      for (; at > begin && at[-1].column > moving.column; --at) *at = at[-1];
+      *at = moving;
+    }
+  }
 }
 
 StyledNote::StyledNote(std::string_view content, const std::vector<PlannedRange>& ranges) {
   split(content);
   std::vector<LineEvent> found;
   found.reserve(ranges.size() * 2);
-  for (const PlannedRange& range : ranges)
-    if (range.type) add_range(*range.type, range.start, range.end, &found);
+  for (const PlannedRange& range : ranges) {
+    if (!range.type) continue;
+    if (std::optional<StyleIndex> style = style_of(*range.type)) add_range(*style, range.start, range.end, &found);
+  }
   place(found);
 }
 
@@ -331,8 +375,11 @@ StyledNote::StyledNote(const NoteData& note) {
   std::size_t ranges = 0;
   for (const FormatEntry& entry : note.formatting) ranges += entry.ranges.size();
   found.reserve(ranges * 2);
-  for (const FormatEntry& entry : note.formatting)
-    for (const TextRange& range : entry.ranges) add_range(entry.type, range.first, range.second, &found);
+  for (const FormatEntry& entry : note.formatting) {
+    const std::optional<StyleIndex> style = style_of(entry.type);
+    if (!style) continue;
+    for (const TextRange& range : entry.ranges) add_range(*style, range.first, range.second, &found);
+  }
   place(found);
 }
 
@@ -346,6 +393,8 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
     return;
   }
   std::array<int, STYLE_COUNT> counts{};
+  // Up to the first character beyond ASCII, a byte is a column.
+  const std::size_t plain = ascii_prefix(text);
   std::size_t byte = 0;
   long column = 0;
   std::size_t next = 0;
@@ -358,6 +407,11 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
     long stop = next < events.size() ? events[next].column : LONG_MAX;
     std::size_t from = byte;
     if (stop == LONG_MAX) byte = text.size();  // no event ahead: the rest of the line is one run
+    if (byte < plain && column < stop) {
+      const std::size_t to = std::min(plain, byte + static_cast<std::size_t>(stop - column));
+      column += static_cast<long>(to - byte);
+      byte = to;
+    }
     while (byte < text.size() && column < stop) {
       if (byte + 8 <= text.size() && ascii8(text.data() + byte)) {
         // ASCII: a byte, a unit each.

@@ -160,13 +160,17 @@ class StyledNote {
     int delta;
   };
   /// An event with its line (from 0), as the ranges give them.
-  using LineEvent = std::pair<std::size_t, Event>;
+  struct LineEvent {
+    std::size_t line;
+    Event event;
+  };
 
   void split(std::string_view content);
   /// Returns the line nearest the one starting nearest `byte` that breaks_before, looking `reach` lines
   /// either way; 0 when none does.
   std::size_t break_near(std::size_t byte, std::size_t reach) const;
-  void add_range(std::string_view type, std::string_view start, std::string_view end, std::vector<LineEvent>* found) const;
+  /// Adds the events of a range of style `style` (its index among the format kinds), if its positions read.
+  void add_range(int style, std::string_view start, std::string_view end, std::vector<LineEvent>* found) const;
   void place(const std::vector<LineEvent>& found);
 
   std::size_t bytes_ = 0;

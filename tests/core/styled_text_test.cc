@@ -46,8 +46,12 @@ const StyledCase CASES[] = {
     {"bad_ranges_are_left_out",
      "ab\n",
      {{std::nullopt, "1.0", "1.1"}, {"sparkle", "1.0", "1.1"}, {"bold", "x", "1.1"}, {"bold", "1.1", "1.0"},
-      {"bold", "0.0", "1.1"}, {"bold", "1.-1", "1.1"}, {"bold", "5.0", "6.0"}},
+      {"bold", "0.0", "1.1"}, {"bold", "1.-1", "1.1"}, {"bold", "5.0", "6.0"}, {"bold", "+1.0", "1.1"},
+      {"bold", "1.0x", "1.1"}, {"bold", "1.", "1.1"}, {"bold", ".0", "1.1"}, {"bold", "1.0", "1.1.1"},
+      {"bold", "1.0", "1.99999999999999999999"}, {"bold", "-9223372036854775808.0", "1.1"}, {"bold", "1 .0", "1.1"}},
      {{Runs{{"ab", {}}}}}},
+    {"positions_read_as_plain_numbers", "abcd\n", {{"bold", "1.-0", "01.001"}, {"italic", "1.3", "1.9223372036854775807"}},
+     {{Runs{{"a", bold()}, {"bc", {}}, {"d", italic()}}}}},
     {"text_without_closing_newline_keeps_its_last_line", "a\nb", {}, {{Runs{{"a", {}}}}, {Runs{{"b", {}}}}}},
 };
 
