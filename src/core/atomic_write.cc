@@ -86,16 +86,15 @@ FileIdentity identity_after_rename(Disk& disk, const std::string& target, const 
   return ours ? now : before;
 }
 
-/// Writes the pieces `next` gives to `handle`; with `flush_now`, flushes what is written whenever more is to
-/// come (the flush runs while the rest is made). False with `reason` when a write or flush fails.
-bool write_pieces(Disk& disk, const FileHandle& handle, const NextPieces& next, bool flush_now, Error* reason) {
+/// Writes the pieces `next` gives to `handle`, each as soon as it comes (while the rest is made). False with
+/// `reason` when a write fails.
+bool write_pieces(Disk& disk, const FileHandle& handle, const NextPieces& next, Error* reason) {
   std::vector<const std::string*> pieces;
   bool last = false;
   while (!last) {
     next(&pieces, &last);
     for (const std::string* piece : pieces)
       if (!disk.write_all(handle, *piece, reason)) return false;
-    if (!last && flush_now && !disk.sync(handle, reason)) return false;
   }
   return true;
 }
@@ -124,7 +123,7 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
   disk.set_mode_like(handle, where.target, &ignored);
   bool ok = false;
   try {
-    ok = write_pieces(disk, handle, next, flush_now, &reason);
+    ok = write_pieces(disk, handle, next, &reason);
   } catch (...) {
     disk.close(&handle, &ignored);
     disk.remove(temp_path, &ignored);

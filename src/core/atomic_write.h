@@ -45,9 +45,9 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
 /// returns. What it throws abandons the write and goes on to the caller.
 using NextPieces = std::function<void(std::vector<const std::string*>* pieces, bool* last)>;
 
-/// write_file_atomic of the pieces' bytes one after another, written to the temporary file as they come:
-/// what is written is flushed while the rest is being made, and the file is renamed over the target only
-/// once all of it is written and flushed. What `next` throws removes the temporary file and is rethrown.
+/// write_file_atomic of the pieces' bytes one after another, each written to the temporary file as it comes
+/// (while the rest is made); the file is flushed and renamed over the target only once all of it is
+/// written, as write_file_atomic does. What `next` throws removes the temporary file and is rethrown.
 bool write_pieces_atomic(Disk& disk, const std::string& path, const NextPieces& next, Error* err);
 
 /// A new file already in place whose flush to the storage device is still owed: it holds the file's open

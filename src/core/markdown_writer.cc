@@ -227,7 +227,7 @@ class MarkdownWriter {
         escaper_.escape(out_, content, 0);
       return;
     }
-    const std::vector<InlineToken>& tokens = tokenizer_.cut(content, runs);
+    const std::span<const InlineToken> tokens = tokenizer_.cut(content, runs);
     // The texts escaped first, one after another in texts_: a mark's form depends on the characters
     // around it as written.
     texts_.clear();

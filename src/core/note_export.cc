@@ -14,10 +14,12 @@ namespace core {
 namespace {
 
 /// The size of a part of a Markdown or HTML export, in bytes of the note: small enough that the first is
-/// soon written and flushed, large enough that the flushes between them cost little.
+/// soon written out and the two threads end close together, large enough that a part costs little more
+/// than its lines.
 constexpr std::size_t PART_BYTES = 128 * 1024;
-/// The threads that make parts while the exporting one writes them out.
-constexpr int HELPERS = 2;
+/// The threads that make parts besides the exporting one, which makes them too between its writes: two
+/// in all, as many as the cores a desktop can be counted on for.
+constexpr int HELPERS = 1;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -101,7 +103,7 @@ bool export_note(Disk& disk, const NoteData& note, const std::string& path, Pape
       break;
   }
   if (*format == ExportFormat::markdown || *format == ExportFormat::html) {
-    // Made in parts on two threads, the first written and flushed while the later ones are made.
+    // Made in parts on two threads, each written out while the later ones are made.
     const StyledNote styled(note);
     auto write = [&styled, format](std::size_t from, std::size_t to, std::string* out) {
       if (*format == ExportFormat::markdown)

@@ -95,7 +95,7 @@ std::size_t bytes_of(unsigned char lead) {
 }
 
 /// Adds `text`, which follows the last run's text in memory, to `line`.
-void add_run(StyledLine& line, std::string_view text, const Styles& styles) {
+inline void add_run(StyledLine& line, std::string_view text, const Styles& styles) {
   if (text.empty()) return;
   if (!line.runs.empty() && line.runs.back().styles == styles) {
     std::string_view& last = line.runs.back().text;
@@ -155,7 +155,7 @@ bool has_marks(std::span<const StyledRun> runs) {
   });
 }
 
-const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, std::span<const StyledRun> runs) {
+std::span<const InlineToken> InlineTokenizer::cut(std::string_view content, std::span<const StyledRun> runs) {
   std::vector<Piece>& pieces = pieces_;
   pieces.clear();
   std::size_t offset = 0;
@@ -181,10 +181,17 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     pieces[i].styles = common(before, after);
   }
 
-  std::vector<InlineToken>& tokens = tokens_;
-  tokens.clear();
-  auto add_text = [&tokens](std::string_view text, std::size_t at) {
-    if (!text.empty()) tokens.push_back(InlineToken{InlineToken::Kind::text, text, at});
+  // Each piece, and the end after the last, adds at most its held and leading blanks, its core, and a
+  // closing and an opening for each mark.
+  const std::size_t most = (pieces.size() + 1) * (3 + 2 * MARK_COUNT);
+  if (room_ < most) {
+    room_ = std::max(most, 2 * room_);
+    tokens_ = std::make_unique_for_overwrite<InlineToken[]>(room_);
+  }
+  InlineToken* const tokens = tokens_.get();
+  std::size_t made = 0;
+  auto add_text = [tokens, &made](std::string_view text, std::size_t at) {
+    if (!text.empty()) tokens[made++] = InlineToken{InlineToken::Kind::text, text, at};
   };
   std::vector<std::pair<int, int>>& open = open_;
   open.clear();
@@ -201,7 +208,7 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     std::size_t keep = 0;
     while (keep < open.size() && has_mark(now, open[keep].first)) ++keep;
     for (std::size_t k = open.size(); k > keep; --k)
-      tokens.push_back(InlineToken{InlineToken::Kind::close, {}, 0, static_cast<Mark>(open[k - 1].first), open[k - 1].second});
+      tokens[made++] = InlineToken{InlineToken::Kind::close, {}, 0, static_cast<Mark>(open[k - 1].first), open[k - 1].second};
     open.resize(keep);
     add_text(held, held_at);
     held = {};
@@ -221,18 +228,19 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     }
     for (std::size_t s = 0; s < count; ++s) {
       open.emplace_back(starting[s].first, ++pairs);
-      tokens.push_back(InlineToken{InlineToken::Kind::open, {}, 0, static_cast<Mark>(starting[s].first), pairs});
+      tokens[made++] = InlineToken{InlineToken::Kind::open, {}, 0, static_cast<Mark>(starting[s].first), pairs};
     }
     add_text(piece.core, piece.offset + piece.lead.size());
     held = piece.trail;
     held_at = piece.offset + piece.lead.size() + piece.core.size();
   }
-  return tokens;
+  return {tokens, made};
 }
 
 std::vector<InlineToken> inline_tokens(std::string_view content, std::span<const StyledRun> runs) {
   InlineTokenizer tokenizer;
-  return tokenizer.cut(content, runs);
+  const std::span<const InlineToken> tokens = tokenizer.cut(content, runs);
+  return std::vector<InlineToken>(tokens.begin(), tokens.end());
 }
 
 std::string_view text_of(const StyledLine& line, std::string* scratch) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -104,7 +105,7 @@ std::vector<InlineToken> inline_tokens(std::string_view content, std::span<const
 class InlineTokenizer {
  public:
   /// Returns inline_tokens(content, runs); valid until the next call.
-  const std::vector<InlineToken>& cut(std::string_view content, std::span<const StyledRun> runs);
+  std::span<const InlineToken> cut(std::string_view content, std::span<const StyledRun> runs);
 
  private:
   /// A run cut into its leading blanks, its core and its trailing blanks.
@@ -114,7 +115,9 @@ class InlineTokenizer {
     Styles styles;
   };
   std::vector<Piece> pieces_;
-  std::vector<InlineToken> tokens_;
+  // The tokens, in room that grows to the most a line can need and is never filled in advance.
+  std::unique_ptr<InlineToken[]> tokens_;
+  std::size_t room_ = 0;
   std::vector<std::pair<int, int>> open_;  // (mark, pair), outermost first
 };
 

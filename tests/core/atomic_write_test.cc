@@ -343,8 +343,8 @@ TEST_F(AtomicWriteTest, PiecesAreWrittenInOrderAndReplaceTheFileWhole) {
   EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
 
-// Whether a step fails on the first piece or between batches (the flushes while the rest is made), the old
-// file stays and the temporary one goes; so it does when making a piece fails, and that failure goes on.
+// Whatever step fails, the old file stays and the temporary one goes; so it does when making a piece fails,
+// before or after pieces were written, and that failure goes on to the caller.
 TEST_F(AtomicWriteTest, WritingPiecesFailingAtAnyStepKeepsThePreviousFile) {
   for (DiskStep step : {DiskStep::resolve_link, DiskStep::stat, DiskStep::create_temp, DiskStep::write_all,
                         DiskStep::sync, DiskStep::close, DiskStep::rename}) {
