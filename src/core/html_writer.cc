@@ -237,10 +237,17 @@ class HtmlWriter {
       }
       return;
     }
+    // Most lines hold nothing to escape and no link: their texts go out as they are.
+    const bool as_is = anchors_.empty() && plain_prefix(content.data(), content.size(), readable) == content.size();
     for (const InlineToken& token : tokenizer_.cut(content, runs)) {
       int mark = static_cast<int>(token.mark);
       switch (token.kind) {
-        case InlineToken::Kind::text: write_text(out_, token.text, token.offset, anchors_, readable); break;
+        case InlineToken::Kind::text:
+          if (as_is)
+            out_ += token.text;
+          else
+            write_text(out_, token.text, token.offset, anchors_, readable);
+          break;
         case InlineToken::Kind::open: out_ += OPEN_TAGS[mark]; break;
         case InlineToken::Kind::close: out_ += CLOSE_TAGS[mark]; break;
       }
