@@ -103,15 +103,16 @@ bool export_note(Disk& disk, const NoteData& note, const std::string& path, Pape
       break;
   }
   if (*format == ExportFormat::markdown || *format == ExportFormat::html) {
-    // Made in parts on two threads, each written out while the later ones are made.
+    // Made in parts on two threads, each written out while the later ones are made. The helper starts
+    // first, to be ready when the parts are.
+    PartMaker parts(note.content.size() >= 2 * PART_BYTES ? HELPERS : 0);
     const StyledNote styled(note);
-    auto write = [&styled, format](std::size_t from, std::size_t to, std::string* out) {
+    parts.start(styled.breaks(PART_BYTES), styled.size(), [&styled, format](std::size_t from, std::size_t to, std::string* out) {
       if (*format == ExportFormat::markdown)
         markdown_part(styled, from, to, out);
       else
         html_document_part(styled, from, to, out);
-    };
-    PartMaker parts(styled.breaks(PART_BYTES), styled.size(), write, HELPERS);
+    });
     return write_pieces_atomic(
         disk, path, [&parts](std::vector<const std::string*>* pieces, bool* last) { parts.next(pieces, last); }, err);
   }

@@ -489,13 +489,8 @@ std::size_t bytes_between(const StyledNote& note, std::size_t from, std::size_t 
   return static_cast<std::size_t>(last.data() + last.size() - note.text(from).data());
 }
 
-PartMaker::PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers)
-    : bounds_(std::move(bounds)), write_(std::move(write)) {
-  bounds_.insert(bounds_.begin(), 0);
-  bounds_.push_back(lines);
-  outs_.resize(bounds_.size() - 1);
-  done_.assign(outs_.size(), false);
-  for (int i = 0; i < helpers && static_cast<std::size_t>(i + 1) < outs_.size(); ++i) {
+PartMaker::PartMaker(int helpers) {
+  for (int i = 0; i < helpers; ++i) {
     try {
       helpers_.emplace_back([this] { help(); });
     } catch (const std::system_error&) {
@@ -504,12 +499,31 @@ PartMaker::PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write w
   }
 }
 
+PartMaker::PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers) : PartMaker(helpers) {
+  start(std::move(bounds), lines, std::move(write));
+}
+
 PartMaker::~PartMaker() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  changed_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
+}
+
+void PartMaker::start(std::vector<std::size_t> bounds, std::size_t lines, Write write) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bounds_ = std::move(bounds);
+    bounds_.insert(bounds_.begin(), 0);
+    bounds_.push_back(lines);
+    write_ = std::move(write);
+    outs_.resize(bounds_.size() - 1);
+    done_.assign(outs_.size(), false);
+    started_ = true;
+  }
+  changed_.notify_all();
 }
 
 void PartMaker::make(std::size_t index) {
@@ -524,11 +538,12 @@ void PartMaker::make(std::size_t index) {
     done_[index] = true;
     if (failed && !failed_) failed_ = failed;
   }
-  done_changed_.notify_all();
+  changed_.notify_all();
 }
 
 void PartMaker::help() {
   std::unique_lock<std::mutex> lock(mutex_);
+  while (!started_ && !stopping_) changed_.wait(lock);
   while (!stopping_ && !failed_ && begun_ < outs_.size()) {
     const std::size_t index = begun_++;
     lock.unlock();
@@ -549,7 +564,7 @@ void PartMaker::next(std::vector<const std::string*>* parts, bool* last) {
       lock.lock();
       continue;
     }
-    done_changed_.wait(lock);
+    changed_.wait(lock);
   }
   if (failed_) std::rethrow_exception(failed_);
   while (given_ < outs_.size() && done_[given_]) parts->push_back(&outs_[given_++]);

@@ -200,38 +200,47 @@ std::size_t bytes_between(const StyledNote& note, std::size_t from, std::size_t 
 
 /// Makes an output in parts on this thread and others at once, lines [0, bounds[0]), [bounds[0], bounds[1]),
 /// … [bounds.back(), lines), each into a string of its own, and hands them over in order as they are done:
-/// the first can be written out while the later ones are being made. Helper threads start with it; the
-/// one that asks for parts makes one itself when it would otherwise wait for a part nobody has begun (all
-/// of them when no thread can be started).
-/// Thread: made, asked and destroyed on one thread; `write` is called from several at once.
+/// the first can be written out while the later ones are being made. The helper threads may start before
+/// the parts are known (a thread just started waits for a core longer than one woken from waiting does);
+/// the thread that asks for parts makes one itself when it would otherwise wait for a part nobody has
+/// begun (all of them when no thread can be started).
+/// Thread: made, started, asked and destroyed on one thread; `write` is called from several at once.
 class PartMaker {
  public:
   using Write = std::function<void(std::size_t from, std::size_t to, std::string* out)>;
-  /// Starts making the parts on up to `helpers` threads; `bounds` rise and lie inside (0, lines).
+  /// Starts up to `helpers` threads, which wait for start().
+  explicit PartMaker(int helpers);
+  /// PartMaker(helpers), then start(bounds, lines, write).
   PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers);
   /// Stops the helpers after the parts they are making and waits for them.
   ~PartMaker();
   PartMaker(const PartMaker&) = delete;
   PartMaker& operator=(const PartMaker&) = delete;
 
+  /// Sets the parts to make and sets the helpers to them; `bounds` rise and lie inside (0, lines). Once.
+  void start(std::vector<std::size_t> bounds, std::size_t lines, Write write);
   /// Sets `parts` to the next parts done, in order, waiting for one at least, and `last` to whether they
   /// end the output. The strings stay valid as long as the maker. Rethrows what making a part threw.
+  /// Only after start().
   void next(std::vector<const std::string*>* parts, bool* last);
-  /// Returns the number of parts.
+  /// Returns the number of parts (0 before start()).
   std::size_t size() const { return outs_.size(); }
 
  private:
-  /// Makes parts until none is left to begin.
+  /// Waits for start(), then makes parts until none is left to begin.
   void help();
   /// Makes part `index`, with the lock not held; stores its outcome.
   void make(std::size_t index);
 
+  // Set by start(), before the helpers see `started_`; then only read, but for each part's string, which
+  // the one thread making it writes until it is done.
   std::vector<std::size_t> bounds_;  // the first line of each part, then the lines
   Write write_;
   std::vector<std::string> outs_;
   std::vector<std::thread> helpers_;
   std::mutex mutex_;
-  std::condition_variable done_changed_;
+  std::condition_variable changed_;  // started, stopping, or a part done
+  bool started_ GUARDED_BY(mutex_) = false;
   std::vector<bool> done_ GUARDED_BY(mutex_);
   std::size_t begun_ GUARDED_BY(mutex_) = 0;  // parts a thread has taken
   std::size_t given_ GUARDED_BY(mutex_) = 0;  // parts handed over by next()

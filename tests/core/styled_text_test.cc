@@ -1,4 +1,5 @@
 // The note as lines of styled runs, from its content and format ranges.
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -119,6 +120,7 @@ struct PartMakerCase {
   const char* name;
   std::vector<std::size_t> bounds;
   int helpers;
+  bool started_later = false;  // the helpers wait for the parts first, as an export's do
 };
 
 TEST(PartMakerTest, HandsOverEveryPartInOrderWithOrWithoutHelpers) {
@@ -127,11 +129,21 @@ TEST(PartMakerTest, HandsOverEveryPartInOrderWithOrWithoutHelpers) {
       {"many parts, no helper", {1, 2, 5, 9}, 0},
       {"many parts, one helper", {1, 2, 5, 9}, 1},
       {"many parts, two helpers", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2},
+      {"many parts, one helper started before them", {3, 6}, 1, true},
   };
   for (const PartMakerCase& c : cases) {
-    core::PartMaker parts(c.bounds, 10, [](std::size_t from, std::size_t to, std::string* out) {
+    auto write = [](std::size_t from, std::size_t to, std::string* out) {
       *out += std::to_string(from) + "-" + std::to_string(to) + ";";
-    }, c.helpers);
+    };
+    std::optional<core::PartMaker> made_at_once;
+    std::optional<core::PartMaker> started_later;
+    if (c.started_later) {
+      started_later.emplace(c.helpers);
+      started_later->start(c.bounds, 10, write);
+    } else {
+      made_at_once.emplace(c.bounds, 10, write, c.helpers);
+    }
+    core::PartMaker& parts = c.started_later ? *started_later : *made_at_once;
     std::string joined;
     std::string expected;
     std::size_t from = 0;
@@ -149,6 +161,11 @@ TEST(PartMakerTest, HandsOverEveryPartInOrderWithOrWithoutHelpers) {
     EXPECT_EQ(joined, expected) << c.name;
     EXPECT_EQ(handed, parts.size()) << c.name;
   }
+}
+
+TEST(PartMakerTest, HelpersNeverStartedEndWithIt) {
+  core::PartMaker parts(2);  // as when the note cannot be read into parts: destroyed before start()
+  EXPECT_EQ(parts.size(), 0u);
 }
 
 TEST(PartMakerTest, WhatMakingAPartThrowsGoesToTheAskingThread) {
