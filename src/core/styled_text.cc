@@ -156,12 +156,14 @@ bool has_marks(std::span<const StyledRun> runs) {
 }
 
 std::span<const InlineToken> InlineTokenizer::cut(std::string_view content, std::span<const StyledRun> runs) {
-  std::vector<Piece>& pieces = pieces_;
-  pieces.clear();
+  // The pieces' room is kept from line to line, never emptied: the line's are its first runs.size().
+  if (pieces_.size() < runs.size()) pieces_.resize(runs.size());
+  const std::span<Piece> pieces(pieces_.data(), runs.size());
   std::size_t offset = 0;
-  for (const StyledRun& run : runs) {
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const StyledRun& run = runs[r];
     std::string_view text = content.substr(offset, run.text.size());
-    Piece piece;
+    Piece& piece = pieces[r];
     piece.offset = offset;
     piece.styles = run.styles;
     std::size_t first = 0;
@@ -171,7 +173,6 @@ std::span<const InlineToken> InlineTokenizer::cut(std::string_view content, std:
     piece.lead = text.substr(0, first);
     piece.core = text.substr(first, last - first);
     piece.trail = text.substr(last);
-    pieces.push_back(piece);
     offset += run.text.size();
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -219,8 +220,8 @@ std::span<const InlineToken> InlineTokenizer::cut(std::string_view content, std:
     std::array<std::pair<int, std::size_t>, MARK_COUNT> starting;  // (mark, end of its extent)
     std::size_t count = 0;
     for (int mark = 0; mark < MARK_COUNT; ++mark) {
-      bool is_open = std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == mark; });
-      if (!has_mark(now, mark) || is_open) continue;
+      if (!has_mark(now, mark)) continue;
+      if (std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == mark; })) continue;
       std::pair<int, std::size_t> entry{mark, extent(i, mark)};
       std::size_t at = count++;
       for (; at > 0 && starting[at - 1].second < entry.second; --at) starting[at] = starting[at - 1];
