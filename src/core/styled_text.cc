@@ -394,13 +394,27 @@ StyledNote::StyledNote(const NoteData& note) {
 
 void StyledNote::line(std::size_t index, StyledLine* line) const {
   // Cuts the text into runs at the events' columns.
-  line->runs.clear();
+  std::vector<StyledRun>& runs = line->runs;
   const std::string_view text = texts_[index];
   const std::span<const Event> events(events_.data() + first_[index], first_[index + 1] - first_[index]);
   if (events.empty()) {
+    runs.clear();
     add_run(*line, text, Styles{});
     return;
   }
+  // Each cut but the first is at an event: room for a run more than the events, cut to the runs made.
+  runs.resize(events.size() + 1);
+  std::size_t made = 0;
+  auto add = [&runs, &made](std::string_view text, const Styles& styles) {
+    if (text.empty()) return;
+    if (made > 0 && runs[made - 1].styles == styles) {
+      // The text follows the last run's in memory.
+      std::string_view& last = runs[made - 1].text;
+      last = std::string_view(last.data(), last.size() + text.size());
+      return;
+    }
+    runs[made++] = StyledRun{text, styles};
+  };
   std::array<int, STYLE_COUNT> counts{};
   // Up to the first character beyond ASCII, a byte is a column.
   const std::size_t plain = ascii_prefix(text);
@@ -433,9 +447,10 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
       column += units_of(lead);
       byte = std::min(text.size(), byte + bytes_of(lead));
     }
-    add_run(*line, text.substr(from, byte - from), styles_of(counts));
+    add(text.substr(from, byte - from), styles_of(counts));
     if (byte >= text.size()) break;
   }
+  runs.resize(made);
 }
 
 LineBlock::Kind StyledNote::kind(std::size_t index) const {
