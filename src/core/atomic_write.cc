@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/data_files.h"
 #include "core/history.h"
@@ -85,11 +86,25 @@ FileIdentity identity_after_rename(Disk& disk, const std::string& target, const 
   return ours ? now : before;
 }
 
-/// Writes `bytes` to a temporary file beside the target and renames it over the target. With `flush_now`
-/// the file is flushed before the rename and closed, and the directory after it; without, the file's
-/// handle is left open in `*kept` for its owed flush. On failure removes the temporary file.
-/// `options` may look at the target right before the rename and ask for the written file's identity.
-bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& where, const std::string& bytes,
+/// Writes the pieces `next` gives to `handle`, each as soon as it comes (while the rest is made). False with
+/// `reason` when a write fails.
+bool write_pieces(Disk& disk, const FileHandle& handle, const NextPieces& next, Error* reason) {
+  std::vector<const std::string*> pieces;
+  bool last = false;
+  while (!last) {
+    next(&pieces, &last);
+    for (const std::string* piece : pieces)
+      if (!disk.write_all(handle, *piece, reason)) return false;
+  }
+  return true;
+}
+
+/// Writes the pieces `next` gives to a temporary file beside the target and renames it over the target. With
+/// `flush_now` the file is flushed before the rename and closed, and the directory after it; without, the
+/// file's handle is left open in `*kept` for its owed flush. On failure removes the temporary file, and so
+/// it does when `next` throws, which goes on to the caller. `options` may look at the target right before
+/// the rename and ask for the written file's identity.
+bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& where, const NextPieces& next,
                       bool flush_now, FileHandle* kept, const WriteOptions& options, Error* err) {
   Error reason;
   std::string prefix = std::filesystem::path(where.target).filename().string() + std::string(TEMP_MARK);
@@ -106,7 +121,15 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
   Error ignored;
   disk.set_owner_like(handle, where.target, &ignored);
   disk.set_mode_like(handle, where.target, &ignored);
-  bool ok = disk.write_all(handle, bytes, &reason) && (!flush_now || disk.sync(handle, &reason));
+  bool ok = false;
+  try {
+    ok = write_pieces(disk, handle, next, &reason);
+  } catch (...) {
+    disk.close(&handle, &ignored);
+    disk.remove(temp_path, &ignored);
+    throw;
+  }
+  ok = ok && (!flush_now || disk.sync(handle, &reason));
   // Asked of the handle, which can only be this file, before it is closed.
   FileInfo info;
   FileIdentity own;
@@ -135,6 +158,14 @@ bool write_and_rename(Disk& disk, const std::string& path, const WriteTarget& wh
   return true;
 }
 
+/// The pieces of a write of one string: the string.
+NextPieces whole(const std::string& bytes) {
+  return [&bytes](std::vector<const std::string*>* pieces, bool* last) {
+    pieces->assign(1, &bytes);
+    *last = true;
+  };
+}
+
 }  // namespace
 
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, Error* err,
@@ -148,7 +179,13 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
                        Error* err) {
   WriteTarget where;
   if (!find_write_target(disk, path, options.replace_read_only, &where, err)) return false;
-  return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, options, err);
+  return write_and_rename(disk, path, where, whole(bytes), /*flush_now=*/true, nullptr, options, err);
+}
+
+bool write_pieces_atomic(Disk& disk, const std::string& path, const NextPieces& next, Error* err) {
+  WriteTarget where;
+  if (!find_write_target(disk, path, /*replace_read_only=*/false, &where, err)) return false;
+  return write_and_rename(disk, path, where, next, /*flush_now=*/true, nullptr, WriteOptions{}, err);
 }
 
 OwedFlush::OwedFlush(Disk& disk, FileHandle handle, std::string dir, std::string path)
@@ -185,9 +222,9 @@ bool store_file(Disk& disk, const std::string& path, const std::string& bytes,
       disk.touch(where.target, &ignored))
     return true;
   WriteOptions plain;
-  if (where.exists) return write_and_rename(disk, path, where, bytes, /*flush_now=*/true, nullptr, plain, err);
+  if (where.exists) return write_and_rename(disk, path, where, whole(bytes), /*flush_now=*/true, nullptr, plain, err);
   FileHandle handle;
-  if (!write_and_rename(disk, path, where, bytes, /*flush_now=*/false, &handle, plain, err)) return false;
+  if (!write_and_rename(disk, path, where, whole(bytes), /*flush_now=*/false, &handle, plain, err)) return false;
   *owed = std::make_unique<OwedFlush>(disk, std::move(handle), where.dir, path);
   return true;
 }

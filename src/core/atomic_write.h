@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/disk.h"
 #include "core/error.h"
@@ -38,6 +39,16 @@ struct WriteOptions {
 /// write_file_atomic with the options above.
 bool write_file_atomic(Disk& disk, const std::string& path, const std::string& bytes, const WriteOptions& options,
                        Error* err);
+
+/// Hands over a file's bytes in pieces as they are made: sets `pieces` to the next ones, in order (waiting
+/// for one at least), and `last` to whether they are the last. The strings must stay valid until the write
+/// returns. What it throws abandons the write and goes on to the caller.
+using NextPieces = std::function<void(std::vector<const std::string*>* pieces, bool* last)>;
+
+/// write_file_atomic of the pieces' bytes one after another, each written to the temporary file as it comes
+/// (while the rest is made); the file is flushed and renamed over the target only once all of it is
+/// written, as write_file_atomic does. What `next` throws removes the temporary file and is rethrown.
+bool write_pieces_atomic(Disk& disk, const std::string& path, const NextPieces& next, Error* err);
 
 /// A new file already in place whose flush to the storage device is still owed: it holds the file's open
 /// handle until flush or destruction (which closes it unflushed).

@@ -237,10 +237,17 @@ class HtmlWriter {
       }
       return;
     }
+    // Most lines hold nothing to escape and no link: their texts go out as they are.
+    const bool as_is = anchors_.empty() && plain_prefix(content.data(), content.size(), readable) == content.size();
     for (const InlineToken& token : tokenizer_.cut(content, runs)) {
       int mark = static_cast<int>(token.mark);
       switch (token.kind) {
-        case InlineToken::Kind::text: write_text(out_, token.text, token.offset, anchors_, readable); break;
+        case InlineToken::Kind::text:
+          if (as_is)
+            out_ += token.text;
+          else
+            write_text(out_, token.text, token.offset, anchors_, readable);
+          break;
         case InlineToken::Kind::open: out_ += OPEN_TAGS[mark]; break;
         case InlineToken::Kind::close: out_ += CLOSE_TAGS[mark]; break;
       }
@@ -311,23 +318,43 @@ std::string html_document(const std::vector<StyledLine>& lines) {
 
 std::string html_document(const StyledNote& note) { return html_document(note, note.middle_break()); }
 
-std::string html_document(const StyledNote& note, std::size_t split) {
+namespace {
+
+/// Returns the title html_document gives the note.
+std::string_view title_of(const StyledNote& note) {
   std::string_view title;
   for (std::size_t i = 0; i < note.size() && title.empty(); ++i) title = trimmed(note.text(i));
+  return title;
+}
+
+/// html_document_part with the note's title already found; `reserve` is the bytes to make room for.
+void write_part(const StyledNote& note, std::string_view title, std::size_t from, std::size_t to,
+                std::size_t reserve, std::string* out) {
+  out->reserve(out->size() + (from == 0 ? STYLE_SHEET.size() + title.size() * 6 + 256 : 0) + reserve + reserve / 4 +
+               (to - from) * 8);
+  if (from == 0) start_document(*out, title);
+  HtmlWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
+  StyledLine line;
+  for (std::size_t i = from; i < to; ++i) {
+    note.line(i, &line);
+    writer.add(line);
+  }
+  if (to < note.size()) return;  // the rest of the note closes what is open
+  writer.finish();
+  *out += "</body>\n</html>\n";
+}
+
+}  // namespace
+
+void html_document_part(const StyledNote& note, std::size_t from, std::size_t to, std::string* out) {
+  write_part(note, from == 0 ? title_of(note) : std::string_view(), from, to, bytes_between(note, from, to), out);
+}
+
+std::string html_document(const StyledNote& note, std::size_t split) {
+  const std::string_view title = title_of(note);
   auto write = [&note, title](std::size_t from, std::size_t to, std::string* out) {
     // Room for the rest of the note too: the second part is appended to the first.
-    const std::size_t bytes = note.bytes() - (from == 0 ? 0 : static_cast<std::size_t>(note.text(from).data() - note.text(0).data()));
-    out->reserve((from == 0 ? STYLE_SHEET.size() + title.size() * 6 + 256 : 0) + bytes + bytes / 4 + (note.size() - from) * 8);
-    if (from == 0) start_document(*out, title);
-    HtmlWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
-    StyledLine line;
-    for (std::size_t i = from; i < to; ++i) {
-      note.line(i, &line);
-      writer.add(line);
-    }
-    if (to < note.size()) return;  // the rest of the note closes what is open
-    writer.finish();
-    *out += "</body>\n</html>\n";
+    write_part(note, title, from, to, bytes_between(note, from, note.size()), out);
   };
   if (split == 0) {
     std::string out;

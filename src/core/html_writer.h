@@ -30,6 +30,10 @@ std::string html_document(const StyledNote& note);
 /// the lines before line `split` and those from it on, where `note.breaks_before(split)` must hold.
 std::string html_document(const StyledNote& note, std::size_t split);
 
+/// Appends lines [from, to) of `note` to `out` as a part of html_document(note): parts cut at lines that
+/// breaks_before (or at the note's ends), written one after another, make it whole.
+void html_document_part(const StyledNote& note, std::size_t from, std::size_t to, std::string* out);
+
 /// Returns `text` with &, <, >, " and ' written as character references.
 std::string escape_html(std::string_view text);
 

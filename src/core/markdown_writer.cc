@@ -59,6 +59,13 @@ std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
   return i;
 }
 
+/// Returns true if `content`'s first character would need an escape at the start of a line (Escaper: blanks,
+/// what starts a block, a digit that may start an ordered item).
+bool starts_block(std::string_view content) {
+  const char c = content.front();
+  return is_blank(c) || c == '-' || c == '+' || c == '=' || (c >= '0' && c <= '9');
+}
+
 /// Writes the text of a line's inline content, escaped, the links left as typed.
 /// Thread: one thread at a time.
 class Escaper {
@@ -207,13 +214,20 @@ class MarkdownWriter {
   /// Writes the inline Markdown of `runs`.
   void write_inline(std::span<const StyledRun> runs) {
     std::string_view content = joined_text(runs, &joined_);
-    escaper_.start(content);
+    // Most lines need no escape at all: their texts go out as they are.
+    const bool as_is = !content.empty() &&
+                       plain_prefix(content.data(), content.size(), content.data() + content.size()) == content.size() &&
+                       !starts_block(content) && find_links(content).empty();
+    if (!as_is) escaper_.start(content);
     // Without inline marks the line is its text, escaped.
     if (!has_marks(runs)) {
-      escaper_.escape(out_, content, 0);
+      if (as_is)
+        out_ += content;
+      else
+        escaper_.escape(out_, content, 0);
       return;
     }
-    const std::vector<InlineToken>& tokens = tokenizer_.cut(content, runs);
+    const std::span<const InlineToken> tokens = tokenizer_.cut(content, runs);
     // The texts escaped first, one after another in texts_: a mark's form depends on the characters
     // around it as written.
     texts_.clear();
@@ -221,24 +235,28 @@ class MarkdownWriter {
     int pairs = 0;
     for (std::size_t t = 0; t < tokens.size(); ++t) {
       const InlineToken& token = tokens[t];
-      if (token.kind == InlineToken::Kind::text) {
+      if (token.kind != InlineToken::Kind::text) {
+        pairs = std::max(pairs, token.pair);
+      } else if (!as_is) {
         std::size_t from = texts_.size();
         escaper_.escape(texts_, token.text, token.offset);
         spans_[t] = {from, texts_.size() - from};
-      } else {
-        pairs = std::max(pairs, token.pair);
       }
     }
+    // The text of token t as written.
+    auto text_at = [&](std::size_t t) {
+      return as_is ? tokens[t].text : std::string_view(texts_).substr(spans_[t].first, spans_[t].second);
+    };
 
     // A pair is written with Markdown's marks where Markdown reads them as such, else as HTML tags. A mark
     // next to another mark counts as punctuation, as its characters are.
     auto char_before = [&](std::size_t t) -> std::optional<char> {
       if (t == 0) return std::nullopt;
-      return tokens[t - 1].kind == InlineToken::Kind::text ? texts_[spans_[t - 1].first + spans_[t - 1].second - 1] : '*';
+      return tokens[t - 1].kind == InlineToken::Kind::text ? text_at(t - 1).back() : '*';
     };
     auto char_after = [&](std::size_t t) -> std::optional<char> {
       if (t + 1 >= tokens.size()) return std::nullopt;
-      return tokens[t + 1].kind == InlineToken::Kind::text ? texts_[spans_[t + 1].first] : '*';
+      return tokens[t + 1].kind == InlineToken::Kind::text ? text_at(t + 1).front() : '*';
     };
     auto loose = [](std::optional<char> c) { return !c || is_blank(*c) || is_punctuation(*c); };
     as_html_.assign(static_cast<std::size_t>(pairs) + 1, false);
@@ -265,7 +283,7 @@ class MarkdownWriter {
       const InlineToken& token = tokens[t];
       const int mark = static_cast<int>(token.mark);
       switch (token.kind) {
-        case InlineToken::Kind::text: out_.append(texts_, spans_[t].first, spans_[t].second); break;
+        case InlineToken::Kind::text: out_ += text_at(t); break;
         case InlineToken::Kind::open: out_ += as_html_[token.pair] ? HTML_OPEN[mark] : DELIMITERS[mark]; break;
         case InlineToken::Kind::close: out_ += as_html_[token.pair] ? HTML_CLOSE[mark] : DELIMITERS[mark]; break;
       }
@@ -301,18 +319,23 @@ std::string markdown_from(const std::vector<StyledLine>& lines) {
 
 std::string markdown_from(const StyledNote& note) { return markdown_from(note, note.middle_break()); }
 
+void markdown_part(const StyledNote& note, std::size_t from, std::size_t to, std::string* out) {
+  const std::size_t bytes = bytes_between(note, from, to);
+  out->reserve(out->size() + bytes + bytes / 8 + (to - from) * 2);  // escapes and marks mostly fit
+  MarkdownWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
+  StyledLine line;
+  for (std::size_t i = from; i < to; ++i) {
+    note.line(i, &line);
+    writer.add(line);
+  }
+  writer.end_line(to == note.size() ? LineBlock::Kind::empty : note.kind(to));
+}
+
 std::string markdown_from(const StyledNote& note, std::size_t split) {
   auto write = [&note](std::size_t from, std::size_t to, std::string* out) {
     // Room for the rest of the note too: the second part is appended to the first.
-    const std::size_t bytes = note.bytes() - (from == 0 ? 0 : static_cast<std::size_t>(note.text(from).data() - note.text(0).data()));
-    out->reserve(bytes + bytes / 8 + (note.size() - from) * 2);  // escapes and marks mostly fit
-    MarkdownWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
-    StyledLine line;
-    for (std::size_t i = from; i < to; ++i) {
-      note.line(i, &line);
-      writer.add(line);
-    }
-    writer.end_line(to == note.size() ? LineBlock::Kind::empty : note.kind(to));
+    out->reserve(bytes_between(note, from, note.size()) * 9 / 8 + (note.size() - from) * 2);
+    markdown_part(note, from, to, out);
   };
   if (split == 0) {
     std::string out;

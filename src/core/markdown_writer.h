@@ -31,4 +31,8 @@ std::string markdown_from(const StyledNote& note);
 /// the lines before line `split` and those from it on, where `note.breaks_before(split)` must hold.
 std::string markdown_from(const StyledNote& note, std::size_t split);
 
+/// Appends the Markdown of lines [from, to) of `note` to `out`, as a part of markdown_from(note): parts
+/// cut at lines that breaks_before (or at the note's ends), written one after another, make it whole.
+void markdown_part(const StyledNote& note, std::size_t from, std::size_t to, std::string* out);
+
 }  // namespace core

@@ -13,6 +13,14 @@ namespace core {
 
 namespace {
 
+/// The size of a part of a Markdown or HTML export, in bytes of the note: small enough that the first is
+/// soon written out and the two threads end close together, large enough that a part costs little more
+/// than its lines.
+constexpr std::size_t PART_BYTES = 128 * 1024;
+/// The threads that make parts besides the exporting one, which makes them too between its writes: two
+/// in all, as many as the cores a desktop can be counted on for.
+constexpr int HELPERS = 1;
+
 std::string lower(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -93,6 +101,20 @@ bool export_note(Disk& disk, const NoteData& note, const std::string& path, Pape
     case FileKind::missing:
     case FileKind::file:
       break;
+  }
+  if (*format == ExportFormat::markdown || *format == ExportFormat::html) {
+    // Made in parts on two threads, each written out while the later ones are made. The helper starts
+    // first, to be ready when the parts are.
+    PartMaker parts(note.content.size() >= 2 * PART_BYTES ? HELPERS : 0);
+    const StyledNote styled(note);
+    parts.start(styled.breaks(PART_BYTES), styled.size(), [&styled, format](std::size_t from, std::size_t to, std::string* out) {
+      if (*format == ExportFormat::markdown)
+        markdown_part(styled, from, to, out);
+      else
+        html_document_part(styled, from, to, out);
+    });
+    return write_pieces_atomic(
+        disk, path, [&parts](std::vector<const std::string*>* pieces, bool* last) { parts.next(pieces, last); }, err);
   }
   std::string bytes;
   if (!export_bytes(note, *format, paper, &bytes, err)) return false;

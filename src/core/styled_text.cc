@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <optional>
+#include <thread>
+#include <utility>
 #include <span>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/format_kinds.h"
 
@@ -42,18 +46,31 @@ struct Position {
   long column = 0;
 };
 
-/// Reads "line.column"; nullopt for anything else.
-std::optional<Position> parse_position(std::string_view text) {
-  std::size_t dot = text.find('.');
-  if (dot == std::string::npos) return std::nullopt;
-  Position pos;
+/// Reads a decimal number as std::from_chars reads a long: an optional '-', then one digit at least, all
+/// of [p, end) taken. False for anything else and for a number past LONG_MAX either way (LONG_MIN itself
+/// too, which no position can be).
+bool parse_number(const char* p, const char* end, long* value) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (p == end) return false;
+  unsigned long n = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit > 9 || n > (static_cast<unsigned long>(LONG_MAX) - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  *value = negative ? -static_cast<long>(n) : static_cast<long>(n);
+  return true;
+}
+
+/// Reads "line.column"; false for anything else.
+bool parse_position(std::string_view text, Position* pos) {
   const char* begin = text.data();
-  auto [line_end, line_error] = std::from_chars(begin, begin + dot, pos.line);
-  auto [column_end, column_error] = std::from_chars(begin + dot + 1, begin + text.size(), pos.column);
-  if (line_error != std::errc() || column_error != std::errc() || line_end != begin + dot ||
-      column_end != begin + text.size() || pos.line < 1 || pos.column < 0)
-    return std::nullopt;
-  return pos;
+  const char* end = begin + text.size();
+  const auto* dot = static_cast<const char*>(std::memchr(begin, '.', text.size()));
+  if (dot == nullptr) return false;
+  return parse_number(begin, dot, &pos->line) && parse_number(dot + 1, end, &pos->column) && pos->line >= 1 &&
+         pos->column >= 0;
 }
 
 Styles styles_of(const std::array<int, STYLE_COUNT>& counts) {
@@ -78,7 +95,7 @@ std::size_t bytes_of(unsigned char lead) {
 }
 
 /// Adds `text`, which follows the last run's text in memory, to `line`.
-void add_run(StyledLine& line, std::string_view text, const Styles& styles) {
+inline void add_run(StyledLine& line, std::string_view text, const Styles& styles) {
   if (text.empty()) return;
   if (!line.runs.empty() && line.runs.back().styles == styles) {
     std::string_view& last = line.runs.back().text;
@@ -93,6 +110,20 @@ bool ascii8(const char* at) {
   std::uint64_t word;
   std::memcpy(&word, at, sizeof word);
   return (word & 0x8080808080808080u) == 0;
+}
+
+/// Returns the number of bytes before the first one beyond ASCII in `text`.
+std::size_t ascii_prefix(std::string_view text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -124,13 +155,15 @@ bool has_marks(std::span<const StyledRun> runs) {
   });
 }
 
-const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, std::span<const StyledRun> runs) {
-  std::vector<Piece>& pieces = pieces_;
-  pieces.clear();
+std::span<const InlineToken> InlineTokenizer::cut(std::string_view content, std::span<const StyledRun> runs) {
+  // The pieces' room is kept from line to line, never emptied: the line's are its first runs.size().
+  if (pieces_.size() < runs.size()) pieces_.resize(runs.size());
+  const std::span<Piece> pieces(pieces_.data(), runs.size());
   std::size_t offset = 0;
-  for (const StyledRun& run : runs) {
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const StyledRun& run = runs[r];
     std::string_view text = content.substr(offset, run.text.size());
-    Piece piece;
+    Piece& piece = pieces[r];
     piece.offset = offset;
     piece.styles = run.styles;
     std::size_t first = 0;
@@ -140,7 +173,6 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     piece.lead = text.substr(0, first);
     piece.core = text.substr(first, last - first);
     piece.trail = text.substr(last);
-    pieces.push_back(piece);
     offset += run.text.size();
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -150,10 +182,17 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     pieces[i].styles = common(before, after);
   }
 
-  std::vector<InlineToken>& tokens = tokens_;
-  tokens.clear();
-  auto add_text = [&tokens](std::string_view text, std::size_t at) {
-    if (!text.empty()) tokens.push_back(InlineToken{InlineToken::Kind::text, text, at});
+  // Each piece, and the end after the last, adds at most its held and leading blanks, its core, and a
+  // closing and an opening for each mark.
+  const std::size_t most = (pieces.size() + 1) * (3 + 2 * MARK_COUNT);
+  if (room_ < most) {
+    room_ = std::max(most, 2 * room_);
+    tokens_ = std::make_unique_for_overwrite<InlineToken[]>(room_);
+  }
+  InlineToken* const tokens = tokens_.get();
+  std::size_t made = 0;
+  auto add_text = [tokens, &made](std::string_view text, std::size_t at) {
+    if (!text.empty()) tokens[made++] = InlineToken{InlineToken::Kind::text, text, at};
   };
   std::vector<std::pair<int, int>>& open = open_;
   open.clear();
@@ -170,7 +209,7 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     std::size_t keep = 0;
     while (keep < open.size() && has_mark(now, open[keep].first)) ++keep;
     for (std::size_t k = open.size(); k > keep; --k)
-      tokens.push_back(InlineToken{InlineToken::Kind::close, {}, 0, static_cast<Mark>(open[k - 1].first), open[k - 1].second});
+      tokens[made++] = InlineToken{InlineToken::Kind::close, {}, 0, static_cast<Mark>(open[k - 1].first), open[k - 1].second};
     open.resize(keep);
     add_text(held, held_at);
     held = {};
@@ -181,8 +220,8 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     std::array<std::pair<int, std::size_t>, MARK_COUNT> starting;  // (mark, end of its extent)
     std::size_t count = 0;
     for (int mark = 0; mark < MARK_COUNT; ++mark) {
-      bool is_open = std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == mark; });
-      if (!has_mark(now, mark) || is_open) continue;
+      if (!has_mark(now, mark)) continue;
+      if (std::any_of(open.begin(), open.end(), [&](const auto& o) { return o.first == mark; })) continue;
       std::pair<int, std::size_t> entry{mark, extent(i, mark)};
       std::size_t at = count++;
       for (; at > 0 && starting[at - 1].second < entry.second; --at) starting[at] = starting[at - 1];
@@ -190,18 +229,19 @@ const std::vector<InlineToken>& InlineTokenizer::cut(std::string_view content, s
     }
     for (std::size_t s = 0; s < count; ++s) {
       open.emplace_back(starting[s].first, ++pairs);
-      tokens.push_back(InlineToken{InlineToken::Kind::open, {}, 0, static_cast<Mark>(starting[s].first), pairs});
+      tokens[made++] = InlineToken{InlineToken::Kind::open, {}, 0, static_cast<Mark>(starting[s].first), pairs};
     }
     add_text(piece.core, piece.offset + piece.lead.size());
     held = piece.trail;
     held_at = piece.offset + piece.lead.size() + piece.core.size();
   }
-  return tokens;
+  return {tokens, made};
 }
 
 std::vector<InlineToken> inline_tokens(std::string_view content, std::span<const StyledRun> runs) {
   InlineTokenizer tokenizer;
-  return tokenizer.cut(content, runs);
+  const std::span<const InlineToken> tokens = tokenizer.cut(content, runs);
+  return std::vector<InlineToken>(tokens.begin(), tokens.end());
 }
 
 std::string_view text_of(const StyledLine& line, std::string* scratch) {
@@ -283,44 +323,58 @@ void StyledNote::split(std::string_view content) {
   }
 }
 
-void StyledNote::add_range(std::string_view type, std::string_view start_text, std::string_view end_text,
+void StyledNote::add_range(int style, std::string_view start_text, std::string_view end_text,
                            std::vector<LineEvent>* found) const {
   const long count = static_cast<long>(texts_.size());
-  std::optional<StyleIndex> style = style_of(type);
-  std::optional<Position> start = parse_position(start_text);
-  std::optional<Position> end = parse_position(end_text);
-  if (!style || !start || !end || start->line > count) return;
-  if (end->line > count) end = Position{count, LONG_MAX};
-  if (end->line < start->line || (end->line == start->line && end->column <= start->column)) return;
-  for (long line = start->line; line <= end->line; ++line) {
-    long from = line == start->line ? start->column : 0;
-    long to = line == end->line ? end->column : LONG_MAX;
+  Position start;
+  Position end;
+  if (!parse_position(start_text, &start) || !parse_position(end_text, &end) || start.line > count) return;
+  if (end.line > count) end = Position{count, LONG_MAX};
+  if (end.line < start.line || (end.line == start.line && end.column <= start.column)) return;
+  if (start.line == end.line) {
+    // Most ranges lie in one line.
+    found->push_back(LineEvent{static_cast<std::size_t>(start.line - 1), Event{start.column, style, +1}});
+    found->push_back(LineEvent{static_cast<std::size_t>(start.line - 1), Event{end.column, style, -1}});
+    return;
+  }
+  for (long line = start.line; line <= end.line; ++line) {
+    long from = line == start.line ? start.column : 0;
+    long to = line == end.line ? end.column : LONG_MAX;
     if (to <= from) continue;
-    found->emplace_back(static_cast<std::size_t>(line - 1), Event{from, *style, +1});
-    found->emplace_back(static_cast<std::size_t>(line - 1), Event{to, *style, -1});
+    found->push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{from, style, +1}});
+    found->push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{to, style, -1}});
   }
 }
 
 void StyledNote::place(const std::vector<LineEvent>& found) {
   // Counted first, then put in place line by line, then each line's put in column order.
   first_.assign(texts_.size() + 1, 0);
-  for (const LineEvent& e : found) ++first_[e.first + 1];
+  for (const LineEvent& e : found) ++first_[e.line + 1];
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
   events_.resize(found.size());
   std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-  for (const LineEvent& e : found) events_[next[e.first]++] = e.second;
-  for (std::size_t i = 0; i < texts_.size(); ++i)
-    if (first_[i + 1] - first_[i] > 1)
-      std::sort(events_.begin() + static_cast<std::ptrdiff_t>(first_[i]), events_.begin() + static_cast<std::ptrdiff_t>(first_[i + 1]),
-                [](const Event& a, const Event& b) { return a.column < b.column; });
+  for (const LineEvent& e : found) events_[next[e.line]++] = e.event;
+  for (std::size_t i = 0; i < texts_.size(); ++i) {
+    // A line has few events: an insertion sort.
+    Event* begin = events_.data() + first_[i];
+    Event* end = events_.data() + first_[i + 1];
+    for (Event* e = begin + 1; e < end; ++e) {
+      const Event moving = *e;
+      Event* at = e;
+      for (; at > begin && at[-1].column > moving.column; --at) *at = at[-1];
+      *at = moving;
+    }
+  }
 }
 
 StyledNote::StyledNote(std::string_view content, const std::vector<PlannedRange>& ranges) {
   split(content);
   std::vector<LineEvent> found;
   found.reserve(ranges.size() * 2);
-  for (const PlannedRange& range : ranges)
-    if (range.type) add_range(*range.type, range.start, range.end, &found);
+  for (const PlannedRange& range : ranges) {
+    if (!range.type) continue;
+    if (std::optional<StyleIndex> style = style_of(*range.type)) add_range(*style, range.start, range.end, &found);
+  }
   place(found);
 }
 
@@ -330,21 +384,40 @@ StyledNote::StyledNote(const NoteData& note) {
   std::size_t ranges = 0;
   for (const FormatEntry& entry : note.formatting) ranges += entry.ranges.size();
   found.reserve(ranges * 2);
-  for (const FormatEntry& entry : note.formatting)
-    for (const TextRange& range : entry.ranges) add_range(entry.type, range.first, range.second, &found);
+  for (const FormatEntry& entry : note.formatting) {
+    const std::optional<StyleIndex> style = style_of(entry.type);
+    if (!style) continue;
+    for (const TextRange& range : entry.ranges) add_range(*style, range.first, range.second, &found);
+  }
   place(found);
 }
 
 void StyledNote::line(std::size_t index, StyledLine* line) const {
   // Cuts the text into runs at the events' columns.
-  line->runs.clear();
+  std::vector<StyledRun>& runs = line->runs;
   const std::string_view text = texts_[index];
   const std::span<const Event> events(events_.data() + first_[index], first_[index + 1] - first_[index]);
   if (events.empty()) {
+    runs.clear();
     add_run(*line, text, Styles{});
     return;
   }
+  // Each cut but the first is at an event: room for a run more than the events, cut to the runs made.
+  runs.resize(events.size() + 1);
+  std::size_t made = 0;
+  auto add = [&runs, &made](std::string_view text, const Styles& styles) {
+    if (text.empty()) return;
+    if (made > 0 && runs[made - 1].styles == styles) {
+      // The text follows the last run's in memory.
+      std::string_view& last = runs[made - 1].text;
+      last = std::string_view(last.data(), last.size() + text.size());
+      return;
+    }
+    runs[made++] = StyledRun{text, styles};
+  };
   std::array<int, STYLE_COUNT> counts{};
+  // Up to the first character beyond ASCII, a byte is a column.
+  const std::size_t plain = ascii_prefix(text);
   std::size_t byte = 0;
   long column = 0;
   std::size_t next = 0;
@@ -357,6 +430,11 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
     long stop = next < events.size() ? events[next].column : LONG_MAX;
     std::size_t from = byte;
     if (stop == LONG_MAX) byte = text.size();  // no event ahead: the rest of the line is one run
+    if (byte < plain && column < stop) {
+      const std::size_t to = std::min(plain, byte + static_cast<std::size_t>(stop - column));
+      column += static_cast<long>(to - byte);
+      byte = to;
+    }
     while (byte < text.size() && column < stop) {
       if (byte + 8 <= text.size() && ascii8(text.data() + byte)) {
         // ASCII: a byte, a unit each.
@@ -369,9 +447,10 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
       column += units_of(lead);
       byte = std::min(text.size(), byte + bytes_of(lead));
     }
-    add_run(*line, text.substr(from, byte - from), styles_of(counts));
+    add(text.substr(from, byte - from), styles_of(counts));
     if (byte >= text.size()) break;
   }
+  runs.resize(made);
 }
 
 LineBlock::Kind StyledNote::kind(std::size_t index) const {
@@ -386,22 +465,126 @@ bool StyledNote::breaks_before(std::size_t index) const {
   return above == LineBlock::Kind::paragraph || above == LineBlock::Kind::heading;
 }
 
+std::size_t StyledNote::break_near(std::size_t byte, std::size_t reach) const {
+  // The line that starts nearest the byte.
+  const char* target = texts_.front().data() + byte;
+  const std::size_t at = static_cast<std::size_t>(
+      std::lower_bound(texts_.begin(), texts_.end(), target, [](std::string_view text, const char* p) { return text.data() < p; }) -
+      texts_.begin());
+  for (std::size_t step = 0; step < reach; ++step) {
+    if (at + step < size() && breaks_before(at + step)) return at + step;
+    if (step < at && breaks_before(at - step)) return at - step;
+  }
+  return 0;
+}
+
 std::size_t StyledNote::middle_break() const {
   // Below this a second thread costs about what it saves.
   constexpr std::size_t SMALLEST = 256 * 1024;
   // How far from the middle to look, in lines either way.
   constexpr std::size_t REACH = 256;
   if (bytes_ < SMALLEST || size() < 2) return 0;
-  // The line that starts nearest the middle byte.
-  const char* middle = texts_.front().data() + bytes_ / 2;
-  const std::size_t at = static_cast<std::size_t>(
-      std::lower_bound(texts_.begin(), texts_.end(), middle, [](std::string_view text, const char* p) { return text.data() < p; }) -
-      texts_.begin());
-  for (std::size_t step = 0; step < REACH; ++step) {
-    if (at + step < size() && breaks_before(at + step)) return at + step;
-    if (step < at && breaks_before(at - step)) return at - step;
+  return break_near(bytes_ / 2, REACH);
+}
+
+std::vector<std::size_t> StyledNote::breaks(std::size_t part_bytes) const {
+  // How far from each part's end to look, in lines either way.
+  constexpr std::size_t REACH = 256;
+  std::vector<std::size_t> found;
+  if (part_bytes == 0 || bytes_ < 2 * part_bytes || size() < 2) return found;
+  for (std::size_t byte = part_bytes; byte + part_bytes / 2 < bytes_; byte += part_bytes) {
+    std::size_t line = break_near(byte, REACH);
+    if (line != 0 && (found.empty() || line > found.back())) found.push_back(line);
   }
-  return 0;
+  return found;
+}
+
+std::size_t bytes_between(const StyledNote& note, std::size_t from, std::size_t to) {
+  if (from >= to) return 0;
+  const std::string_view last = note.text(to - 1);
+  return static_cast<std::size_t>(last.data() + last.size() - note.text(from).data());
+}
+
+PartMaker::PartMaker(int helpers) {
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      helpers_.emplace_back([this] { help(); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the asking thread makes what they would have
+    }
+  }
+}
+
+PartMaker::PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers) : PartMaker(helpers) {
+  start(std::move(bounds), lines, std::move(write));
+}
+
+PartMaker::~PartMaker() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+void PartMaker::start(std::vector<std::size_t> bounds, std::size_t lines, Write write) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bounds_ = std::move(bounds);
+    bounds_.insert(bounds_.begin(), 0);
+    bounds_.push_back(lines);
+    write_ = std::move(write);
+    outs_.resize(bounds_.size() - 1);
+    done_.assign(outs_.size(), false);
+    started_ = true;
+  }
+  changed_.notify_all();
+}
+
+void PartMaker::make(std::size_t index) {
+  std::exception_ptr failed;
+  try {
+    write_(bounds_[index], bounds_[index + 1], &outs_[index]);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[index] = true;
+    if (failed && !failed_) failed_ = failed;
+  }
+  changed_.notify_all();
+}
+
+void PartMaker::help() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!started_ && !stopping_) changed_.wait(lock);
+  while (!stopping_ && !failed_ && begun_ < outs_.size()) {
+    const std::size_t index = begun_++;
+    lock.unlock();
+    make(index);
+    lock.lock();
+  }
+}
+
+void PartMaker::next(std::vector<const std::string*>* parts, bool* last) {
+  parts->clear();
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (given_ < outs_.size() && !done_[given_] && !failed_) {
+    if (begun_ < outs_.size()) {
+      // Rather than wait, make the next part nobody has begun.
+      const std::size_t index = begun_++;
+      lock.unlock();
+      make(index);
+      lock.lock();
+      continue;
+    }
+    changed_.wait(lock);
+  }
+  if (failed_) std::rethrow_exception(failed_);
+  while (given_ < outs_.size() && done_[given_]) parts->push_back(&outs_[given_++]);
+  *last = given_ == outs_.size();
 }
 
 std::string write_halves(std::size_t split, std::size_t lines,

@@ -6,17 +6,23 @@
 // number of threads at once.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/list_rules.h"
 #include "core/note_file.h"
+#include "core/thread_annotations.h"
 
 namespace core {
 
@@ -99,7 +105,7 @@ std::vector<InlineToken> inline_tokens(std::string_view content, std::span<const
 class InlineTokenizer {
  public:
   /// Returns inline_tokens(content, runs); valid until the next call.
-  const std::vector<InlineToken>& cut(std::string_view content, std::span<const StyledRun> runs);
+  std::span<const InlineToken> cut(std::string_view content, std::span<const StyledRun> runs);
 
  private:
   /// A run cut into its leading blanks, its core and its trailing blanks.
@@ -109,7 +115,9 @@ class InlineTokenizer {
     Styles styles;
   };
   std::vector<Piece> pieces_;
-  std::vector<InlineToken> tokens_;
+  // The tokens, in room that grows to the most a line can need and is never filled in advance.
+  std::unique_ptr<InlineToken[]> tokens_;
+  std::size_t room_ = 0;
   std::vector<std::pair<int, int>> open_;  // (mark, pair), outermost first
 };
 
@@ -143,6 +151,9 @@ class StyledNote {
   /// Returns a line near the middle that breaks_before, where the note's two halves can be written apart;
   /// 0 for a note too small to gain from it or without such a line near its middle.
   std::size_t middle_break() const;
+  /// Returns lines, in order, where the note can be cut into parts of about `part_bytes` bytes each that
+  /// are written apart (each breaks_before); none for a note of less than two such parts.
+  std::vector<std::size_t> breaks(std::size_t part_bytes) const;
 
  private:
   /// One style starting (+1) or ending (-1) at a column of a line.
@@ -152,10 +163,17 @@ class StyledNote {
     int delta;
   };
   /// An event with its line (from 0), as the ranges give them.
-  using LineEvent = std::pair<std::size_t, Event>;
+  struct LineEvent {
+    std::size_t line;
+    Event event;
+  };
 
   void split(std::string_view content);
-  void add_range(std::string_view type, std::string_view start, std::string_view end, std::vector<LineEvent>* found) const;
+  /// Returns the line nearest the one starting nearest `byte` that breaks_before, looking `reach` lines
+  /// either way; 0 when none does.
+  std::size_t break_near(std::size_t byte, std::size_t reach) const;
+  /// Adds the events of a range of style `style` (its index among the format kinds), if its positions read.
+  void add_range(int style, std::string_view start, std::string_view end, std::vector<LineEvent>* found) const;
   void place(const std::vector<LineEvent>& found);
 
   std::size_t bytes_ = 0;
@@ -176,6 +194,59 @@ std::string_view joined_text(std::span<const StyledRun> runs, std::string* scrat
 /// threads at once.
 std::string write_halves(std::size_t split, std::size_t lines,
                          const std::function<void(std::size_t from, std::size_t to, std::string* out)>& write);
+
+/// Returns the bytes of lines [from, to) of `note`, their line ends included but the last.
+std::size_t bytes_between(const StyledNote& note, std::size_t from, std::size_t to);
+
+/// Makes an output in parts on this thread and others at once, lines [0, bounds[0]), [bounds[0], bounds[1]),
+/// … [bounds.back(), lines), each into a string of its own, and hands them over in order as they are done:
+/// the first can be written out while the later ones are being made. The helper threads may start before
+/// the parts are known (a thread just started waits for a core longer than one woken from waiting does);
+/// the thread that asks for parts makes one itself when it would otherwise wait for a part nobody has
+/// begun (all of them when no thread can be started).
+/// Thread: made, started, asked and destroyed on one thread; `write` is called from several at once.
+class PartMaker {
+ public:
+  using Write = std::function<void(std::size_t from, std::size_t to, std::string* out)>;
+  /// Starts up to `helpers` threads, which wait for start().
+  explicit PartMaker(int helpers);
+  /// PartMaker(helpers), then start(bounds, lines, write).
+  PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers);
+  /// Stops the helpers after the parts they are making and waits for them.
+  ~PartMaker();
+  PartMaker(const PartMaker&) = delete;
+  PartMaker& operator=(const PartMaker&) = delete;
+
+  /// Sets the parts to make and sets the helpers to them; `bounds` rise and lie inside (0, lines). Once.
+  void start(std::vector<std::size_t> bounds, std::size_t lines, Write write);
+  /// Sets `parts` to the next parts done, in order, waiting for one at least, and `last` to whether they
+  /// end the output. The strings stay valid as long as the maker. Rethrows what making a part threw.
+  /// Only after start().
+  void next(std::vector<const std::string*>* parts, bool* last);
+  /// Returns the number of parts (0 before start()).
+  std::size_t size() const { return outs_.size(); }
+
+ private:
+  /// Waits for start(), then makes parts until none is left to begin.
+  void help();
+  /// Makes part `index`, with the lock not held; stores its outcome.
+  void make(std::size_t index);
+
+  // Set by start(), before the helpers see `started_`; then only read, but for each part's string, which
+  // the one thread making it writes until it is done.
+  std::vector<std::size_t> bounds_;  // the first line of each part, then the lines
+  Write write_;
+  std::vector<std::string> outs_;
+  std::vector<std::thread> helpers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;  // started, stopping, or a part done
+  bool started_ GUARDED_BY(mutex_) = false;
+  std::vector<bool> done_ GUARDED_BY(mutex_);
+  std::size_t begun_ GUARDED_BY(mutex_) = 0;  // parts a thread has taken
+  std::size_t given_ GUARDED_BY(mutex_) = 0;  // parts handed over by next()
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::exception_ptr failed_ GUARDED_BY(mutex_);
+};
 
 /// Splits `content` (with the editor's closing newline, which makes no line of its own) into lines and
 /// gives each character the formats of the ranges over it. A range of an unknown kind, with positions

@@ -61,7 +61,8 @@ TEST_P(HtmlWriterTest, Fragment) {
 INSTANTIATE_TEST_SUITE_P(Cases, HtmlWriterTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Written in two parts (as a large note is, on two threads), a note comes out as written in one, wherever
+// Written in two parts (as a large note is, on two threads), or cut at every line it can be (as an export
+// makes its parts), a note comes out as written in one, wherever
 // it may be cut: open paragraphs and lists, numbered lists and headings on either side of the cut.
 TEST(HtmlWriterSplitTest, TwoPartsWriteWhatOnePartWrites) {
   struct Note {
@@ -84,6 +85,15 @@ TEST(HtmlWriterSplitTest, TwoPartsWriteWhatOnePartWrites) {
       ++cuts;
     }
     EXPECT_GT(cuts, 0) << note.content;
+    // Cut at every such line at once, as an export makes its parts.
+    std::string parts;
+    std::size_t from = 0;
+    for (std::size_t to = 1; to <= styled.size(); ++to) {
+      if (to < styled.size() && !styled.breaks_before(to)) continue;
+      core::html_document_part(styled, from, to, &parts);
+      from = to;
+    }
+    EXPECT_EQ(parts, whole) << "cut at every break of:\n" << note.content;
   }
 }
 

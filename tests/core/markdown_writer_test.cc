@@ -100,7 +100,8 @@ TEST_P(MarkdownWriterTest, WritesMarkdownThatRendersAsTheNote) {
 INSTANTIATE_TEST_SUITE_P(Cases, MarkdownWriterTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Written in two parts (as a large note is, on two threads), a note comes out as written in one, wherever
+// Written in two parts (as a large note is, on two threads), or cut at every line it can be (as an export
+// makes its parts), a note comes out as written in one, wherever
 // it may be cut: lists numbered and nested on either side, paragraphs, headings and marks across the cut.
 TEST(MarkdownWriterSplitTest, TwoPartsWriteWhatOnePartWrites) {
   struct Note {
@@ -123,6 +124,15 @@ TEST(MarkdownWriterSplitTest, TwoPartsWriteWhatOnePartWrites) {
       ++cuts;
     }
     EXPECT_GT(cuts, 0) << note.content;
+    // Cut at every such line at once, as an export makes its parts.
+    std::string parts;
+    std::size_t from = 0;
+    for (std::size_t to = 1; to <= styled.size(); ++to) {
+      if (to < styled.size() && !styled.breaks_before(to)) continue;
+      core::markdown_part(styled, from, to, &parts);
+      from = to;
+    }
+    EXPECT_EQ(parts, whole) << "cut at every break of:\n" << note.content;
   }
 }
 

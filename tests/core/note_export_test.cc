@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,52 @@ TEST_F(NoteExportTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_NE(err.text.find("No space left on device"), std::string::npos) << err.text;
     EXPECT_EQ(read(path), "old export\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
+  }
+}
+
+// A note large enough to be made in parts, with lists, headings and marks across them.
+core::NoteData large_note() {
+  core::NoteData note;
+  for (int i = 0; i < 12000; ++i) {
+    const std::string n = std::to_string(i + 1);
+    note.content += i % 5 == 0 ? "\u2022 item " + n + " of the list *not marked*\n" : "line " + n + " of a paragraph, & <more>\n";
+    if (i % 7 == 0) note.formatting.push_back({i % 2 == 0 ? "bold" : "heading", {{n + ".0", n + ".6"}}});
+  }
+  note.formatting.push_back({"italic", {{"100.3", "11000.2"}}});
+  return note;
+}
+
+/// Counts the writes to files.
+struct PieceCountingDisk : ForwardingDisk {
+  int writes = 0;
+  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
+    ++writes;
+    return real.write_all(handle, bytes, err);
+  }
+};
+
+// Made in parts and written as they come, a large note's file holds what it would in one piece; a failing
+// disk at any step leaves the old file and no temporary one.
+TEST_F(NoteExportTest, ALargeNoteWrittenInPartsIsWrittenWhole) {
+  const core::NoteData large = large_note();
+  for (const auto& [name, format] : {std::pair{"n.md", core::ExportFormat::markdown}, std::pair{"n.html", core::ExportFormat::html}}) {
+    std::string path = dir + "/" + name;
+    std::string whole;
+    core::Error err;
+    ASSERT_TRUE(core::export_bytes(large, format, core::Paper::a4, &whole, &err));
+    PieceCountingDisk counting;
+    ASSERT_TRUE(core::export_note(counting, large, path, core::Paper::a4, &err)) << err.text;
+    EXPECT_TRUE(read(path) == whole) << name;
+    EXPECT_GT(counting.writes, 1) << name << " is written in parts";
+    for (DiskStep step : {DiskStep::create_temp, DiskStep::write_all, DiskStep::sync, DiskStep::close, DiskStep::rename}) {
+      FailingDisk disk;
+      disk.fail_at = step;
+      EXPECT_FALSE(core::export_note(disk, large, path, core::Paper::a4, &err)) << static_cast<int>(step);
+      EXPECT_NE(err.text.find("No space left on device"), std::string::npos) << err.text;
+      EXPECT_TRUE(read(path) == whole) << name << " " << static_cast<int>(step);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file is left";
+    }
+    std::filesystem::remove(path);
   }
 }
 

@@ -1,5 +1,7 @@
 // The note as lines of styled runs, from its content and format ranges.
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,12 @@ const StyledCase CASES[] = {
     {"bad_ranges_are_left_out",
      "ab\n",
      {{std::nullopt, "1.0", "1.1"}, {"sparkle", "1.0", "1.1"}, {"bold", "x", "1.1"}, {"bold", "1.1", "1.0"},
-      {"bold", "0.0", "1.1"}, {"bold", "1.-1", "1.1"}, {"bold", "5.0", "6.0"}},
+      {"bold", "0.0", "1.1"}, {"bold", "1.-1", "1.1"}, {"bold", "5.0", "6.0"}, {"bold", "+1.0", "1.1"},
+      {"bold", "1.0x", "1.1"}, {"bold", "1.", "1.1"}, {"bold", ".0", "1.1"}, {"bold", "1.0", "1.1.1"},
+      {"bold", "1.0", "1.99999999999999999999"}, {"bold", "-9223372036854775808.0", "1.1"}, {"bold", "1 .0", "1.1"}},
      {{Runs{{"ab", {}}}}}},
+    {"positions_read_as_plain_numbers", "abcd\n", {{"bold", "1.-0", "01.001"}, {"italic", "1.3", "1.9223372036854775807"}},
+     {{Runs{{"a", bold()}, {"bc", {}}, {"d", italic()}}}}},
     {"text_without_closing_newline_keeps_its_last_line", "a\nb", {}, {{Runs{{"a", {}}}}, {Runs{{"b", {}}}}}},
 };
 
@@ -86,6 +92,97 @@ TEST(StyledNoteTest, ALargeNoteBreaksNearItsMiddle) {
   const std::size_t split = note.middle_break();
   EXPECT_TRUE(note.breaks_before(split));
   EXPECT_NEAR(static_cast<double>(split), note.size() / 2.0, 8);
+}
+
+TEST(StyledNoteTest, ALargeNoteBreaksIntoPartsOfAboutTheSizeAsked) {
+  std::string content;
+  for (int i = 0; i < 8000; ++i) content += i % 3 == 0 ? "\u2022 an item of the list, long enough\n" : "a line of a paragraph, long enough\n";
+  const core::StyledNote note(content, {});
+  constexpr std::size_t PART = 32 * 1024;
+  const std::vector<std::size_t> breaks = note.breaks(PART);
+  ASSERT_GE(breaks.size(), note.bytes() / PART - 1);
+  // Every part, the last one too, is of about the size asked.
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= breaks.size(); ++k) {
+    const std::size_t end = k < breaks.size() ? static_cast<std::size_t>(note.text(breaks[k]).data() - content.data()) : note.bytes();
+    if (k < breaks.size()) EXPECT_TRUE(note.breaks_before(breaks[k])) << k;
+    EXPECT_GT(end, start) << k;
+    EXPECT_GE(end - start, PART / 2) << k;
+    EXPECT_LE(end - start, PART * 3 / 2) << k;
+    start = end;
+  }
+  EXPECT_TRUE(note.breaks(note.bytes()).empty()) << "a note of one part has no break";
+  EXPECT_TRUE(core::StyledNote(content, {}).breaks(0).empty());
+}
+
+// Each part is lines [from, to) written as "from-to;"; their joining shows the order they were handed in.
+struct PartMakerCase {
+  const char* name;
+  std::vector<std::size_t> bounds;
+  int helpers;
+  bool started_later = false;  // the helpers wait for the parts first, as an export's do
+};
+
+TEST(PartMakerTest, HandsOverEveryPartInOrderWithOrWithoutHelpers) {
+  const PartMakerCase cases[] = {
+      {"one part, made by the asking thread", {}, 2},
+      {"many parts, no helper", {1, 2, 5, 9}, 0},
+      {"many parts, one helper", {1, 2, 5, 9}, 1},
+      {"many parts, two helpers", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2},
+      {"many parts, one helper started before them", {3, 6}, 1, true},
+  };
+  for (const PartMakerCase& c : cases) {
+    auto write = [](std::size_t from, std::size_t to, std::string* out) {
+      *out += std::to_string(from) + "-" + std::to_string(to) + ";";
+    };
+    std::optional<core::PartMaker> made_at_once;
+    std::optional<core::PartMaker> started_later;
+    if (c.started_later) {
+      started_later.emplace(c.helpers);
+      started_later->start(c.bounds, 10, write);
+    } else {
+      made_at_once.emplace(c.bounds, 10, write, c.helpers);
+    }
+    core::PartMaker& parts = c.started_later ? *started_later : *made_at_once;
+    std::string joined;
+    std::string expected;
+    std::size_t from = 0;
+    for (std::size_t to : c.bounds) expected += std::to_string(from) + "-" + std::to_string(to) + ";", from = to;
+    expected += std::to_string(from) + "-10;";
+    bool last = false;
+    std::vector<const std::string*> got;
+    std::size_t handed = 0;
+    while (!last) {
+      parts.next(&got, &last);
+      EXPECT_FALSE(got.empty()) << c.name;
+      for (const std::string* part : got) joined += *part;
+      handed += got.size();
+    }
+    EXPECT_EQ(joined, expected) << c.name;
+    EXPECT_EQ(handed, parts.size()) << c.name;
+  }
+}
+
+TEST(PartMakerTest, HelpersNeverStartedEndWithIt) {
+  core::PartMaker parts(2);  // as when the note cannot be read into parts: destroyed before start()
+  EXPECT_EQ(parts.size(), 0u);
+}
+
+TEST(PartMakerTest, WhatMakingAPartThrowsGoesToTheAskingThread) {
+  for (int helpers : {0, 2}) {
+    core::PartMaker parts({1, 2, 3}, 4, [](std::size_t from, std::size_t, std::string* out) {
+      if (from == 2) throw std::runtime_error("no room");
+      *out = "x";
+    }, helpers);
+    bool last = false;
+    std::vector<const std::string*> got;
+    try {
+      while (!last) parts.next(&got, &last);
+      ADD_FAILURE() << "the failure is not handed on, helpers " << helpers;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "no room");
+    }
+  }
 }
 
 }  // namespace
