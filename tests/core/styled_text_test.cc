@@ -105,7 +105,9 @@ TEST(StyledNoteTest, ALargeNoteBreaksIntoPartsOfAboutTheSizeAsked) {
   std::size_t start = 0;
   for (std::size_t k = 0; k <= breaks.size(); ++k) {
     const std::size_t end = k < breaks.size() ? static_cast<std::size_t>(note.text(breaks[k]).data() - content.data()) : note.bytes();
-    if (k < breaks.size()) EXPECT_TRUE(note.breaks_before(breaks[k])) << k;
+    if (k < breaks.size()) {
+      EXPECT_TRUE(note.breaks_before(breaks[k])) << k;
+    }
     EXPECT_GT(end, start) << k;
     EXPECT_GE(end - start, PART / 2) << k;
     EXPECT_LE(end - start, PART * 3 / 2) << k;
