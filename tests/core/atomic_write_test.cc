@@ -43,6 +43,19 @@ struct AtomicWriteTest : ::testing::Test {
   }
 };
 
+// The pieces of a file as a maker hands them over: a batch of two, then one, then the last.
+struct Batches {
+  std::vector<std::vector<std::string>> batches = {{"first ", "second "}, {"third "}, {"last"}};
+  std::size_t given = 0;
+  std::size_t throw_at = SIZE_MAX;  // the batch whose making fails
+  void operator()(std::vector<const std::string*>* pieces, bool* last) {
+    if (given == throw_at) throw std::runtime_error("cannot make it");
+    pieces->clear();
+    for (const std::string& piece : batches[given]) pieces->push_back(&piece);
+    *last = ++given == batches.size();
+  }
+};
+
 TEST_F(AtomicWriteTest, ReplacesTheFileWhole) {
   std::string path = dir / "notes.json";
   core::Error err;
@@ -52,16 +65,20 @@ TEST_F(AtomicWriteTest, ReplacesTheFileWhole) {
   EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
 
+// Written whole or in pieces.
 TEST_F(AtomicWriteTest, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+  for (bool in_pieces : {false, true})
   for (DiskStep step : {DiskStep::resolve_link, DiskStep::stat, DiskStep::create_temp, DiskStep::write_all,
                         DiskStep::sync, DiskStep::close, DiskStep::rename}) {
-    SCOPED_TRACE(static_cast<int>(step));
+    SCOPED_TRACE(std::string(in_pieces ? "in pieces, " : "whole, ") + std::to_string(static_cast<int>(step)));
     std::string path = dir / "notes.json";
     core::Error err;
     ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
     FailingDisk disk;
     disk.fail_at = step;
-    EXPECT_FALSE(core::write_file_atomic(disk, path, "new content", &err));
+    Batches batches;
+    EXPECT_FALSE(in_pieces ? core::write_pieces_atomic(disk, path, std::ref(batches), &err)
+                           : core::write_file_atomic(disk, path, "new content", &err));
     EXPECT_EQ(err.text, "No space left on device: '" + path + "'");
     EXPECT_EQ(read(path), "previous");
     EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
@@ -320,19 +337,6 @@ TEST_F(AtomicWriteTest, AReplacedFileKeepsItsOwnerAndGroupWhenRunAsRoot) {
   EXPECT_EQ(read(path), "new");
 }
 
-// The pieces of a file as a maker hands them over: a batch of two, then one, then the last.
-struct Batches {
-  std::vector<std::vector<std::string>> batches = {{"first ", "second "}, {"third "}, {"last"}};
-  std::size_t given = 0;
-  std::size_t throw_at = SIZE_MAX;  // the batch whose making fails
-  void operator()(std::vector<const std::string*>* pieces, bool* last) {
-    if (given == throw_at) throw std::runtime_error("cannot make it");
-    pieces->clear();
-    for (const std::string& piece : batches[given]) pieces->push_back(&piece);
-    *last = ++given == batches.size();
-  }
-};
-
 TEST_F(AtomicWriteTest, PiecesAreWrittenInOrderAndReplaceTheFileWhole) {
   std::string path = dir / "notes.json";
   core::Error err;
@@ -343,22 +347,13 @@ TEST_F(AtomicWriteTest, PiecesAreWrittenInOrderAndReplaceTheFileWhole) {
   EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
 }
 
-// Whatever step fails, the old file stays and the temporary one goes; so it does when making a piece fails,
-// before or after pieces were written, and that failure goes on to the caller.
-TEST_F(AtomicWriteTest, WritingPiecesFailingAtAnyStepKeepsThePreviousFile) {
-  for (DiskStep step : {DiskStep::resolve_link, DiskStep::stat, DiskStep::create_temp, DiskStep::write_all,
-                        DiskStep::sync, DiskStep::close, DiskStep::rename}) {
-    SCOPED_TRACE(static_cast<int>(step));
+// When making a piece fails, before or after pieces were written, the old file stays and the temporary one
+// goes, and that failure goes on to the caller.
+TEST_F(AtomicWriteTest, MakingAPieceFailingKeepsThePreviousFile) {
+  {
     std::string path = dir / "notes.json";
     core::Error err;
     ASSERT_TRUE(core::write_file_atomic(core::real_disk(), path, "previous", &err));
-    FailingDisk disk;
-    disk.fail_at = step;
-    Batches batches;
-    EXPECT_FALSE(core::write_pieces_atomic(disk, path, std::ref(batches), &err));
-    EXPECT_EQ(err.text, "No space left on device: '" + path + "'");
-    EXPECT_EQ(read(path), "previous");
-    EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
   }
   for (std::size_t throw_at : {0, 1, 2}) {
     SCOPED_TRACE(throw_at);
