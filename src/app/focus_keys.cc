@@ -27,6 +27,8 @@ void step_along_toolbar(AppState& state, const std::vector<std::string>& args, i
 void move_focus_by_key(AppState& state, const std::string& widget, const std::string& holder) {
   tk::call(state.interp, {"focus", widget});
   if (state.focus_ring) state.focus_ring->keyboard_moved_focus(widget, holder);
+  // A button reached by a key shows its tooltip (its name and key) as one under the pointer does.
+  if (state.tooltips) state.tooltips->entered(widget);
 }
 
 void register_focus_keys(AppState& state, const themes::Palette& colors) {

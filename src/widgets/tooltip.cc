@@ -14,6 +14,9 @@ namespace {
 constexpr const char* TOOLTIP_TAG = "PwTooltip";
 constexpr const char* ENTER_COMMAND = "pw_tooltip_enter";
 constexpr const char* LEAVE_COMMAND = "pw_tooltip_leave";
+constexpr const char* FOCUS_OUT_COMMAND = "pw_tooltip_focus_out";
+// How long after the focus left a widget its tooltip goes, if the focus has not come back.
+constexpr int FOCUS_CHECK_MS = 100;
 // The tooltip's distance below the widget, and its padding, in pixels.
 constexpr int OFFSET_Y = 4;
 constexpr int PADDING_X = 6;
@@ -31,7 +34,11 @@ Tooltips::Tooltips(Tcl_Interp* interp, tk::Timers& timers, std::string window)
   tk::create_command(interp_, LEAVE_COMMAND, [this, alive](const std::vector<std::string>&) {
     if (!alive.expired()) left();
   });
+  tk::create_command(interp_, FOCUS_OUT_COMMAND, [this, alive](const std::vector<std::string>& args) {
+    if (!alive.expired() && !args.empty()) focus_left(args[0]);
+  });
   tk::call(interp_, {"bind", TOOLTIP_TAG, "<Enter>", std::string(ENTER_COMMAND) + " %W"});
+  tk::call(interp_, {"bind", TOOLTIP_TAG, "<FocusOut>", std::string(FOCUS_OUT_COMMAND) + " %W"});
   tk::call(interp_, {"bind", TOOLTIP_TAG, "<Leave>", LEAVE_COMMAND});
   tk::call(interp_, {"bind", TOOLTIP_TAG, "<ButtonPress>", LEAVE_COMMAND});
   tk::call(interp_, {"bind", TOOLTIP_TAG, "<KeyPress>", LEAVE_COMMAND});
@@ -46,7 +53,8 @@ void Tooltips::attach(const std::string& widget, const std::string& text) {
   texts_[widget] = text;
   if (had) return;
   std::vector<std::string> tags = tk::call_list(interp_, {"bindtags", widget});
-  tags.insert(tags.begin() + 1, TOOLTIP_TAG);
+  // First, ahead of any tag whose binding may end the event: every key and click takes the tooltip away.
+  tags.insert(tags.begin(), TOOLTIP_TAG);
   tk::call(interp_, {"bindtags", widget, tk::make_list(tags)});
 }
 
@@ -67,15 +75,29 @@ void Tooltips::set_colors(std::string_view background, std::string_view text) {
 void Tooltips::entered(const std::string& widget) {
   left();
   if (texts_.count(widget) == 0) return;
+  pending_for_ = widget;
   pending_ = timers_.start(TOOLTIP_DELAY_MS, [this, widget] {
     pending_.reset();
+    pending_for_.clear();
     show(widget);
+  });
+}
+
+void Tooltips::focus_left(const std::string& widget) {
+  // X also reports the focus leaving for a moment (the window manager's, or the pointer's) and coming back:
+  // only a focus still gone a little later takes the tooltip.
+  std::weak_ptr<bool> alive = alive_;
+  timers_.start(FOCUS_CHECK_MS, [this, alive, widget] {
+    if (alive.expired()) return;
+    if (!(pending_ && pending_for_ == widget) && shown_for_ != widget) return;
+    if (tk::call(interp_, {"focus"}) != widget) left();
   });
 }
 
 void Tooltips::left() {
   if (pending_) timers_.cancel(*pending_);
   pending_.reset();
+  pending_for_.clear();
   if (shown_for_ && made_) tk::call(interp_, {"wm", "withdraw", window_});
   shown_for_.reset();
 }

@@ -1,5 +1,6 @@
 // Tooltips: a small window with a line of text that shows beside a widget once the pointer has rested
-// on it for a while, and goes when the pointer leaves or a button is pressed.
+// on it for a while (or a key gave it the focus), and goes when the pointer leaves, a button or key is
+// pressed, or the focus leaves it.
 #pragma once
 
 #include <map>
@@ -47,6 +48,8 @@ class Tooltips {
   void entered(const std::string& widget);
   /// The pointer left, or a button was pressed: the tooltip goes, or never comes.
   void left();
+  /// The keyboard focus left `widget`: its tooltip goes, or never comes (another widget's stays).
+  void focus_left(const std::string& widget);
 
  private:
   void show(const std::string& widget);
@@ -59,6 +62,7 @@ class Tooltips {
   std::string background_ = "#ffffe0";
   std::string text_color_ = "#000000";
   std::optional<tk::TimerId> pending_;
+  std::string pending_for_;  // the widget whose tooltip the pending timer shows
   std::optional<std::string> shown_for_;
   bool made_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // held weakly by the Tcl commands

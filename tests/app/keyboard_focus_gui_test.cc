@@ -15,6 +15,7 @@
 #include "state/commands.h"
 #include "themes/settings_keys.h"
 #include "themes/theme_table.h"
+#include "widgets/tooltip.h"
 
 namespace {
 
@@ -140,6 +141,43 @@ TEST_F(KeyboardFocusTest, TheToolbarByKeyboardInItsOrderOnScreen) {
   }
   EXPECT_EQ(state.views.current, "textbox");
   EXPECT_TRUE(take_lines().empty());
+}
+
+// A button reached by a key shows its tooltip after the same delay as under the pointer; the tooltip goes
+// with the next key, and with the focus back in the editor.
+TEST_F(KeyboardFocusTest, AButtonReachedByKeyShowsItsTooltip) {
+  use_fake_time();
+  start_in_editor();
+  std::vector<std::string> buttons = app::toolbar_buttons_on_screen(state);
+  struct Step {
+    const char* keysym;
+    int at;  // the button whose tooltip shows after the delay, -1 for none
+  };
+  const Step steps[] = {{"F6", 0}, {"Right", 1}, {"Tab", 2}, {"Left", 1}, {"Escape", -1}, {"F6", 0}, {"F6", -1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.keysym);
+    press_key(step.keysym);
+    EXPECT_FALSE(state.tooltips->shown_for().has_value()) << "before the delay";
+    fake_timers.advance(widgets::TOOLTIP_DELAY_MS);
+    drain();
+    if (step.at < 0) {
+      EXPECT_FALSE(state.tooltips->shown_for().has_value());
+    } else {
+      EXPECT_EQ(state.tooltips->shown_for().value_or(""), buttons[static_cast<std::size_t>(step.at)]);
+      EXPECT_EQ(tcl({"wm", "state", ".pw_tooltip"}), "normal");
+    }
+  }
+  // The focus taken elsewhere without a key (a click in another window, another program) takes it too.
+  press_key("F6");
+  fake_timers.advance(widgets::TOOLTIP_DELAY_MS);
+  drain();
+  ASSERT_EQ(state.tooltips->shown_for().value_or(""), buttons.front());
+  tcl({"focus", "-force", state.window.textbox});
+  drain();
+  fake_timers.advance(widgets::TOOLTIP_DELAY_MS);
+  drain();
+  EXPECT_FALSE(state.tooltips->shown_for().has_value());
+  EXPECT_EQ(tcl({"wm", "state", ".pw_tooltip"}), "withdrawn");
 }
 
 // A format button pressed from the keyboard acts on the editor's selection, which leaving the editor kept;
