@@ -113,6 +113,12 @@ bool export_note(Disk& disk, const NoteData& note, const std::string& path, Pape
       else
         html_document_part(styled, from, to, out);
     });
+    // Whatever way the write ends (a failure may leave parts unwritten, still being made), the helpers are
+    // done before the lines they read from go.
+    struct StopFirst {
+      PartMaker& parts;
+      ~StopFirst() { parts.stop(); }
+    } stop_first{parts};
     return write_pieces_atomic(
         disk, path, [&parts](std::vector<const std::string*>* pieces, bool* last) { parts.next(pieces, last); }, err);
   }

@@ -519,13 +519,16 @@ PartMaker::PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write w
   start(std::move(bounds), lines, std::move(write));
 }
 
-PartMaker::~PartMaker() {
+PartMaker::~PartMaker() { stop(); }
+
+void PartMaker::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
-  for (std::thread& helper : helpers_) helper.join();
+  for (std::thread& helper : helpers_)
+    if (helper.joinable()) helper.join();
 }
 
 void PartMaker::start(std::vector<std::size_t> bounds, std::size_t lines, Write write) {

@@ -212,7 +212,7 @@ class PartMaker {
   explicit PartMaker(int helpers);
   /// PartMaker(helpers), then start(bounds, lines, write).
   PartMaker(std::vector<std::size_t> bounds, std::size_t lines, Write write, int helpers);
-  /// Stops the helpers after the parts they are making and waits for them.
+  /// stop().
   ~PartMaker();
   PartMaker(const PartMaker&) = delete;
   PartMaker& operator=(const PartMaker&) = delete;
@@ -223,6 +223,9 @@ class PartMaker {
   /// end the output. The strings stay valid as long as the maker. Rethrows what making a part threw.
   /// Only after start().
   void next(std::vector<const std::string*>* parts, bool* last);
+  /// Stops the helpers after the parts they are making and waits for them: from then on nothing runs
+  /// `write`, so what it reads may go. Again, it does nothing.
+  void stop();
   /// Returns the number of parts (0 before start()).
   std::size_t size() const { return outs_.size(); }
 

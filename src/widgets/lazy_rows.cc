@@ -88,9 +88,15 @@ int LazyRows::rows_top() const { return to_int(tk::call(interp_, {"winfo", "reqh
 
 void LazyRows::update_extent() {
   int bottom = top_ + static_cast<int>(rows_) * (part_heights_.empty() ? 0 : row_height());
+  // The view stops only at whole steps of the canvas's scroll increment: the rows' end is put where a
+  // step that shows it ends, so that the last row shows whole (a few blank pixels under it at most).
+  int increment = to_int(tk::call(interp_, {frame_.canvas, "cget", "-yscrollincrement"}));
+  int shown = to_int(tk::call(interp_, {"winfo", "height", frame_.canvas}));
+  if (increment > 1 && bottom > shown) bottom += (increment - (bottom - shown) % increment) % increment;
   if (bottom == extent_bottom_) return;
   extent_bottom_ = bottom;
-  tk::call(interp_, {frame_.canvas, "coords", extent_item_, 0, top_, 1, bottom});
+  // The extent ends a pixel short of `bottom`: the bounding box of an item reaches a pixel past its end.
+  tk::call(interp_, {frame_.canvas, "coords", extent_item_, 0, top_, 1, std::max(top_, bottom - 1)});
   // Set only when it changes: a new region makes the canvas call its -yscrollcommand, which refreshes.
   std::string box = tk::call(interp_, {frame_.canvas, "bbox", "all"});
   if (box != tk::call(interp_, {frame_.canvas, "cget", "-scrollregion"}))
@@ -195,6 +201,8 @@ std::size_t LazyRows::give_slot(std::size_t row) {
 
 std::string LazyRows::reveal(std::size_t row) {
   if (row >= rows_) return "";
+  // What waits to be laid out (the window's size, the content above the rows) first: the view is measured.
+  tk::call(interp_, {"update", "idletasks"});
   refresh();
   const int height = row_height();
   std::vector<std::string> region = tk::call_list(interp_, {frame_.canvas, "cget", "-scrollregion"});

@@ -42,7 +42,8 @@ class LazyRows {
   /// Returns the number of rows.
   std::size_t rows() const { return rows_; }
 
-  /// Scrolls as little as it takes to show row `row` whole and returns the first widget of its slot.
+  /// Scrolls as little as it takes to show row `row` whole and returns the first widget of its slot. Lays
+  /// out what waits to be laid out first, to know the view.
   std::string reveal(std::size_t row);
 
   /// Returns the row whose slot holds `widget` (any of its parts), or nullopt.

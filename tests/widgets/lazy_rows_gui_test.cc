@@ -67,7 +67,9 @@ struct LazyRowsTest : ::testing::Test {
       placed.push_back(row);
       EXPECT_EQ(widgets.size(), parts);
       EXPECT_EQ(tk::call(interp, {widgets[0], "cget", "-text"}), "row " + std::to_string(row));
-      if (parts == 2) EXPECT_EQ(tk::call(interp, {widgets[1], "cget", "-text"}), "note " + std::to_string(row));
+      if (parts == 2) {
+        EXPECT_EQ(tk::call(interp, {widgets[1], "cget", "-text"}), "note " + std::to_string(row));
+      }
       row_height = 0;
       for (const std::string& widget : widgets) row_height += number({"winfo", "reqheight", widget}) + 2 * PADY;
       int y = top + static_cast<int>(row) * row_height + PADY;
@@ -100,7 +102,9 @@ TEST_F(LazyRowsTest, ManyRowsCostAScreenfulOfWidgetsWhereverTheViewGoes) {
     tk::call(interp, {frame.canvas, "yview", "moveto", to});
     std::vector<std::size_t> placed = expect_rows_in_place(1);
     if (std::string(to) == "0.5") in_the_middle = made;
-    if (std::string(to) == "1.0") EXPECT_EQ(placed.back(), 4999u);
+    if (std::string(to) == "1.0") {
+      EXPECT_EQ(placed.back(), 4999u);
+    }
   }
   EXPECT_LT(in_the_middle, 40);
   tk::call(interp, {frame.canvas, "yview", "scroll", 3, "units"});  // as the wheel does
@@ -116,8 +120,12 @@ TEST_F(LazyRowsTest, TwoPartsAFewRowsAndNone) {
     rows->show(count, 2);
     std::vector<std::size_t> placed = expect_rows_in_place(2);
     EXPECT_EQ(placed.size(), std::min<std::size_t>(count, placed.size()));
-    if (count == 3) EXPECT_EQ(placed, (std::vector<std::size_t>{0, 1, 2}));
-    if (count == 0) EXPECT_TRUE(placed.empty());
+    if (count == 3) {
+      EXPECT_EQ(placed, (std::vector<std::size_t>{0, 1, 2}));
+    }
+    if (count == 0) {
+      EXPECT_TRUE(placed.empty());
+    }
     tk::call(interp, {frame.canvas, "yview", "moveto", 1});
     expect_rows_in_place(2);
   }
