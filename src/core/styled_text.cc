@@ -18,6 +18,7 @@
 #endif
 
 #include "core/format_kinds.h"
+#include "core/thread_beside.h"
 
 namespace core {
 
@@ -27,17 +28,20 @@ namespace {
 enum StyleIndex { BOLD, ITALIC, UNDERLINE, OVERSTRIKE, HEADING1, HEADING2, HEADING3, STYLE_COUNT };
 
 std::optional<StyleIndex> style_of(std::string_view type) {
-  static constexpr std::array<std::pair<std::string_view, StyleIndex>, STYLE_COUNT> NAMES = {{
-      {"bold", BOLD},
-      {"italic", ITALIC},
-      {"underline", UNDERLINE},
-      {"overstrike", OVERSTRIKE},
-      {"heading", HEADING1},
-      {"heading2", HEADING2},
-      {"heading3", HEADING3},
-  }};
-  for (const auto& [name, index] : NAMES)
-    if (type == name) return index;
+  // By length first: one comparison at most.
+  auto is = [type](std::string_view name) { return std::memcmp(type.data(), name.data(), name.size()) == 0; };
+  switch (type.size()) {
+    case 4: if (is("bold")) return BOLD; break;
+    case 6: if (is("italic")) return ITALIC; break;
+    case 7: if (is("heading")) return HEADING1; break;
+    case 8:
+      if (is("heading2")) return HEADING2;
+      if (is("heading3")) return HEADING3;
+      break;
+    case 9: if (is("underline")) return UNDERLINE; break;
+    case 10: if (is("overstrike")) return OVERSTRIKE; break;
+    default: break;
+  }
   return std::nullopt;
 }
 
@@ -54,10 +58,20 @@ bool parse_number(const char* p, const char* end, long* value) {
   if (negative) ++p;
   if (p == end) return false;
   unsigned long n = 0;
-  for (; p < end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-    if (digit > 9 || n > (static_cast<unsigned long>(LONG_MAX) - digit) / 10) return false;
-    n = n * 10 + digit;
+  // Up to 18 digits cannot pass LONG_MAX: only longer numbers are checked for it, digit by digit.
+  constexpr long SAFE_DIGITS = 18;
+  if (end - p <= SAFE_DIGITS) {
+    for (; p < end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+      if (digit > 9) return false;
+      n = n * 10 + digit;
+    }
+  } else {
+    for (; p < end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+      if (digit > 9 || n > (static_cast<unsigned long>(LONG_MAX) - digit) / 10) return false;
+      n = n * 10 + digit;
+    }
   }
   *value = negative ? -static_cast<long>(n) : static_cast<long>(n);
   return true;
@@ -67,8 +81,10 @@ bool parse_number(const char* p, const char* end, long* value) {
 bool parse_position(std::string_view text, Position* pos) {
   const char* begin = text.data();
   const char* end = begin + text.size();
-  const auto* dot = static_cast<const char*>(std::memchr(begin, '.', text.size()));
-  if (dot == nullptr) return false;
+  // Positions are short: a plain loop finds the dot sooner than a call would.
+  const char* dot = begin;
+  while (dot < end && *dot != '.') ++dot;
+  if (dot == end) return false;
   return parse_number(begin, dot, &pos->line) && parse_number(dot + 1, end, &pos->column) && pos->line >= 1 &&
          pos->column >= 0;
 }
@@ -508,7 +524,7 @@ std::size_t bytes_between(const StyledNote& note, std::size_t from, std::size_t 
 PartMaker::PartMaker(int helpers) {
   for (int i = 0; i < helpers; ++i) {
     try {
-      helpers_.emplace_back([this] { help(); });
+      helpers_.push_back(start_beside([this] { help(); }));
     } catch (const std::system_error&) {
       break;  // no more threads to be had: the asking thread makes what they would have
     }
@@ -596,7 +612,7 @@ std::string write_halves(std::size_t split, std::size_t lines,
   std::exception_ptr failed;
   std::thread worker;
   try {
-    worker = std::thread([&] {
+    worker = start_beside([&] {
       try {
         write(split, lines, &second);
       } catch (...) {
