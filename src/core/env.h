@@ -27,7 +27,8 @@ class Env {
   virtual std::int64_t now_s() = 0;
 
   /// Starts `work` on a new thread and hands the thread over in `thread`; false with `err`
-  /// when no thread can be started (the caller then does the work itself).
+  /// when no thread can be started (the caller then does the work itself). The system's threads
+  /// start beside the caller (thread_beside.h), not queued behind it.
   virtual bool start_thread(std::function<void()> work, std::thread* thread, Error* err) = 0;
 };
 

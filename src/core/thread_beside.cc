@@ -10,21 +10,26 @@
 namespace core {
 
 std::thread start_beside(std::function<void()> work) {
-  // The thread may not end before it is moved: the system knows an ended thread by no number, and
-  // moving "no thread" would move the caller instead.
-  auto placed = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([work = std::move(work), placed] {
-    work();
-    while (!placed->load()) placed->wait(false);
-  });
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
+  cpu_set_t elsewhere;
+  CPU_ZERO(&elsewhere);
   const int here = sched_getcpu();
   if (here >= 0 && here < CPU_SETSIZE && sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    CPU_CLR(here, &allowed);
-    // Where no other processor may be used, the thread stays where the system put it.
-    if (CPU_COUNT(&allowed) > 0) pthread_setaffinity_np(thread.native_handle(), sizeof allowed, &allowed);
+    elsewhere = allowed;
+    CPU_CLR(here, &elsewhere);
   }
+  // Where no other processor may be used, the thread stays where the system puts it.
+  const bool move = CPU_COUNT(&elsewhere) > 0;
+  // The thread waits until it is moved: once it runs elsewhere it may go anywhere again, and an ended
+  // thread has no number the system knows it by (moving "no thread" would move the caller instead).
+  auto placed = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([work = std::move(work), placed, move, allowed] {
+    placed->wait(false);
+    if (move) pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+    work();
+  });
+  if (move) pthread_setaffinity_np(thread.native_handle(), sizeof elsewhere, &elsewhere);
   placed->store(true);
   placed->notify_one();
   return thread;

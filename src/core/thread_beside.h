@@ -2,9 +2,9 @@
 //
 // Linux queues a new thread on its creator's processor and moves it only when the
 // balancer next looks, which on a virtual machine of two processors can be
-// milliseconds later: a helper meant to share a short piece of work then runs only
-// when its creator blocks, and gains nothing. A thread started here is queued on
-// another processor the process may use instead.
+// milliseconds later: a helper meant to share a piece of work then runs only when
+// its creator blocks, and gains nothing. A thread started here is queued on another
+// processor the process may use instead, and may go anywhere once it runs.
 // Thread: any thread.
 #pragma once
 
@@ -14,8 +14,8 @@
 namespace core {
 
 /// Starts `work` on a new thread, queued on a processor other than the calling thread's when the process
-/// may use another one (else as std::thread would). It keeps to the other processors: a helper lives as
-/// long as a piece of work. Throws what std::thread throws when no thread can be started.
+/// may use another one (else as std::thread would); once running, it may use every processor the caller
+/// could. Throws what std::thread throws when no thread can be started.
 std::thread start_beside(std::function<void()> work);
 
 }  // namespace core

@@ -40,28 +40,26 @@ class ThreadBesideTest : public ::testing::Test {
   cpu_set_t had_;
 };
 
-TEST_F(ThreadBesideTest, TheThreadKeepsToTheProcessorsItsStarterIsNotOn) {
+TEST_F(ThreadBesideTest, TheThreadStartsOnAnotherProcessorThenMayUseAll) {
   const cpu_set_t mine = allowed();
-  if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one processor (" << CPU_COUNT(&mine) << "): nowhere else to start";
-  std::atomic<int> ran_on{-1};
+  if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one processor: nowhere else to start";
+  std::atomic<int> started_on{-1};
   cpu_set_t its;
   CPU_ZERO(&its);
-  // The thread may run before it is moved; it looks once start_beside has returned.
   std::atomic<bool> returned{false};
+  const int before = sched_getcpu();
   std::thread thread = start_beside([&] {
+    started_on = sched_getcpu();
+    // What it may use is looked at once start_beside has returned.
     returned.wait(false);
     its = allowed();
-    ran_on = sched_getcpu();
   });
+  const int after = sched_getcpu();
   returned = true;
   returned.notify_one();
   thread.join();
-  // All the starter's processors but the one it was on: the thread never waits for its starter's.
-  EXPECT_EQ(CPU_COUNT(&mine) - 1, CPU_COUNT(&its));
-  cpu_set_t outside;
-  CPU_AND(&outside, &its, &mine);
-  EXPECT_TRUE(CPU_EQUAL(&outside, &its)) << "only processors the starter may use";
-  EXPECT_TRUE(CPU_ISSET(ran_on.load(), &its));
+  if (before == after) EXPECT_NE(before, started_on.load()) << "started on its starter's processor";
+  EXPECT_TRUE(CPU_EQUAL(&mine, &its)) << "every processor its starter may use";
 }
 
 TEST_F(ThreadBesideTest, AThreadThatEndsAtOnceLeavesItsStarterWhereItWas) {
