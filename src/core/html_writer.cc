@@ -5,10 +5,7 @@
 #include <span>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/byte_scan.h"
 #include "core/link_finder.h"
 #include "core/utf16_units.h"
 
@@ -41,32 +38,10 @@ constexpr std::array<std::string_view, 256> ENTITIES = [] {
   return table;
 }();
 
-/// Which bytes need a character reference.
-constexpr std::array<bool, 256> SPECIAL = [] {
-  std::array<bool, 256> table{};
-  for (unsigned char c : std::string_view("&<>\"'")) table[c] = true;
-  return table;
-}();
-
-bool special(char c) { return SPECIAL[static_cast<unsigned char>(c)]; }
-
 /// Returns the number of bytes at the start of [p, p + n) that need no character reference. The bytes up
-/// to `readable` may be read (to look at 16 at a time); those past p + n play no part.
+/// to `readable` may be read.
 std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i < n && p + i + 16 <= readable; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"'))), is('\''));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
-  }
-  if (i >= n) return n;
-#endif
-  (void)readable;
-  while (i < n && !special(p[i])) ++i;
-  return i;
+  return prefix_without<'&', '<', '>', '"', '\''>(p, n, readable);
 }
 
 /// Appends `text` to `out` escaped; the bytes up to `readable` may be read.

@@ -7,10 +7,7 @@
 #include <span>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "core/byte_scan.h"
 #include "core/link_finder.h"
 #include "core/utf16_units.h"
 
@@ -29,35 +26,13 @@ bool is_punctuation(char c) {
   return u >= 33 && u <= 126 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
 }
 
-/// Characters that Markdown may read as markup anywhere in a line.
-constexpr std::string_view ALWAYS_ESCAPED = "\\`*_[]<>#~|&";
-constexpr std::array<bool, 256> ALWAYS_ESCAPED_BYTES = [] {
-  std::array<bool, 256> table{};
-  for (char c : ALWAYS_ESCAPED) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}();
-bool always_escaped(char c) { return ALWAYS_ESCAPED_BYTES[static_cast<unsigned char>(c)]; }
-
-/// Returns the number of bytes at the start of [p, p + n) that need no escape anywhere in a line. The
-/// bytes up to `readable` may be read (to look at 16 at a time); those past p + n play no part.
+/// Returns the number of bytes at the start of [p, p + n) that need no escape anywhere in a line: none of
+/// the characters Markdown may read as markup there. The bytes up to `readable` may be read.
 std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i < n && p + i + 16 <= readable; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\\'), is('`')), _mm_or_si128(is('*'), is('_'))),
-                               _mm_or_si128(_mm_or_si128(is('['), is(']')), _mm_or_si128(is('<'), is('>'))));
-    hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(is('#'), is('~')), _mm_or_si128(is('|'), is('&'))));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
-  }
-  if (i >= n) return n;
-#endif
-  (void)readable;
-  while (i < n && !always_escaped(p[i])) ++i;
-  return i;
+  return prefix_without<'\\', '`', '*', '_', '[', ']', '<', '>', '#', '~', '|', '&'>(p, n, readable);
 }
+
+bool always_escaped(char c) { return plain_prefix(&c, 1, &c + 1) == 0; }
 
 /// Returns true if `content`'s first character would need an escape at the start of a line (Escaper: blanks,
 /// what starts a block, a digit that may start an ordered item).
