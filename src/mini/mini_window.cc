@@ -8,6 +8,7 @@
 #include "tk/call.h"
 #include "tk/callback.h"
 #include "widgets/style.h"
+#include "widgets/surfaces.h"
 #include "widgets/text_box.h"
 
 namespace mini {
@@ -54,6 +55,8 @@ void open_mini(app::AppState& state) {
     widgets::attach_scroll_bar(interp, textbox, window + ".scrollbar", state.scale.px(widgets::SCROLL_BAR_WIDTH));
     const int size = state.scale.px(MINI_SIZE);
     tk::call(interp, {"wm", "geometry", window, std::to_string(size) + "x" + std::to_string(size)});
+    // Selected text, focused or not, shows inverted, as in the main window.
+    widgets::derive_state_colors(interp, window);
     tk::call(interp, {"wm", "resizable", window, 0, 0});
     tk::call(interp, {"wm", "attributes", window, "-topmost", 1});
   } catch (const std::exception& error) {

@@ -69,6 +69,11 @@ TEST_F(MiniWindowTest, ControlSOpensAFixedAlwaysOnTopWindow) {
   EXPECT_EQ(tcl({"winfo", "class", textbox}), "Text");
   EXPECT_EQ(tcl({textbox, "cget", "-wrap"}), "word");
   EXPECT_EQ(tcl({textbox, "cget", "-background"}), "#171717");
+  // Selected text shows inverted, with the focus elsewhere too.
+  const std::string text_color = tcl({textbox, "cget", "-foreground"});
+  EXPECT_EQ(tcl({textbox, "cget", "-selectbackground"}), text_color);
+  EXPECT_EQ(tcl({textbox, "cget", "-inactiveselectbackground"}), text_color);
+  EXPECT_EQ(tcl({textbox, "cget", "-selectforeground"}), "#171717");
   EXPECT_EQ(tcl({textbox, "get", "1.0", "end"}), "\n");
   EXPECT_EQ(tcl({"pack", "slaves", window}), textbox);
   std::string info = tcl({"pack", "info", textbox});
