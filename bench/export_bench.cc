@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_note.h"
+#include "bench_setup.h"
 #include "core/atomic_write.h"
 #include "core/disk.h"
 #include "core/note_export.h"
@@ -36,11 +37,9 @@ int pdf_pages(std::string_view pdf) {
 
 int main(int argc, char** argv) {
   int repetitions = argc > 1 ? std::atoi(argv[1]) : 9;
-  std::string base = (std::filesystem::temp_directory_path() / "pennywren-bench-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) {
-    std::perror("bench_export: mkdtemp");
-    return 1;
-  }
+  const bench::TempDir temp("bench_export");
+  if (!temp.ok()) return 1;
+  const std::string& base = temp.path();
   const core::NoteData note = bench::note_data(bench::make_note(bench::ONE_MIB_NOTE));
   core::Disk& disk = core::real_disk();
   struct Side {
@@ -90,7 +89,5 @@ int main(int argc, char** argv) {
   std::printf("info\tPDF export, %s: time, pages, pages per second\t%.0f ms, %d, %.0f\n", bench::ONE_MIB_NOTE.label,
               bench::median(pdf_ms), pages, seconds > 0 ? pages / seconds : 0.0);
 
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
   return 0;
 }

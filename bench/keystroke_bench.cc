@@ -25,6 +25,7 @@
 #include "app/startup.h"
 #include "bench_events.h"
 #include "bench_note.h"
+#include "bench_setup.h"
 #include "core/console.h"
 #include "core/disk.h"
 #include "core/note_file.h"
@@ -96,11 +97,9 @@ double type_key(Tcl_Interp* interp, const std::string& path) {
 
 int main(int argc, char** argv) {
   int keys = argc > 1 ? std::atoi(argv[1]) : 300;
-  std::string base = (std::filesystem::temp_directory_path() / "pennywren-bench-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) {
-    std::perror("bench_keys: mkdtemp");
-    return 1;
-  }
+  const bench::TempDir temp("bench_keys");
+  if (!temp.ok()) return 1;
+  const std::string& base = temp.path();
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
   bench::private_preferences(base, bench::SPELLING_ON);
@@ -109,13 +108,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> lines;
   core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
-  Tcl_Interp* interp = nullptr;
-  try {
-    interp = tk::create_interp(argv[0]);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_keys: %s\n", error.what());
-    return 1;
-  }
+  Tcl_Interp* interp = bench::start_interp("bench_keys", argv[0]);
+  if (interp == nullptr) return 1;
   app::AppState state;
   app::start_app(state, interp, core::real_env(), data_dir);
   storage::enable_background_saves(state);
@@ -182,7 +176,5 @@ int main(int argc, char** argv) {
 
   tk::delete_interp(interp);
   core::set_sink({});
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
   return 0;
 }

@@ -40,6 +40,7 @@
 #include "bare_window.h"
 #include "bench_events.h"
 #include "bench_note.h"
+#include "bench_setup.h"
 #include "core/console.h"
 #include "core/disk.h"
 #include "core/note_file.h"
@@ -269,11 +270,9 @@ int main(int argc, char** argv) {
   }
   int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string base = (std::filesystem::temp_directory_path() / "pennywren-bench-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) {
-    std::perror("bench_memory: mkdtemp");
-    return 1;
-  }
+  const bench::TempDir temp("bench_memory");
+  if (!temp.ok()) return 1;
+  const std::string& base = temp.path();
   std::vector<Case> cases = {prepare_case(base, "empty", nullptr), prepare_case(base, "one", &bench::ONE_MIB_NOTE),
                              prepare_case(base, "five", &bench::FIVE_MB_NOTE)};
 
@@ -350,7 +349,5 @@ int main(int argc, char** argv) {
   std::printf("row\tResident memory, spelling on vs off plus the dictionary (%s)\t%.3f\t%.3f\tMiB\t%.2f\n",
               cases[1].label, on, off + dictionary, TARGET_RATIO);
 
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
   return 0;
 }

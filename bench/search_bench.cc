@@ -24,6 +24,7 @@
 #include "app/views.h"
 #include "bench_events.h"
 #include "bench_note.h"
+#include "bench_setup.h"
 #include "core/console.h"
 #include "core/disk.h"
 #include "core/note_file.h"
@@ -79,11 +80,9 @@ double type_key(Tcl_Interp* interp, const std::string& path) {
 int main(int argc, char** argv) {
   int repetitions = argc > 1 ? std::atoi(argv[1]) : 9;
   int keys = argc > 2 ? std::atoi(argv[2]) : 200;
-  std::string base = (std::filesystem::temp_directory_path() / "pennywren-bench-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) {
-    std::perror("bench_search: mkdtemp");
-    return 1;
-  }
+  const bench::TempDir temp("bench_search");
+  if (!temp.ok()) return 1;
+  const std::string& base = temp.path();
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
   std::vector<std::string> paths;
@@ -94,13 +93,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> lines;
   core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
-  Tcl_Interp* interp = nullptr;
-  try {
-    interp = tk::create_interp(argv[0]);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_search: %s\n", error.what());
-    return 1;
-  }
+  Tcl_Interp* interp = bench::start_interp("bench_search", argv[0]);
+  if (interp == nullptr) return 1;
   app::AppState state;
   app::start_app(state, interp, core::real_env(), data_dir);
   tk::call(interp, {"toplevel", BARE_WINDOW});
@@ -182,7 +176,5 @@ int main(int argc, char** argv) {
   state.notes_search.reset();
   tk::delete_interp(interp);
   core::set_sink({});
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
   return 0;
 }

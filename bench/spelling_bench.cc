@@ -22,6 +22,7 @@
 #include "app/startup.h"
 #include "bench_events.h"
 #include "bench_note.h"
+#include "bench_setup.h"
 #include "core/console.h"
 #include "core/data_files.h"
 #include "core/disk.h"
@@ -74,11 +75,9 @@ int fail(const char* why) {
 
 int main(int argc, char** argv) {
   int repetitions = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::string base = (std::filesystem::temp_directory_path() / "pennywren-bench-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) {
-    std::perror("bench_spelling: mkdtemp");
-    return 1;
-  }
+  const bench::TempDir temp("bench_spelling");
+  if (!temp.ok()) return 1;
+  const std::string& base = temp.path();
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
   bench::private_preferences(base, bench::SPELLING_ON);
@@ -102,12 +101,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> lines;
   core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
-  Tcl_Interp* interp = nullptr;
-  try {
-    interp = tk::create_interp(argv[0]);
-  } catch (const std::exception& error) {
-    return fail(error.what());
-  }
+  Tcl_Interp* interp = bench::start_interp("bench_spelling", argv[0]);
+  if (interp == nullptr) return 1;
   app::AppState state;
   app::start_app(state, interp, core::real_env(), data_dir);
   if (!pump_until([&] { return tk::call(interp, {"winfo", "ismapped", state.window.textbox}) == "1"; }, 20000))
@@ -155,7 +150,5 @@ int main(int argc, char** argv) {
 
   tk::delete_interp(interp);
   core::set_sink({});
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
   return 0;
 }

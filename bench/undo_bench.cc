@@ -16,6 +16,7 @@
 #include "app/context_menu.h"
 #include "app/startup.h"
 #include "bench_note.h"
+#include "bench_setup.h"
 #include "core/console.h"
 #include "core/disk.h"
 #include "core/format_kinds.h"
@@ -97,21 +98,14 @@ double select_all_delete(app::AppState& state) {
 
 int main(int argc, char** argv) {
   int repetitions = argc > 1 ? std::atoi(argv[1]) : 5;
-  std::string base = (std::filesystem::temp_directory_path() / "pennywren-bench-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) {
-    std::perror("bench_undo: mkdtemp");
-    return 1;
-  }
+  const bench::TempDir temp("bench_undo");
+  if (!temp.ok()) return 1;
+  const std::string& base = temp.path();
   std::vector<std::string> lines;
   core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
 
-  Tcl_Interp* interp = nullptr;
-  try {
-    interp = tk::create_interp(argv[0]);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_undo: %s\n", error.what());
-    return 1;
-  }
+  Tcl_Interp* interp = bench::start_interp("bench_undo", argv[0]);
+  if (interp == nullptr) return 1;
   app::AppState state;
   app::start_app(state, interp, core::real_env(), base + "/Pennywren");
   tk::pump_events(150);  // start-up's own timers run before anything is measured
@@ -168,7 +162,5 @@ int main(int argc, char** argv) {
 
   tk::delete_interp(interp);
   core::set_sink({});
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "app/startup.h"
 #include "bench_events.h"
 #include "bench_note.h"
+#include "bench_setup.h"
 #include "core/console.h"
 #include "core/data_files.h"
 #include "core/format_kinds.h"
@@ -100,11 +101,9 @@ void settle(Tcl_Interp* interp, const std::string& path) {
 
 int main(int argc, char** argv) {
   int steps = argc > 1 ? std::atoi(argv[1]) : 40;
-  std::string base = (std::filesystem::temp_directory_path() / "pennywren-bench-XXXXXX").string();
-  if (mkdtemp(base.data()) == nullptr) {
-    std::perror("bench_zoom: mkdtemp");
-    return 1;
-  }
+  const bench::TempDir temp("bench_zoom");
+  if (!temp.ok()) return 1;
+  const std::string& base = temp.path();
   std::string data_dir = base + "/Pennywren";
   std::filesystem::create_directories(data_dir);
   bench::private_preferences(base, bench::SPELLING_OFF);
@@ -114,13 +113,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> lines;
   core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
-  Tcl_Interp* interp = nullptr;
-  try {
-    interp = tk::create_interp(argv[0]);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "bench_zoom: %s\n", error.what());
-    return 1;
-  }
+  Tcl_Interp* interp = bench::start_interp("bench_zoom", argv[0]);
+  if (interp == nullptr) return 1;
   app::AppState state;
   app::start_app(state, interp, core::real_env(), data_dir);
   storage::enable_background_saves(state);
@@ -200,7 +194,5 @@ int main(int argc, char** argv) {
 
   tk::delete_interp(interp);
   core::set_sink({});
-  std::error_code ignored;
-  std::filesystem::remove_all(base, ignored);
   return 0;
 }
