@@ -1,11 +1,16 @@
 // What the benchmarks that start the program share: waiting on its event
-// loop, and a private configuration that turns spelling on or off.
+// loop, a data directory holding the note, and a private configuration that
+// turns spelling on or off.
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <vector>
 
+#include "bench_note.h"
 #include "tk/event_loop.h"
+
+struct Tcl_Interp;
 
 namespace bench {
 
@@ -23,6 +28,13 @@ bool pump_until(Done&& done, int limit_ms) {
 /// Points the program's configuration directory and Enchant's at folders below `base` and writes
 /// `preferences` (JSON) there, so that no run reads or changes the user's own.
 void private_preferences(const std::string& base, const std::string& preferences);
+
+/// Makes the data directory `base`/Pennywren holding `note` as its note file, with private_preferences(base,
+/// `preferences`); returns the data directory.
+std::string data_dir_with_note(const std::string& base, const BenchNote& note, const std::string& preferences);
+
+/// Handles events until every one of `widgets` is mapped; false after 20 s.
+bool wait_until_mapped(Tcl_Interp* interp, const std::vector<std::string>& widgets);
 
 /// Preferences that turn spelling on in US English, whatever the locale.
 inline constexpr const char* SPELLING_ON = R"({"spelling": true, "languages": ["en_US"]})";

@@ -100,11 +100,8 @@ int main(int argc, char** argv) {
   const bench::TempDir temp("bench_keys");
   if (!temp.ok()) return 1;
   const std::string& base = temp.path();
-  std::string data_dir = base + "/Pennywren";
-  std::filesystem::create_directories(data_dir);
-  bench::private_preferences(base, bench::SPELLING_ON);
   bench::BenchNote note = bench::make_note(bench::ONE_MIB_NOTE);
-  bench::write_file(core::join_path(data_dir, core::NOTE_FILE_NAME), core::write_note_json(bench::note_data(note)));
+  const std::string data_dir = bench::data_dir_with_note(base, note, bench::SPELLING_ON);
 
   std::vector<std::string> lines;
   core::set_sink([&lines](std::string_view line) { lines.emplace_back(line); });
@@ -120,13 +117,7 @@ int main(int argc, char** argv) {
   }
   build_bare_editor(interp, note);
   const std::string sides[2] = {state.window.textbox, BARE_TEXT};
-  bool mapped = pump_until(
-      [&] {
-        return tk::call(interp, {"winfo", "ismapped", sides[0]}) == "1" &&
-               tk::call(interp, {"winfo", "ismapped", sides[1]}) == "1";
-      },
-      20000);
-  if (!mapped) {
+  if (!bench::wait_until_mapped(interp, {sides[0], sides[1]})) {
     std::fprintf(stderr, "bench_keys: the editors were not mapped\n");
     return 1;
   }

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   tk::call(interp, {"pack", BARE_ENTRY, "-fill", "x"});
   app::set_current_view(state, "notes_list");
   std::string field = storage::search_field_path(state);
-  if (!pump_until([&] { return tk::call(interp, {"winfo", "ismapped", field}) == "1"; }, 20000)) {
+  if (!bench::wait_until_mapped(interp, {field})) {
     std::fprintf(stderr, "bench_search: the search field was not mapped\n");
     return 1;
   }

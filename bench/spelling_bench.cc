@@ -78,11 +78,8 @@ int main(int argc, char** argv) {
   const bench::TempDir temp("bench_spelling");
   if (!temp.ok()) return 1;
   const std::string& base = temp.path();
-  std::string data_dir = base + "/Pennywren";
-  std::filesystem::create_directories(data_dir);
-  bench::private_preferences(base, bench::SPELLING_ON);
   bench::BenchNote note = bench::make_note(bench::ONE_MIB_NOTE);
-  bench::write_file(core::join_path(data_dir, core::NOTE_FILE_NAME), core::write_note_json(bench::note_data(note)));
+  const std::string data_dir = bench::data_dir_with_note(base, note, bench::SPELLING_ON);
 
   // Enchant alone: the dictionary's load, and the same words checked in a plain loop.
   std::vector<std::string> words = words_of(note.text);
@@ -105,7 +102,7 @@ int main(int argc, char** argv) {
   if (interp == nullptr) return 1;
   app::AppState state;
   app::start_app(state, interp, core::real_env(), data_dir);
-  if (!pump_until([&] { return tk::call(interp, {"winfo", "ismapped", state.window.textbox}) == "1"; }, 20000))
+  if (!bench::wait_until_mapped(interp, {state.window.textbox}))
     return fail("the editor was not mapped");
   tk::pump_events(300);  // start-up's own timers (the raise) run before anything is measured
 
