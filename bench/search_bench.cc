@@ -107,6 +107,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   tk::pump_events(300);  // start-up's own timers run before anything is measured
+  // The bare entry as wide as the field: an entry's redraw costs more the wider it is.
+  const std::string field_width = tk::call(interp, {"winfo", "width", field});
+  tk::call(interp, {"wm", "geometry", BARE_WINDOW, field_width + "x" + tk::call(interp, {"winfo", "reqheight", BARE_WINDOW})});
+  if (!bench::pump_until([&] { return tk::call(interp, {"winfo", "width", BARE_ENTRY}) == field_width; }, 20000)) {
+    std::fprintf(stderr, "bench_search: the bare entry did not take the field's width\n");
+    return 1;
+  }
 
   // Results of a word typed into a freshly opened list, against reading the files.
   std::vector<double> read_ms;
