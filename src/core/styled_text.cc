@@ -60,18 +60,11 @@ bool parse_number(const char* p, const char* end, long* value) {
   unsigned long n = 0;
   // Up to 18 digits cannot pass LONG_MAX: only longer numbers are checked for it, digit by digit.
   constexpr long SAFE_DIGITS = 18;
-  if (end - p <= SAFE_DIGITS) {
-    for (; p < end; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-      if (digit > 9) return false;
-      n = n * 10 + digit;
-    }
-  } else {
-    for (; p < end; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-      if (digit > 9 || n > (static_cast<unsigned long>(LONG_MAX) - digit) / 10) return false;
-      n = n * 10 + digit;
-    }
+  const bool may_pass = end - p > SAFE_DIGITS;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+    if (digit > 9 || (may_pass && n > (static_cast<unsigned long>(LONG_MAX) - digit) / 10)) return false;
+    n = n * 10 + digit;
   }
   *value = negative ? -static_cast<long>(n) : static_cast<long>(n);
   return true;
