@@ -7,6 +7,7 @@
 
 #include "core/byte_scan.h"
 #include "core/link_finder.h"
+#include "core/list_rules.h"
 #include "core/utf16_units.h"
 
 namespace core {
@@ -176,6 +177,51 @@ class HtmlWriter {
     }
   }
 
+  /// Writes line `text`, on which only `span` carries formats, as add() would write its runs, when the line
+  /// is a paragraph or a heading with nothing to escape and no link; returns false, writing nothing, for
+  /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens.
+  bool add_simple(std::string_view text, const StyledNote::Span& span) {
+    if (text.empty() || plain_prefix(text.data(), text.size(), text.data() + text.size()) != text.size() ||
+        parse_item(text) || !find_links(text).empty())
+      return false;
+    std::string& out = out_;
+    const bool heading = span.styles.heading > 0 && span.from == 0 && span.to == text.size() &&
+                         text.find_first_not_of(" \t") != std::string_view::npos;
+    const char digit = static_cast<char>('0' + span.styles.heading);
+    if (heading) {
+      end_paragraph();
+      close_lists(0);
+      out += "<h";
+      out += digit;
+      out += '>';
+    } else {
+      close_lists(0);
+      if (in_paragraph_) {
+        out += "<br>\n";
+      } else {
+        out += "<p>";
+        in_paragraph_ = true;
+      }
+    }
+    const SpanMark found = span_mark(text, span);
+    if (found.mark) {
+      const int mark = static_cast<int>(*found.mark);
+      out.append(text.data(), found.from);
+      out += OPEN_TAGS[mark];
+      out.append(text.data() + found.from, found.to - found.from);
+      out += CLOSE_TAGS[mark];
+      out.append(text.data() + found.to, text.size() - found.to);
+    } else {
+      out += text;
+    }
+    if (heading) {
+      out += "</h";
+      out += digit;
+      out += ">\n";
+    }
+    return true;
+  }
+
   /// Closes what is open after the last line.
   void finish() {
     end_paragraph();
@@ -310,7 +356,9 @@ void write_part(const StyledNote& note, std::string_view title, std::size_t from
   if (from == 0) start_document(*out, title);
   HtmlWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
   StyledLine line;
+  StyledNote::Span span;
   for (std::size_t i = from; i < to; ++i) {
+    if (note.single_span(i, &span) && writer.add_simple(note.text(i), span)) continue;
     note.line(i, &line);
     writer.add(line);
   }

@@ -111,6 +111,10 @@ void sort_by_place(std::vector<Replacement>* replacements) {
 }  // namespace
 
 std::optional<ListItem> parse_item(std::string_view line) {
+  // An item starts with its indentation, a marker or a digit; most lines start otherwise (the three
+  // markers share their first byte).
+  static_assert(BULLET[0] == UNCHECKED[0] && BULLET[0] == CHECKED[0]);
+  if (line.empty() || (line[0] != ' ' && line[0] != BULLET[0] && (line[0] < '0' || line[0] > '9'))) return std::nullopt;
   const std::size_t indent = leading_spaces(line);
   if (indent % LIST_INDENT != 0 || indent / LIST_INDENT > static_cast<std::size_t>(MAX_LIST_LEVEL))
     return std::nullopt;

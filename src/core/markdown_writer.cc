@@ -9,6 +9,7 @@
 
 #include "core/byte_scan.h"
 #include "core/link_finder.h"
+#include "core/list_rules.h"
 #include "core/utf16_units.h"
 
 namespace core {
@@ -164,6 +165,29 @@ class MarkdownWriter {
     before_ = block.kind;
   }
 
+  /// Writes line `text`, on which only `span` carries formats, as add() would write its runs, when the line
+  /// is a paragraph or a heading with nothing to escape and no link; returns false, writing nothing, for
+  /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens.
+  bool add_simple(std::string_view text, const StyledNote::Span& span) {
+    if (text.empty() || plain_prefix(text.data(), text.size(), text.data() + text.size()) != text.size() ||
+        starts_block(text) || parse_item(text) || !find_links(text).empty())
+      return false;
+    const bool heading = span.styles.heading > 0 && span.from == 0 && span.to == text.size();
+    const LineBlock::Kind kind = heading ? LineBlock::Kind::heading : LineBlock::Kind::paragraph;
+    end_line(kind);
+    items_.clear();
+    if (heading) {
+      out_.append(static_cast<std::size_t>(span.styles.heading), '#');
+      out_ += ' ';
+    } else if (before_ == LineBlock::Kind::item) {
+      out_ += '\n';  // a paragraph never runs on from a list
+    }
+    write_one_span(text, span);
+    pending_ = true;
+    before_ = kind;
+    return true;
+  }
+
   /// Ends the last line added, before a line of kind `next` (empty at the note's end).
   void end_line(LineBlock::Kind next) {
     if (!pending_) return;
@@ -265,6 +289,29 @@ class MarkdownWriter {
     }
   }
 
+  /// Writes the inline Markdown of `text`, which needs no escape, when only `span` carries formats: what
+  /// write_inline makes of those runs.
+  void write_one_span(std::string_view text, const StyledNote::Span& span) {
+    const SpanMark found = span_mark(text, span);
+    if (!found.mark) {
+      out_ += text;
+      return;
+    }
+    // As write_inline decides it for one pair: the characters around each mark as Markdown reads them.
+    const std::size_t from = found.from;
+    const std::size_t to = found.to;
+    const int mark = static_cast<int>(*found.mark);
+    auto loose = [&text](std::size_t at) { return at >= text.size() || is_blank(text[at]) || is_punctuation(text[at]); };
+    const bool opens = !is_punctuation(text[from]) || from == 0 || loose(from - 1);
+    const bool closes = !is_punctuation(text[to - 1]) || loose(to);
+    const bool as_html = *found.mark == Mark::underline || !opens || !closes;
+    out_.append(text.data(), from);
+    out_ += as_html ? HTML_OPEN[mark] : DELIMITERS[mark];
+    out_.append(text.data() + from, to - from);
+    out_ += as_html ? HTML_CLOSE[mark] : DELIMITERS[mark];
+    out_.append(text.data() + to, text.size() - to);
+  }
+
   std::string& out_;
   LineBlock::Kind before_;  // the last line's kind
   bool pending_ = false;    // the last line's end is still to write
@@ -299,7 +346,9 @@ void markdown_part(const StyledNote& note, std::size_t from, std::size_t to, std
   out->reserve(out->size() + bytes + bytes / 8 + (to - from) * 2);  // escapes and marks mostly fit
   MarkdownWriter writer(out, from == 0 ? LineBlock::Kind::empty : note.kind(from - 1));
   StyledLine line;
+  StyledNote::Span span;
   for (std::size_t i = from; i < to; ++i) {
+    if (note.single_span(i, &span) && writer.add_simple(note.text(i), span)) continue;
     note.line(i, &line);
     writer.add(line);
   }

@@ -74,7 +74,23 @@ bool parse_number(const char* p, const char* end, long* value) {
 bool parse_position(std::string_view text, Position* pos) {
   const char* begin = text.data();
   const char* end = begin + text.size();
-  // Positions are short: a plain loop finds the dot sooner than a call would.
+  // Most positions are two short runs of digits around a dot: read in one pass.
+  constexpr long SHORT = 18;  // digits that cannot pass LONG_MAX
+  const char* p = begin;
+  unsigned long line = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p) line = line * 10 + static_cast<unsigned>(*p - '0');
+  const char* const digits_end = p;
+  if (digits_end > begin && digits_end - begin <= SHORT && digits_end < end && *digits_end == '.') {
+    unsigned long column = 0;
+    for (p = digits_end + 1; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p)
+      column = column * 10 + static_cast<unsigned>(*p - '0');
+    if (p == end && p > digits_end + 1 && p - digits_end - 1 <= SHORT) {
+      pos->line = static_cast<long>(line);
+      pos->column = static_cast<long>(column);
+      return pos->line >= 1;
+    }
+  }
+  // Anything else (a sign, a long number, no dot): read as std::from_chars would, to the same verdict.
   const char* dot = begin;
   while (dot < end && *dot != '.') ++dot;
   if (dot == end) return false;
@@ -133,6 +149,21 @@ std::size_t ascii_prefix(std::string_view text) {
 #endif
   while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
   return i;
+}
+
+/// Returns the byte of `text` where a cut at `column` falls: after every character that starts before the
+/// column (a character of two units that the column splits goes before the cut), at most the text's end.
+/// `plain` is the text's ASCII prefix (ascii_prefix).
+std::size_t byte_at_column(std::string_view text, std::size_t plain, long column) {
+  if (static_cast<unsigned long>(column) <= plain) return static_cast<std::size_t>(column);
+  std::size_t byte = plain;
+  long at = static_cast<long>(plain);
+  while (byte < text.size() && at < column) {
+    const unsigned char lead = static_cast<unsigned char>(text[byte]);
+    at += units_of(lead);
+    byte = std::min(text.size(), byte + bytes_of(lead));
+  }
+  return byte;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -460,6 +491,40 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
     if (byte >= text.size()) break;
   }
   runs.resize(made);
+}
+
+bool StyledNote::single_span(std::size_t index, Span* span) const {
+  const std::size_t first = first_[index];
+  const std::size_t count = first_[index + 1] - first;
+  *span = Span{};
+  if (count == 0) return true;
+  if (count != 2) return false;
+  // One range: its start, then its end (columns rise along a line, and a range never ends where it starts).
+  const Event& start = events_[first];
+  const Event& end = events_[first + 1];
+  const std::string_view text = texts_[index];
+  const std::size_t plain = ascii_prefix(text);
+  span->from = byte_at_column(text, plain, start.column);
+  span->to = byte_at_column(text, plain, end.column);
+  std::array<int, STYLE_COUNT> counts{};
+  counts[static_cast<std::size_t>(start.style)] = 1;
+  span->styles = styles_of(counts);
+  return true;
+}
+
+SpanMark span_mark(std::string_view text, const StyledNote::Span& span) {
+  SpanMark found;
+  const Styles& styles = span.styles;
+  for (int mark = 0; mark < MARK_COUNT && !found.mark; ++mark)
+    if (has_mark(styles, mark)) found.mark = static_cast<Mark>(mark);
+  std::size_t from = span.from;
+  std::size_t to = std::min(span.to, text.size());
+  while (from < to && is_blank(text[from])) ++from;
+  while (to > from && is_blank(text[to - 1])) --to;
+  if (from == to) found.mark.reset();
+  found.from = from;
+  found.to = to;
+  return found;
 }
 
 LineBlock::Kind StyledNote::kind(std::size_t index) const {

@@ -145,6 +145,17 @@ class StyledNote {
   /// Returns what line `index` is (line_block).
   LineBlock::Kind kind(std::size_t index) const;
 
+  /// A line's formats when one range at most lies on it: bytes [from, to) of its text carry `styles`, the
+  /// rest none (from == to when no range does, or when the range lies past the line's end).
+  struct Span {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    Styles styles;
+  };
+  /// Returns true and sets `span` when at most one range lies on line `index`, cut as line() cuts it: what
+  /// most lines of a note are, which a writer can take without reading them into runs.
+  bool single_span(std::size_t index, Span* span) const;
+
   /// Returns true if a writer can start at line `index` (from 1) knowing only what the line above is: a
   /// paragraph or a heading, after which no list is open (and no paragraph after a heading).
   bool breaks_before(std::size_t index) const;
@@ -183,6 +194,16 @@ class StyledNote {
   std::vector<Event> events_;
   std::vector<std::size_t> first_;
 };
+
+/// The inline mark of a line on which only one span carries formats, as inline_tokens places it.
+struct SpanMark {
+  std::optional<Mark> mark;  // none when the span carries no inline mark or holds only blanks
+  std::size_t from = 0;      // the bytes the mark covers: the span without the blanks at its edges
+  std::size_t to = 0;
+};
+
+/// Returns the mark of `text` when only `span` (StyledNote::single_span) carries formats.
+SpanMark span_mark(std::string_view text, const StyledNote::Span& span);
 
 /// Returns the runs' texts one after another: a view into the note when they lie so in memory (runs of
 /// one line do), else joined in `scratch`.
