@@ -666,29 +666,9 @@ void PartMaker::next(std::vector<const std::string*>* parts, bool* last) {
 
 std::string write_halves(std::size_t split, std::size_t lines,
                          const std::function<void(std::size_t from, std::size_t to, std::string* out)>& write) {
-  std::string second;
-  std::exception_ptr failed;
-  std::thread worker;
-  try {
-    worker = start_beside([&] {
-      try {
-        write(split, lines, &second);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-    });
-  } catch (const std::system_error&) {
-    write(split, lines, &second);  // no thread to be had: one after the other
-  }
   std::string first;
-  try {
-    write(0, split, &first);
-  } catch (...) {
-    if (worker.joinable()) worker.join();
-    throw;
-  }
-  if (worker.joinable()) worker.join();
-  if (failed) std::rethrow_exception(failed);
+  std::string second;
+  run_both([&] { write(0, split, &first); }, [&] { write(split, lines, &second); });
   if (first.capacity() >= first.size() + second.size()) {
     first += second;
     return first;

@@ -4,7 +4,9 @@
 #include <sched.h>
 
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace core {
@@ -33,6 +35,30 @@ std::thread start_beside(std::function<void()> work) {
   placed->store(true);
   placed->notify_one();
   return thread;
+}
+
+void run_both(const std::function<void()>& here, const std::function<void()>& beside) {
+  std::exception_ptr failed;
+  std::thread worker;
+  try {
+    worker = start_beside([&beside, &failed] {
+      try {
+        beside();
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    beside();  // no thread to be had: one after the other
+  }
+  try {
+    here();
+  } catch (...) {
+    if (worker.joinable()) worker.join();
+    throw;
+  }
+  if (worker.joinable()) worker.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace core

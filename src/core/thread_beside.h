@@ -18,4 +18,9 @@ namespace core {
 /// could. Throws what std::thread throws when no thread can be started.
 std::thread start_beside(std::function<void()> work);
 
+/// Runs `beside` on a thread started beside this one (start_beside) and `here` on this one, at once, and
+/// returns when both are done; rethrows what either threw (what `here` threw when both did). With no thread
+/// to be had, runs `beside` and then `here` on this thread.
+void run_both(const std::function<void()>& here, const std::function<void()>& beside);
+
 }  // namespace core

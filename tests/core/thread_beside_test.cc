@@ -5,6 +5,8 @@
 #include <sched.h>
 
 #include <atomic>
+#include <thread>
+#include <stdexcept>
 
 namespace core {
 namespace {
@@ -80,6 +82,35 @@ TEST_F(ThreadBesideTest, WithOneProcessorTheThreadRunsThere) {
   std::thread thread = start_beside([&] { ran_on = sched_getcpu(); });
   thread.join();
   EXPECT_EQ(only, ran_on.load());
+}
+
+// Both calls run, the second on a thread of its own; what either throws reaches the caller, what the first
+// threw when both did (the other thread is joined first either way).
+TEST_F(ThreadBesideTest, RunBothRunsTheCallsAtOnceAndHandsOnTheirFailures) {
+  std::atomic<bool> beside_began = false;
+  std::thread::id beside_on;
+  run_both([&] { beside_began.wait(false); },  // returns only once the other call runs beside it
+           [&] {
+             beside_on = std::this_thread::get_id();
+             beside_began = true;
+             beside_began.notify_all();
+           });
+  EXPECT_NE(beside_on, std::this_thread::get_id());
+
+  struct Case {
+    bool here_throws;
+    bool beside_throws;
+    const char* reaches;
+  };
+  for (const Case& c : {Case{true, false, "here"}, Case{false, true, "beside"}, Case{true, true, "here"}}) {
+    try {
+      run_both([&] { if (c.here_throws) throw std::runtime_error("here"); },
+               [&] { if (c.beside_throws) throw std::runtime_error("beside"); });
+      ADD_FAILURE() << "nothing thrown, expected " << c.reaches;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.reaches);
+    }
+  }
 }
 
 }  // namespace
