@@ -1,4 +1,4 @@
-// Finding the first of a few given bytes in a run of text, 16 bytes at a time where the
+// Finding the first of a few given bytes in a run of text, 16 or 32 bytes at a time where the
 // processor allows: how the writers pass over what needs no escaping.
 // Thread: any thread; pure functions.
 #pragma once
@@ -9,13 +9,24 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PW_BYTE_SCAN_AVX2 1
+#endif
 
 namespace core {
 
-/// Returns the number of bytes at the start of [p, p + n) that are none of `Bytes`. The bytes up to
-/// `readable` may be read (to look at 16 at a time); those past p + n play no part in the answer.
+/// Returns the number of bytes at the start of [p, p + n) that are none of `Bytes`, one byte at a time.
 template <char... Bytes>
-std::size_t prefix_without(const char* p, std::size_t n, const char* readable) {
+std::size_t prefix_without_bytewise(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n && ((p[i] != Bytes) && ...)) ++i;
+  return i;
+}
+
+/// prefix_without, 16 bytes at a time where SSE2 is there (every x86-64 processor).
+template <char... Bytes>
+std::size_t prefix_without_sse2(const char* p, std::size_t n, const char* readable) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i < n && p + i + 16 <= readable; i += 16) {
@@ -28,8 +39,43 @@ std::size_t prefix_without(const char* p, std::size_t n, const char* readable) {
   if (i >= n) return n;
 #endif
   (void)readable;
-  while (i < n && ((p[i] != Bytes) && ...)) ++i;
-  return i;
+  return i + prefix_without_bytewise<Bytes...>(p + i, n - i);
+}
+
+#if defined(PW_BYTE_SCAN_AVX2)
+/// Returns true if the processor has AVX2 (asked once).
+inline bool has_avx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+/// prefix_without, 32 bytes at a time; only where has_avx2().
+template <char... Bytes>
+__attribute__((target("avx2"))) std::size_t prefix_without_avx2(const char* p, std::size_t n, const char* readable) {
+  std::size_t i = 0;
+  for (; i < n && p + i + 32 <= readable; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    __m256i hit = _mm256_setzero_si256();
+    ((hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Bytes)))), ...);
+    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
+  }
+  if (i >= n) return n;
+  return i + prefix_without_sse2<Bytes...>(p + i, n - i, readable);
+}
+#endif
+
+/// Returns the number of bytes at the start of [p, p + n) that are none of `Bytes`. The bytes up to
+/// `readable` may be read (to look at many at a time); those past p + n play no part in the answer.
+template <char... Bytes>
+std::size_t prefix_without(const char* p, std::size_t n, const char* readable) {
+#if defined(PW_BYTE_SCAN_AVX2)
+  if (has_avx2()) return prefix_without_avx2<Bytes...>(p, n, readable);
+#endif
+  return prefix_without_sse2<Bytes...>(p, n, readable);
 }
 
 }  // namespace core

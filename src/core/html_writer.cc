@@ -179,9 +179,10 @@ class HtmlWriter {
 
   /// Writes line `text`, on which only `span` carries formats, as add() would write its runs, when the line
   /// is a paragraph or a heading with nothing to escape and no link; returns false, writing nothing, for
-  /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens.
-  bool add_simple(std::string_view text, const StyledNote::Span& span) {
-    if (text.empty() || plain_prefix(text.data(), text.size(), text.data() + text.size()) != text.size() ||
+  /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens. The
+  /// bytes up to `readable` may be read.
+  bool add_simple(std::string_view text, const StyledNote::Span& span, const char* readable) {
+    if (text.empty() || plain_prefix(text.data(), text.size(), readable) != text.size() ||
         parse_item(text) || !find_links(text).empty())
       return false;
     std::string& out = out_;
@@ -358,7 +359,7 @@ void write_part(const StyledNote& note, std::string_view title, std::size_t from
   StyledLine line;
   StyledNote::Span span;
   for (std::size_t i = from; i < to; ++i) {
-    if (note.single_span(i, &span) && writer.add_simple(note.text(i), span)) continue;
+    if (note.single_span(i, &span) && writer.add_simple(note.text(i), span, note.text_end())) continue;
     note.line(i, &line);
     writer.add(line);
   }

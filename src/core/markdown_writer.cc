@@ -167,9 +167,10 @@ class MarkdownWriter {
 
   /// Writes line `text`, on which only `span` carries formats, as add() would write its runs, when the line
   /// is a paragraph or a heading with nothing to escape and no link; returns false, writing nothing, for
-  /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens.
-  bool add_simple(std::string_view text, const StyledNote::Span& span) {
-    if (text.empty() || plain_prefix(text.data(), text.size(), text.data() + text.size()) != text.size() ||
+  /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens. The
+  /// bytes up to `readable` may be read.
+  bool add_simple(std::string_view text, const StyledNote::Span& span, const char* readable) {
+    if (text.empty() || plain_prefix(text.data(), text.size(), readable) != text.size() ||
         starts_block(text) || parse_item(text) || !find_links(text).empty())
       return false;
     const bool heading = span.styles.heading > 0 && span.from == 0 && span.to == text.size();
@@ -348,7 +349,7 @@ void markdown_part(const StyledNote& note, std::size_t from, std::size_t to, std
   StyledLine line;
   StyledNote::Span span;
   for (std::size_t i = from; i < to; ++i) {
-    if (note.single_span(i, &span) && writer.add_simple(note.text(i), span)) continue;
+    if (note.single_span(i, &span) && writer.add_simple(note.text(i), span, note.text_end())) continue;
     note.line(i, &line);
     writer.add(line);
   }

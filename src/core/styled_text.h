@@ -140,6 +140,9 @@ class StyledNote {
   std::size_t bytes() const { return bytes_; }
   /// Returns the text of line `index` (from 0).
   std::string_view text(std::size_t index) const { return texts_[index]; }
+  /// Returns where the last line ends: the bytes from a line's text on up to here lie in the content and
+  /// may be read (to scan many at a time).
+  const char* text_end() const { return texts_.empty() ? nullptr : texts_.back().data() + texts_.back().size(); }
   /// Sets `line` to the runs of line `index` (from 0), reusing its storage.
   void line(std::size_t index, StyledLine* line) const;
   /// Returns what line `index` is (line_block).
