@@ -124,27 +124,13 @@ class HtmlWriter {
       case LineBlock::Kind::empty:
         end_paragraph();
         break;
-      case LineBlock::Kind::heading: {
-        end_paragraph();
-        close_lists(0);
-        const char digit = static_cast<char>('0' + block.heading);
-        out += "<h";
-        out += digit;
-        out += '>';
+      case LineBlock::Kind::heading:
+        open_heading(block.heading);
         write_inline(line.runs);
-        out += "</h";
-        out += digit;
-        out += ">\n";
+        close_heading(block.heading);
         break;
-      }
       case LineBlock::Kind::paragraph:
-        close_lists(0);
-        if (in_paragraph_) {
-          out += "<br>\n";
-        } else {
-          out += "<p>";
-          in_paragraph_ = true;
-        }
+        open_paragraph_line();
         write_inline(line.runs);
         break;
       case LineBlock::Kind::item: {
@@ -188,22 +174,10 @@ class HtmlWriter {
     std::string& out = out_;
     const bool heading = span.styles.heading > 0 && span.from == 0 && span.to == text.size() &&
                          text.find_first_not_of(" \t") != std::string_view::npos;
-    const char digit = static_cast<char>('0' + span.styles.heading);
-    if (heading) {
-      end_paragraph();
-      close_lists(0);
-      out += "<h";
-      out += digit;
-      out += '>';
-    } else {
-      close_lists(0);
-      if (in_paragraph_) {
-        out += "<br>\n";
-      } else {
-        out += "<p>";
-        in_paragraph_ = true;
-      }
-    }
+    if (heading)
+      open_heading(span.styles.heading);
+    else
+      open_paragraph_line();
     const SpanMark found = span_mark(text, span);
     if (found.mark) {
       const int mark = static_cast<int>(*found.mark);
@@ -215,11 +189,7 @@ class HtmlWriter {
     } else {
       out += text;
     }
-    if (heading) {
-      out += "</h";
-      out += digit;
-      out += ">\n";
-    }
+    if (heading) close_heading(span.styles.heading);
     return true;
   }
 
@@ -230,6 +200,32 @@ class HtmlWriter {
   }
 
  private:
+  /// Starts a heading's line: what is open ends, and the heading's tag opens.
+  void open_heading(int level) {
+    end_paragraph();
+    close_lists(0);
+    out_ += "<h";
+    out_ += static_cast<char>('0' + level);
+    out_ += '>';
+  }
+
+  void close_heading(int level) {
+    out_ += "</h";
+    out_ += static_cast<char>('0' + level);
+    out_ += ">\n";
+  }
+
+  /// Starts a paragraph's line: a break after the line before it in the same paragraph, else a new one.
+  void open_paragraph_line() {
+    close_lists(0);
+    if (in_paragraph_) {
+      out_ += "<br>\n";
+    } else {
+      out_ += "<p>";
+      in_paragraph_ = true;
+    }
+  }
+
   void end_paragraph() {
     if (in_paragraph_) out_ += "</p>\n";
     in_paragraph_ = false;
