@@ -87,6 +87,8 @@ std::size_t trimmed_end(std::string_view line, std::size_t start, std::size_t en
 /// Returns true if `line` may hold a link: every prefix holds a colon ("https://", "http://", "mailto:") or a
 /// dot after a w ("www."). Found with memchr, which passes over most lines much faster than the scan below.
 bool may_hold_link(std::string_view line) {
+  // An empty view may have no data at all, which memchr must never be given.
+  if (line.empty()) return false;
   if (std::memchr(line.data(), ':', line.size()) != nullptr) return true;
   for (std::size_t at = 1; at < line.size();) {
     const auto* dot = static_cast<const char*>(std::memchr(line.data() + at, '.', line.size() - at));

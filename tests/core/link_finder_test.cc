@@ -55,6 +55,10 @@ TEST(FindLinks, FindsOnlyTheAddressItself) {
   for (const Case& c : cases) EXPECT_EQ(core::find_links(c.line), c.links) << c.line;
 }
 
+// An empty line's view may point nowhere (an item with nothing after its marker): nothing to find, and
+// nothing read.
+TEST(FindLinks, AnEmptyViewFindsNothing) { EXPECT_TRUE(core::find_links(std::string_view()).empty()); }
+
 TEST(AddressToOpen, AcceptsOnlyWebAndMailAddresses) {
   struct Case {
     std::string link;
