@@ -86,15 +86,43 @@ FileIdentity identity_after_rename(Disk& disk, const std::string& target, const 
   return ours ? now : before;
 }
 
-/// Writes the pieces `next` gives to `handle`, each as soon as it comes (while the rest is made). False with
-/// `reason` when a write fails.
+/// Writes the pieces `next` gives to `handle` as they come (while the rest is made), every write but the last
+/// ending at a multiple of WRITE_STEP bytes into the file. False with `reason` when a write fails.
 bool write_pieces(Disk& disk, const FileHandle& handle, const NextPieces& next, Error* reason) {
   std::vector<const std::string*> pieces;
+  std::vector<std::string_view> waiting;  // not yet written, in order
+  std::size_t waiting_bytes = 0;
+  std::size_t written = 0;
+  std::vector<std::string_view> now;
   bool last = false;
   while (!last) {
     next(&pieces, &last);
-    for (const std::string* piece : pieces)
-      if (!disk.write_all(handle, *piece, reason)) return false;
+    for (const std::string* piece : pieces) {
+      if (piece->empty()) continue;
+      waiting.emplace_back(*piece);
+      waiting_bytes += piece->size();
+    }
+    const std::size_t end = last ? written + waiting_bytes : (written + waiting_bytes) / WRITE_STEP * WRITE_STEP;
+    std::size_t take = end - written;
+    if (take == 0) continue;
+    // The views that make up `take` bytes; the rest wait for the next write.
+    now.clear();
+    std::size_t used = 0;
+    for (; used < waiting.size() && take > 0; ++used) {
+      const std::string_view piece = waiting[used];
+      if (piece.size() > take) {
+        now.push_back(piece.substr(0, take));
+        waiting[used] = piece.substr(take);
+        take = 0;
+        break;
+      }
+      now.push_back(piece);
+      take -= piece.size();
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(used));
+    waiting_bytes -= end - written;
+    if (!disk.write_all(handle, now, reason)) return false;
+    written = end;
   }
   return true;
 }

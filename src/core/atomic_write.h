@@ -2,6 +2,7 @@
 // Thread: any thread, no shared state (the save writer and the UI both write files).
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,9 +46,16 @@ bool write_file_atomic(Disk& disk, const std::string& path, const std::string& b
 /// returns. What it throws abandons the write and goes on to the caller.
 using NextPieces = std::function<void(std::vector<const std::string*>* pieces, bool* last)>;
 
-/// write_file_atomic of the pieces' bytes one after another, each written to the temporary file as it comes
-/// (while the rest is made); the file is flushed and renamed over the target only once all of it is
-/// written, as write_file_atomic does. What `next` throws removes the temporary file and is rethrown.
+/// The bytes at a multiple of which write_pieces_atomic ends each of its writes but the last. A write that
+/// ends inside one of the system's larger blocks of cached file data leaves that block in smaller ones,
+/// which makes the flush, rename and directory flush after it slower.
+inline constexpr std::size_t WRITE_STEP = 64 * 1024;
+
+/// write_file_atomic of the pieces' bytes one after another, written to the temporary file as they come
+/// (while the rest is made), in writes that end at a multiple of WRITE_STEP bytes into the file but the
+/// last: what is left of a piece goes out with the start of the next. The file is flushed and renamed over
+/// the target only once all of it is written, as write_file_atomic does. What `next` throws removes the
+/// temporary file and is rethrown.
 bool write_pieces_atomic(Disk& disk, const std::string& path, const NextPieces& next, Error* err);
 
 /// A new file already in place whose flush to the storage device is still owed: it holds the file's open

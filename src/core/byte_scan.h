@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #if defined(__SSE2__)
@@ -52,15 +53,44 @@ inline bool has_avx2() {
   return has;
 }
 
-/// prefix_without, 32 bytes at a time; only where has_avx2().
+/// The two tables that tell the bytes of a set of ASCII bytes from all others, 16 bytes at a time with a
+/// byte shuffle: a byte is in the set exactly when LOW[its low four bits] and HIGH[its high four bits] share
+/// a bit. HIGH gives each of the eight high halves an ASCII byte can have a bit of its own (the other eight
+/// none), LOW the bits of the high halves that the set's bytes with that low half have.
+template <char... Bytes>
+struct ByteSetTables {
+  static_assert(((static_cast<unsigned char>(Bytes) < 0x80) && ...), "only ASCII bytes");
+  static constexpr std::array<char, 16> low() {
+    std::array<char, 16> table{};
+    ((table[static_cast<unsigned char>(Bytes) & 0x0F] =
+          static_cast<char>(table[static_cast<unsigned char>(Bytes) & 0x0F] | (1 << (static_cast<unsigned char>(Bytes) >> 4)))),
+     ...);
+    return table;
+  }
+  static constexpr std::array<char, 16> high() {
+    std::array<char, 16> table{};
+    for (int half = 0; half < 8; ++half) table[static_cast<std::size_t>(half)] = static_cast<char>(1 << half);
+    return table;
+  }
+  static constexpr std::array<char, 16> LOW = low();
+  static constexpr std::array<char, 16> HIGH = high();
+};
+
+/// prefix_without, 32 bytes at a time; only where has_avx2(). However many the bytes, a step costs the same:
+/// two table lookups (ByteSetTables).
 template <char... Bytes>
 __attribute__((target("avx2"))) std::size_t prefix_without_avx2(const char* p, std::size_t n, const char* readable) {
+  using Tables = ByteSetTables<Bytes...>;
+  const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Tables::LOW.data())));
+  const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Tables::HIGH.data())));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
   std::size_t i = 0;
   for (; i < n && p + i + 32 <= readable; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-    __m256i hit = _mm256_setzero_si256();
-    ((hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(Bytes)))), ...);
-    const unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    const __m256i low_bits = _mm256_shuffle_epi8(low, _mm256_and_si256(v, nibble));
+    const __m256i high_bits = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low_bits, high_bits), _mm256_setzero_si256());
+    const unsigned mask = ~static_cast<unsigned>(_mm256_movemask_epi8(none));
     if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
   }
   if (i >= n) return n;

@@ -1,7 +1,9 @@
 #include "core/disk.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace core {
@@ -278,16 +281,32 @@ struct RealDisk : Disk {
     return true;
   }
 
-  bool write_all(const FileHandle& handle, const std::string& bytes, Error* err) override {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t wrote = ::write(handle.fd(), bytes.data() + done, bytes.size() - done);
+  bool write_all(const FileHandle& handle, std::span<const std::string_view> pieces, Error* err) override {
+    // What is still to write; a write the system takes only in part goes on from where it stopped.
+    std::vector<iovec> left;
+    left.reserve(pieces.size());
+    for (std::string_view piece : pieces)
+      if (!piece.empty()) left.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+    size_t first = 0;
+    while (first < left.size()) {
+      const int count = static_cast<int>(std::min<size_t>(left.size() - first, IOV_MAX));
+      ssize_t wrote = ::writev(handle.fd(), left.data() + first, count);
       if (wrote < 0) {
         if (errno == EINTR) continue;
         *err = system_error(errno);
         return false;
       }
-      done += static_cast<size_t>(wrote);
+      for (size_t done = static_cast<size_t>(wrote); done > 0 && first < left.size();) {
+        iovec& piece = left[first];
+        if (done >= piece.iov_len) {
+          done -= piece.iov_len;
+          ++first;
+          continue;
+        }
+        piece.iov_base = static_cast<char*>(piece.iov_base) + done;
+        piece.iov_len -= done;
+        done = 0;
+      }
     }
     return true;
   }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -57,8 +59,9 @@ struct Disk {
   virtual bool set_mode_like(const FileHandle& handle, const std::string& target, Error* err) = 0;
   /// Gives an open handle the owner and group of the file at `target`, if any (needs privilege to change them).
   virtual bool set_owner_like(const FileHandle& handle, const std::string& target, Error* err) = 0;
-  /// Writes all of `bytes` to an open handle.
-  virtual bool write_all(const FileHandle& handle, const std::string& bytes, Error* err) = 0;
+  /// Writes all of `pieces`, one after another, to an open handle: in one write where the system takes it
+  /// all at once. The pieces are views that must stay valid for the call.
+  virtual bool write_all(const FileHandle& handle, std::span<const std::string_view> pieces, Error* err) = 0;
   /// Flushes an open handle's data to the storage device.
   virtual bool sync(const FileHandle& handle, Error* err) = 0;
   /// Closes an open handle, reporting a failure (a write the system could not complete); `handle` holds

@@ -39,11 +39,15 @@ constexpr std::array<std::string_view, 256> ENTITIES = [] {
   return table;
 }();
 
-/// Returns the number of bytes at the start of [p, p + n) that need no character reference. The bytes up
-/// to `readable` may be read.
-std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
-  return prefix_without<'&', '<', '>', '"', '\''>(p, n, readable);
+/// Returns the number of bytes at the start of [p, p + n) that need no character reference and are none of
+/// `Also`. The bytes up to `readable` may be read.
+template <char... Also>
+std::size_t plain_prefix_and(const char* p, std::size_t n, const char* readable) {
+  return prefix_without<'&', '<', '>', '"', '\'', Also...>(p, n, readable);
 }
+
+/// Returns the number of bytes at the start of [p, p + n) that need no character reference.
+std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) { return plain_prefix_and<>(p, n, readable); }
 
 /// Appends `text` to `out` escaped; the bytes up to `readable` may be read.
 void append_escaped(std::string& out, std::string_view text, const char* readable) {
@@ -168,8 +172,10 @@ class HtmlWriter {
   /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens. The
   /// bytes up to `readable` may be read.
   bool add_simple(std::string_view text, const StyledNote::Span& span, const char* readable) {
-    if (text.empty() || plain_prefix(text.data(), text.size(), readable) != text.size() ||
-        parse_item(text) || !find_links(text).empty())
+    if (text.empty() || parse_item(text)) return false;
+    // Most lines need no reference and hold no link: one scan tells.
+    if (!plain_and_linkless(text, readable, &plain_prefix_and<':', '.'>) &&
+        (plain_prefix(text.data(), text.size(), readable) != text.size() || !find_links(text).empty()))
       return false;
     std::string& out = out_;
     const bool heading = span.styles.heading > 0 && span.from == 0 && span.to == text.size() &&

@@ -53,7 +53,8 @@ bool keep_copy(Disk& disk, const std::string& dir, const CopyNamer& name_for, co
   // As for the note itself: the owner first, since changing it clears set-id bits the mode may restore.
   disk.set_owner_like(handle, mode_from, &ignored);
   disk.set_mode_like(handle, mode_from, &ignored);
-  bool ok = disk.write_all(handle, bytes, &reason) && disk.sync(handle, &reason);
+  const std::string_view whole = bytes;
+  bool ok = disk.write_all(handle, {&whole, 1}, &reason) && disk.sync(handle, &reason);
   bool closed = disk.close(&handle, ok ? &reason : &ignored);
   ok = ok && closed;
   for (int ordinal = 1; ok; ++ordinal) {

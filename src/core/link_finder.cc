@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_scan.h"
 #include "core/note_file.h"
 #include "core/utf16_units.h"
 
@@ -85,18 +86,11 @@ std::size_t trimmed_end(std::string_view line, std::size_t start, std::size_t en
 }
 
 /// Returns true if `line` may hold a link: every prefix holds a colon ("https://", "http://", "mailto:") or a
-/// dot after a w ("www."). Found with memchr, which passes over most lines much faster than the scan below.
+/// dot after a w ("www."). Found in one pass many bytes at a time, much faster than the scan below.
 bool may_hold_link(std::string_view line) {
-  // An empty view may have no data at all, which memchr must never be given.
+  // An empty view may have no data at all, which nothing must read.
   if (line.empty()) return false;
-  if (std::memchr(line.data(), ':', line.size()) != nullptr) return true;
-  for (std::size_t at = 1; at < line.size();) {
-    const auto* dot = static_cast<const char*>(std::memchr(line.data() + at, '.', line.size() - at));
-    if (dot == nullptr) return false;
-    if (ascii_lower(static_cast<unsigned char>(dot[-1])) == 'w') return true;
-    at = static_cast<std::size_t>(dot - line.data()) + 1;
-  }
-  return false;
+  return !plain_and_linkless(line, line.data() + line.size(), &prefix_without<':', '.'>);
 }
 
 }  // namespace

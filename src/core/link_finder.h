@@ -24,6 +24,24 @@ struct LinkRange {
 /// not part of it; balanced parentheses inside are. A prefix with nothing after it is no link.
 std::vector<LinkRange> find_links(std::string_view line);
 
+/// Returns true if `line` holds none of the bytes `prefix` stops at and nothing find_links could take for a
+/// link: neither a ':' (every prefix but "www." has one) nor a '.' after a 'w' (of "www."). One scan:
+/// `prefix(p, n, readable)` returns the bytes at the start of [p, p + n) that are none of the stops, ':'
+/// and '.' among them, reading no further than `readable`. A writer asks this of each line to take most
+/// lines as they are.
+template <typename Prefix>
+bool plain_and_linkless(std::string_view line, const char* readable, Prefix prefix) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    at += prefix(line.data() + at, line.size() - at, readable);
+    if (at == line.size()) break;
+    // A dot starts no address unless it follows a 'w' (in any case).
+    if (line[at] != '.' || (at > 0 && (line[at - 1] | 0x20) == 'w')) return false;
+    ++at;
+  }
+  return true;
+}
+
 /// Sets `address` to what opening `link_text` may hand to the system: "www." gains "https://"; the scheme
 /// must be http, https (with a host) or mailto, in any case, and is written in lower case. False, with
 /// `address` untouched, for anything else: another scheme, invalid UTF-8, a space or control character

@@ -27,10 +27,22 @@ bool is_punctuation(char c) {
   return u >= 33 && u <= 126 && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
 }
 
-/// Returns the number of bytes at the start of [p, p + n) that need no escape anywhere in a line: none of
-/// the characters Markdown may read as markup there. The bytes up to `readable` may be read.
-std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) {
-  return prefix_without<'\\', '`', '*', '_', '[', ']', '<', '>', '#', '~', '|', '&'>(p, n, readable);
+/// Returns the number of bytes at the start of [p, p + n) that need no escape anywhere in a line (none of
+/// the characters Markdown may read as markup there) and are none of `Also`. The bytes up to `readable` may
+/// be read.
+template <char... Also>
+std::size_t plain_prefix_and(const char* p, std::size_t n, const char* readable) {
+  return prefix_without<'\\', '`', '*', '_', '[', ']', '<', '>', '#', '~', '|', '&', Also...>(p, n, readable);
+}
+
+/// Returns the number of bytes at the start of [p, p + n) that need no escape anywhere in a line.
+std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) { return plain_prefix_and<>(p, n, readable); }
+
+/// Returns true if `text` needs no escape anywhere in a line and holds no link; the bytes up to `readable`
+/// may be read. Most lines are such, and take a single scan.
+bool plain_without_links(std::string_view text, const char* readable) {
+  if (plain_and_linkless(text, readable, &plain_prefix_and<':', '.'>)) return true;
+  return plain_prefix(text.data(), text.size(), readable) == text.size() && find_links(text).empty();
 }
 
 bool always_escaped(char c) { return plain_prefix(&c, 1, &c + 1) == 0; }
@@ -170,9 +182,7 @@ class MarkdownWriter {
   /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens. The
   /// bytes up to `readable` may be read.
   bool add_simple(std::string_view text, const StyledNote::Span& span, const char* readable) {
-    if (text.empty() || plain_prefix(text.data(), text.size(), readable) != text.size() ||
-        starts_block(text) || parse_item(text) || !find_links(text).empty())
-      return false;
+    if (text.empty() || starts_block(text) || !plain_without_links(text, readable) || parse_item(text)) return false;
     const bool heading = span.styles.heading > 0 && span.from == 0 && span.to == text.size();
     const LineBlock::Kind kind = heading ? LineBlock::Kind::heading : LineBlock::Kind::paragraph;
     end_line(kind);
@@ -215,9 +225,8 @@ class MarkdownWriter {
   void write_inline(std::span<const StyledRun> runs) {
     std::string_view content = joined_text(runs, &joined_);
     // Most lines need no escape at all: their texts go out as they are.
-    const bool as_is = !content.empty() &&
-                       plain_prefix(content.data(), content.size(), content.data() + content.size()) == content.size() &&
-                       !starts_block(content) && find_links(content).empty();
+    const bool as_is = !content.empty() && !starts_block(content) &&
+                       plain_without_links(content, content.data() + content.size());
     if (!as_is) escaper_.start(content);
     // Without inline marks the line is its text, escaped.
     if (!has_marks(runs)) {

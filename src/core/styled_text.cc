@@ -137,18 +137,26 @@ bool ascii8(const char* at) {
   return (word & 0x8080808080808080u) == 0;
 }
 
-/// Returns the number of bytes before the first one beyond ASCII in `text`.
-std::size_t ascii_prefix(std::string_view text) {
+/// Returns the number of bytes before the first one beyond ASCII in [p, p + n). The bytes up to `readable`
+/// may be read (16 at a time); those past p + n play no part in the answer.
+std::size_t ascii_prefix(const char* p, std::size_t n, const char* readable) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+  for (; i < n && p + i + 16 <= readable; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
   }
+  if (i >= n) return n;
 #endif
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  (void)readable;
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
   return i;
+}
+
+/// Returns the number of bytes before the first one beyond ASCII in `text`.
+std::size_t ascii_prefix(std::string_view text) {
+  return ascii_prefix(text.data(), text.size(), text.data() + text.size());
 }
 
 /// Returns the byte of `text` where a cut at `column` falls: after every character that starts before the
@@ -159,11 +167,34 @@ std::size_t byte_at_column(std::string_view text, std::size_t plain, long column
   std::size_t byte = plain;
   long at = static_cast<long>(plain);
   while (byte < text.size() && at < column) {
+    if (byte + 8 <= text.size() && ascii8(text.data() + byte)) {
+      // ASCII: a byte, a unit each.
+      const long step = std::min(8L, column - at);
+      byte += static_cast<std::size_t>(step);
+      at += step;
+      continue;
+    }
     const unsigned char lead = static_cast<unsigned char>(text[byte]);
     at += units_of(lead);
     byte = std::min(text.size(), byte + bytes_of(lead));
   }
   return byte;
+}
+
+/// Returns the formats of style `style` alone.
+Styles styles_of_one(int style) {
+  Styles styles;
+  switch (static_cast<StyleIndex>(style)) {
+    case BOLD: styles.bold = true; break;
+    case ITALIC: styles.italic = true; break;
+    case UNDERLINE: styles.underline = true; break;
+    case OVERSTRIKE: styles.overstrike = true; break;
+    case HEADING1: styles.heading = 1; break;
+    case HEADING2: styles.heading = 2; break;
+    case HEADING3: styles.heading = 3; break;
+    case STYLE_COUNT: break;
+  }
+  return styles;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -364,7 +395,7 @@ void StyledNote::split(std::string_view content) {
 }
 
 void StyledNote::add_range(int style, std::string_view start_text, std::string_view end_text,
-                           std::vector<LineEvent>* found) const {
+                           Found* found) const {
   const long count = static_cast<long>(texts_.size());
   Position start;
   Position end;
@@ -373,27 +404,32 @@ void StyledNote::add_range(int style, std::string_view start_text, std::string_v
   if (end.line < start.line || (end.line == start.line && end.column <= start.column)) return;
   if (start.line == end.line) {
     // Most ranges lie in one line.
-    found->push_back(LineEvent{static_cast<std::size_t>(start.line - 1), Event{start.column, style, +1}});
-    found->push_back(LineEvent{static_cast<std::size_t>(start.line - 1), Event{end.column, style, -1}});
+    found->add(static_cast<std::size_t>(start.line - 1), Event{start.column, style, +1});
+    found->add(static_cast<std::size_t>(start.line - 1), Event{end.column, style, -1});
     return;
   }
   for (long line = start.line; line <= end.line; ++line) {
     long from = line == start.line ? start.column : 0;
     long to = line == end.line ? end.column : LONG_MAX;
     if (to <= from) continue;
-    found->push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{from, style, +1}});
-    found->push_back(LineEvent{static_cast<std::size_t>(line - 1), Event{to, style, -1}});
+    found->add(static_cast<std::size_t>(line - 1), Event{from, style, +1});
+    found->add(static_cast<std::size_t>(line - 1), Event{to, style, -1});
   }
 }
 
-void StyledNote::place(const std::vector<LineEvent>& found) {
-  // Counted first, then put in place line by line, then each line's put in column order.
+void StyledNote::place(Found&& found) {
+  // Counted first; then, unless they came in line order already (as the editor gives them), put in place
+  // line by line; then each line's put in column order.
   first_.assign(texts_.size() + 1, 0);
-  for (const LineEvent& e : found) ++first_[e.line + 1];
+  for (const std::size_t line : found.lines) ++first_[line + 1];
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
-  events_.resize(found.size());
-  std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-  for (const LineEvent& e : found) events_[next[e.line]++] = e.event;
+  if (found.in_order) {
+    events_ = std::move(found.events);
+  } else {
+    events_.resize(found.events.size());
+    std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+    for (std::size_t k = 0; k < found.events.size(); ++k) events_[next[found.lines[k]]++] = found.events[k];
+  }
   for (std::size_t i = 0; i < texts_.size(); ++i) {
     // A line has few events: an insertion sort.
     Event* begin = events_.data() + first_[i];
@@ -409,27 +445,29 @@ void StyledNote::place(const std::vector<LineEvent>& found) {
 
 StyledNote::StyledNote(std::string_view content, const std::vector<PlannedRange>& ranges) {
   split(content);
-  std::vector<LineEvent> found;
-  found.reserve(ranges.size() * 2);
+  Found found;
+  found.events.reserve(ranges.size() * 2);
+  found.lines.reserve(ranges.size() * 2);
   for (const PlannedRange& range : ranges) {
     if (!range.type) continue;
     if (std::optional<StyleIndex> style = style_of(*range.type)) add_range(*style, range.start, range.end, &found);
   }
-  place(found);
+  place(std::move(found));
 }
 
 StyledNote::StyledNote(const NoteData& note) {
   split(note.content);
-  std::vector<LineEvent> found;
+  Found found;
   std::size_t ranges = 0;
   for (const FormatEntry& entry : note.formatting) ranges += entry.ranges.size();
-  found.reserve(ranges * 2);
+  found.events.reserve(ranges * 2);
+  found.lines.reserve(ranges * 2);
   for (const FormatEntry& entry : note.formatting) {
     const std::optional<StyleIndex> style = style_of(entry.type);
     if (!style) continue;
     for (const TextRange& range : entry.ranges) add_range(*style, range.first, range.second, &found);
   }
-  place(found);
+  place(std::move(found));
 }
 
 void StyledNote::line(std::size_t index, StyledLine* line) const {
@@ -503,12 +541,10 @@ bool StyledNote::single_span(std::size_t index, Span* span) const {
   const Event& start = events_[first];
   const Event& end = events_[first + 1];
   const std::string_view text = texts_[index];
-  const std::size_t plain = ascii_prefix(text);
+  const std::size_t plain = ascii_prefix(text.data(), text.size(), text_end());
   span->from = byte_at_column(text, plain, start.column);
   span->to = byte_at_column(text, plain, end.column);
-  std::array<int, STYLE_COUNT> counts{};
-  counts[static_cast<std::size_t>(start.style)] = 1;
-  span->styles = styles_of(counts);
+  span->styles = styles_of_one(start.style);
   return true;
 }
 

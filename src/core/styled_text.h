@@ -176,10 +176,17 @@ class StyledNote {
     int style;
     int delta;
   };
-  /// An event with its line (from 0), as the ranges give them.
-  struct LineEvent {
-    std::size_t line;
-    Event event;
+  /// The events as the ranges give them, each with its line (from 0).
+  struct Found {
+    std::vector<Event> events;
+    std::vector<std::size_t> lines;
+    bool in_order = true;  // no line comes before the one of the event before it
+    /// Adds `event` on line `line`.
+    void add(std::size_t line, const Event& event) {
+      in_order = in_order && (lines.empty() || lines.back() <= line);
+      lines.push_back(line);
+      events.push_back(event);
+    }
   };
 
   void split(std::string_view content);
@@ -187,8 +194,9 @@ class StyledNote {
   /// either way; 0 when none does.
   std::size_t break_near(std::size_t byte, std::size_t reach) const;
   /// Adds the events of a range of style `style` (its index among the format kinds), if its positions read.
-  void add_range(int style, std::string_view start, std::string_view end, std::vector<LineEvent>* found) const;
-  void place(const std::vector<LineEvent>& found);
+  void add_range(int style, std::string_view start, std::string_view end, Found* found) const;
+  /// Puts the events found in place, line by line.
+  void place(Found&& found);
 
   std::size_t bytes_ = 0;
   std::vector<std::string_view> texts_;

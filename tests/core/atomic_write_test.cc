@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
+#include <string_view>
 #include <sstream>
 #include <stdexcept>
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "core/data_files.h"
 #include "core/failing_disk.h"
+#include "core/forwarding_disk.h"
 
 namespace {
 
@@ -364,6 +367,64 @@ TEST_F(AtomicWriteTest, MakingAPieceFailingKeepsThePreviousFile) {
     EXPECT_THROW(core::write_pieces_atomic(core::real_disk(), path, std::ref(batches), &err), std::runtime_error);
     EXPECT_EQ(read(path), "previous");
     EXPECT_EQ(names(), std::vector<std::string>{core::NOTE_FILE_NAME});
+  }
+}
+
+// Pieces go out as they come, but in writes that end on whole steps into the file (the last excepted): a
+// piece's rest waits for the next batch, a batch that ends on a step goes out at once, and the file holds
+// every byte in order.
+TEST_F(AtomicWriteTest, PiecesGoOutInWritesThatEndOnWholeSteps) {
+  // Records each write's bytes.
+  struct RecordingDisk : ForwardingDisk {
+    std::vector<std::size_t> writes;
+    bool write_all(const core::FileHandle& handle, std::span<const std::string_view> pieces, core::Error* err) override {
+      std::size_t bytes = 0;
+      for (std::string_view piece : pieces) bytes += piece.size();
+      writes.push_back(bytes);
+      return real.write_all(handle, pieces, err);
+    }
+  };
+  constexpr std::size_t STEP = core::WRITE_STEP;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::size_t>> batches;  // the sizes of the pieces handed over together
+    std::vector<std::size_t> writes;                // the bytes of each write
+  };
+  const Case cases[] = {
+      {"all at once", {{3 * STEP + 5}}, {3 * STEP + 5}},
+      {"small pieces wait for the last", {{10}, {20, 30}, {5}}, {65}},
+      {"a batch ending on a step goes out whole", {{STEP}, {STEP - 1, 1}, {7}}, {STEP, STEP, 7}},
+      {"the rest of a piece goes out with the next",
+       {{STEP + 100}, {STEP - 50, 0}, {2 * STEP}, {1}},
+       {STEP, STEP, 2 * STEP, 51}},
+      {"empty pieces and an empty last batch", {{0, STEP + 1}, {}, {0}}, {STEP, 1}},
+      {"nothing at all", {{}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<std::string>> batches;
+    std::string whole;
+    char fill = 'a';
+    for (const std::vector<std::size_t>& sizes : c.batches) {
+      batches.emplace_back();
+      for (std::size_t size : sizes) {
+        batches.back().emplace_back(size, fill);
+        whole += batches.back().back();
+        fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+      }
+    }
+    std::size_t given = 0;
+    auto next = [&](std::vector<const std::string*>* pieces, bool* last) {
+      pieces->clear();
+      for (const std::string& piece : batches[given]) pieces->push_back(&piece);
+      *last = ++given == batches.size();
+    };
+    RecordingDisk disk;
+    std::string path = dir / "notes.json";
+    core::Error err;
+    ASSERT_TRUE(core::write_pieces_atomic(disk, path, next, &err)) << err.text;
+    EXPECT_EQ(disk.writes, c.writes);
+    EXPECT_TRUE(read(path) == whole);
   }
 }
 

@@ -52,8 +52,8 @@ struct WindowDisk : ForwardingDisk {
     if (!repeat) hook = nullptr;
     run();
   }
-  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
-    bool ok = real.write_all(handle, bytes, err);
+  bool write_all(const core::FileHandle& handle, std::span<const std::string_view> pieces, core::Error* err) override {
+    bool ok = real.write_all(handle, pieces, err);
     at(Window::temp_written);
     return ok;
   }

@@ -2,6 +2,8 @@
 #include "core/disk.h"
 
 #include <atomic>
+#include <climits>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,8 +14,11 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -289,6 +294,65 @@ TEST_F(DiskTest, NewFilesFromTwoThreadsNeverGetGroupOrOtherWrite) {
   mode_t after = ::umask(saved);
   EXPECT_EQ(bad.load(), 0);
   EXPECT_EQ(after, 022);
+}
+
+// A write of many pieces leaves them one after another in the file, however many and however small.
+TEST_F(DiskTest, WriteAllWritesEveryPieceInOrder) {
+  std::vector<std::string> many;
+  for (int i = 0; i < IOV_MAX + 10; ++i) many.push_back(std::to_string(i % 100));  // more than one call takes
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"one", {"one piece"}},
+      {"empty ones among them", {"", "a", "", "", "bc", ""}},
+      {"a large one", {"head ", std::string(3 << 20, 'x'), " tail"}},
+      {"more than one call takes", many},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core::FileHandle handle;
+    std::string path;
+    core::Error err;
+    ASSERT_TRUE(disk.create_temp(dir.string(), "pieces", &handle, &path, &err)) << err.text;
+    const std::vector<std::string_view> views(c.pieces.begin(), c.pieces.end());
+    std::string whole;
+    for (const std::string& piece : c.pieces) whole += piece;
+    EXPECT_TRUE(disk.write_all(handle, views, &err)) << err.text;
+    ASSERT_TRUE(handle.close(&err)) << err.text;
+    std::string read;
+    ASSERT_TRUE(disk.read_file(path, &read, &err)) << err.text;
+    EXPECT_TRUE(read == whole);
+    fs::remove(path);
+  }
+}
+
+// A write the system takes only in part goes on from where it stopped, in the middle of a piece; what then
+// stops it is reported. A file size limit makes the system do both.
+TEST_F(DiskTest, WriteAllGoesOnAfterAPartialWriteAndReportsWhatStopsIt) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);  // the limit fails the write instead of ending us
+  rlimit limited = before;
+  limited.rlim_cur = 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  core::FileHandle handle;
+  std::string path;
+  core::Error err;
+  bool made = disk.create_temp(dir.string(), "limited", &handle, &path, &err);
+  const std::vector<std::string_view> pieces = {"abcdef", "ghijklmnop"};
+  bool wrote = made && disk.write_all(handle, pieces, &err);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(err.code, EFBIG);
+  handle.reset();
+  std::string read;
+  ASSERT_TRUE(disk.read_file(path, &read, &err)) << err.text;
+  EXPECT_EQ(read, "abcdefghij");
 }
 
 TEST(UmaskTest, TheUmaskIsReadWithoutBeingChanged) {

@@ -58,12 +58,16 @@ struct FailingDisk : ForwardingDisk {
                    core::Error* err) override {
     return !failing(DiskStep::create_temp, err) && real.create_temp(dir, prefix, handle, temp_path, err);
   }
-  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
+  bool write_all(const core::FileHandle& handle, std::span<const std::string_view> pieces, core::Error* err) override {
     if (failing(DiskStep::write_all, err)) {
-      real.write_all(handle, bytes.substr(0, bytes.size() / 2), err);  // a torn write
+      // A torn write: the first half of the first piece.
+      if (!pieces.empty()) {
+        const std::string_view half = pieces.front().substr(0, pieces.front().size() / 2);
+        real.write_all(handle, {&half, 1}, err);
+      }
       return false;
     }
-    return real.write_all(handle, bytes, err);
+    return real.write_all(handle, pieces, err);
   }
   bool sync(const core::FileHandle& handle, core::Error* err) override {
     return !failing(DiskStep::sync, err) && real.sync(handle, err);

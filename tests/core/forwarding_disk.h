@@ -41,8 +41,8 @@ struct ForwardingDisk : core::Disk {
   bool set_owner_like(const core::FileHandle& handle, const std::string& target, core::Error* err) override {
     return real.set_owner_like(handle, target, err);
   }
-  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
-    return real.write_all(handle, bytes, err);
+  bool write_all(const core::FileHandle& handle, std::span<const std::string_view> pieces, core::Error* err) override {
+    return real.write_all(handle, pieces, err);
   }
   bool sync(const core::FileHandle& handle, core::Error* err) override { return real.sync(handle, err); }
   bool close(core::FileHandle* handle, core::Error* err) override { return real.close(handle, err); }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/byte_scan.h"
+
 namespace {
 
 using core::LinkRange;
@@ -58,6 +60,36 @@ TEST(FindLinks, FindsOnlyTheAddressItself) {
 // An empty line's view may point nowhere (an item with nothing after its marker): nothing to find, and
 // nothing read.
 TEST(FindLinks, AnEmptyViewFindsNothing) { EXPECT_TRUE(core::find_links(std::string_view()).empty()); }
+
+// The one-scan question a writer asks of each line: none of its stops (here '*') and nothing that may be a
+// link. Whenever it says a line holds no link, the finder finds none there either.
+TEST(PlainAndLinkless, TellsLinesWithoutStopsOrLinksApart) {
+  struct Case {
+    std::string line;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain words only", true},
+      {"a sentence. And another.", true},  // dots after other letters
+      {".starts with a dot", true},
+      {std::string(100, 'x') + ". far on", true},  // past the first steps of the scan
+      {"see www.example.com", false},
+      {"SEE WWW.EXAMPLE.COM", false},
+      {"a w. alone", false},  // a dot after a w may be "www.": it takes the finder to tell
+      {"time: noon", false},
+      {"https://example.com", false},
+      {"mailto:a@b.c", false},
+      {"one * star", false},
+      {std::string(100, 'x') + "*", false},
+      {"caf\xC3\xA9 na\xC3\xAFve", true},  // bytes beyond ASCII are text
+  };
+  for (const Case& c : cases) {
+    const bool plain = core::plain_and_linkless(c.line, c.line.data() + c.line.size(), &core::prefix_without<'*', ':', '.'>);
+    EXPECT_EQ(plain, c.plain) << c.line;
+    if (plain) EXPECT_TRUE(core::find_links(c.line).empty()) << c.line;
+  }
+}
 
 TEST(AddressToOpen, AcceptsOnlyWebAndMailAddresses) {
   struct Case {

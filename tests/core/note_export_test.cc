@@ -116,12 +116,12 @@ core::NoteData large_note() {
   return note;
 }
 
-/// Counts the writes to files.
+/// Counts the pieces written to files.
 struct PieceCountingDisk : ForwardingDisk {
-  int writes = 0;
-  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
-    ++writes;
-    return real.write_all(handle, bytes, err);
+  std::size_t pieces_written = 0;
+  bool write_all(const core::FileHandle& handle, std::span<const std::string_view> pieces, core::Error* err) override {
+    pieces_written += pieces.size();
+    return real.write_all(handle, pieces, err);
   }
 };
 
@@ -137,7 +137,7 @@ TEST_F(NoteExportTest, ALargeNoteWrittenInPartsIsWrittenWhole) {
     PieceCountingDisk counting;
     ASSERT_TRUE(core::export_note(counting, large, path, core::Paper::a4, &err)) << err.text;
     EXPECT_TRUE(read(path) == whole) << name;
-    EXPECT_GT(counting.writes, 1) << name << " is written in parts";
+    EXPECT_GT(counting.pieces_written, 1u) << name << " is written in parts";
     for (DiskStep step : {DiskStep::create_temp, DiskStep::write_all, DiskStep::sync, DiskStep::close, DiskStep::rename}) {
       FailingDisk disk;
       disk.fail_at = step;

@@ -41,14 +41,14 @@ struct GateDisk : ForwardingDisk {
   bool open = true;
   int entered = 0;  // write_all calls that have started
 
-  bool write_all(const core::FileHandle& handle, const std::string& bytes, core::Error* err) override {
+  bool write_all(const core::FileHandle& handle, std::span<const std::string_view> pieces, core::Error* err) override {
     {
       std::unique_lock<std::mutex> lock(mutex);
       ++entered;
       changed.notify_all();
       changed.wait(lock, [this] { return open; });
     }
-    return real.write_all(handle, bytes, err);
+    return real.write_all(handle, pieces, err);
   }
   void shut() {
     std::lock_guard<std::mutex> lock(mutex);
