@@ -404,24 +404,37 @@ void StyledNote::add_range(int style, std::string_view start_text, std::string_v
   if (end.line < start.line || (end.line == start.line && end.column <= start.column)) return;
   if (start.line == end.line) {
     // Most ranges lie in one line.
-    found->add(static_cast<std::size_t>(start.line - 1), Event{start.column, style, +1});
-    found->add(static_cast<std::size_t>(start.line - 1), Event{end.column, style, -1});
+    found->add(static_cast<std::size_t>(start.line - 1), Event(start.column, style, true));
+    found->add(static_cast<std::size_t>(start.line - 1), Event(end.column, style, false));
     return;
   }
   for (long line = start.line; line <= end.line; ++line) {
     long from = line == start.line ? start.column : 0;
     long to = line == end.line ? end.column : LONG_MAX;
     if (to <= from) continue;
-    found->add(static_cast<std::size_t>(line - 1), Event{from, style, +1});
-    found->add(static_cast<std::size_t>(line - 1), Event{to, style, -1});
+    found->add(static_cast<std::size_t>(line - 1), Event(from, style, true));
+    found->add(static_cast<std::size_t>(line - 1), Event(to, style, false));
   }
+}
+
+void StyledNote::Found::add_out_of_order(std::size_t line) {
+  if (in_order) {
+    in_order = false;
+    lines.reserve(events.capacity());
+    for (std::size_t i = 0; i + 1 < counts.size(); ++i) lines.insert(lines.end(), counts[i + 1], i);
+  }
+  lines.push_back(line);
 }
 
 void StyledNote::place(Found&& found) {
   // Counted first; then, unless they came in line order already (as the editor gives them), put in place
   // line by line; then each line's put in column order.
-  first_.assign(texts_.size() + 1, 0);
-  for (const std::size_t line : found.lines) ++first_[line + 1];
+  if (found.in_order) {
+    first_ = std::move(found.counts);
+  } else {
+    first_.assign(texts_.size() + 1, 0);
+    for (const std::size_t line : found.lines) ++first_[line + 1];
+  }
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
   if (found.in_order) {
     events_ = std::move(found.events);
@@ -437,7 +450,7 @@ void StyledNote::place(Found&& found) {
     for (Event* e = begin + 1; e < end; ++e) {
       const Event moving = *e;
       Event* at = e;
-      for (; at > begin && at[-1].column > moving.column; --at) *at = at[-1];
+      for (; at > begin && at[-1].column() > moving.column(); --at) *at = at[-1];
       *at = moving;
     }
   }
@@ -447,7 +460,7 @@ StyledNote::StyledNote(std::string_view content, const std::vector<PlannedRange>
   split(content);
   Found found;
   found.events.reserve(ranges.size() * 2);
-  found.lines.reserve(ranges.size() * 2);
+  found.counts.assign(texts_.size() + 1, 0);
   for (const PlannedRange& range : ranges) {
     if (!range.type) continue;
     if (std::optional<StyleIndex> style = style_of(*range.type)) add_range(*style, range.start, range.end, &found);
@@ -461,7 +474,7 @@ StyledNote::StyledNote(const NoteData& note) {
   std::size_t ranges = 0;
   for (const FormatEntry& entry : note.formatting) ranges += entry.ranges.size();
   found.events.reserve(ranges * 2);
-  found.lines.reserve(ranges * 2);
+  found.counts.assign(texts_.size() + 1, 0);
   for (const FormatEntry& entry : note.formatting) {
     const std::optional<StyleIndex> style = style_of(entry.type);
     if (!style) continue;
@@ -501,11 +514,11 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
   std::size_t next = 0;
   while (byte < text.size() || next < events.size()) {
     // Apply every event at this column, then take the text up to the next event's column.
-    while (next < events.size() && events[next].column <= column) {
-      counts[static_cast<std::size_t>(events[next].style)] += events[next].delta;
+    while (next < events.size() && events[next].column() <= column) {
+      counts[static_cast<std::size_t>(events[next].style())] += events[next].delta();
       ++next;
     }
-    long stop = next < events.size() ? events[next].column : LONG_MAX;
+    long stop = next < events.size() ? events[next].column() : LONG_MAX;
     std::size_t from = byte;
     if (stop == LONG_MAX) byte = text.size();  // no event ahead: the rest of the line is one run
     if (byte < plain && column < stop) {
@@ -542,9 +555,9 @@ bool StyledNote::single_span(std::size_t index, Span* span) const {
   const Event& end = events_[first + 1];
   const std::string_view text = texts_[index];
   const std::size_t plain = ascii_prefix(text.data(), text.size(), text_end());
-  span->from = byte_at_column(text, plain, start.column);
-  span->to = byte_at_column(text, plain, end.column);
-  span->styles = styles_of_one(start.style);
+  span->from = byte_at_column(text, plain, start.column());
+  span->to = byte_at_column(text, plain, end.column());
+  span->styles = styles_of_one(start.style());
   return true;
 }
 

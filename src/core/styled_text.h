@@ -6,8 +6,10 @@
 // number of threads at once.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -170,23 +172,44 @@ class StyledNote {
   std::vector<std::size_t> breaks(std::size_t part_bytes) const;
 
  private:
-  /// One style starting (+1) or ending (-1) at a column of a line.
-  struct Event {
-    long column;
-    int style;
-    int delta;
+  /// One style starting or ending at a column of a line, in one word (a large note has many).
+  class Event {
+   public:
+    Event() = default;
+    /// A column past the longest line memory can hold counts as that far: it cuts where any larger one
+    /// would, at the line's end.
+    Event(long column, int style, bool starts)
+        : word_((static_cast<std::uint64_t>(std::min(column, MAX_COLUMN)) << 4) | (static_cast<std::uint64_t>(style) << 1) |
+                (starts ? 1u : 0u)) {}
+    long column() const { return static_cast<long>(word_ >> 4); }
+    int style() const { return static_cast<int>((word_ >> 1) & 7); }
+    /// +1 where the style starts, -1 where it ends.
+    int delta() const { return (word_ & 1) != 0 ? +1 : -1; }
+
+   private:
+    static constexpr long MAX_COLUMN = (1L << 59) - 1;
+    std::uint64_t word_ = 0;
   };
-  /// The events as the ranges give them, each with its line (from 0).
+  /// The events as the ranges give them. While their lines come in order (as the editor gives them), each
+  /// line's are only counted; from the first that does not, each event's line is kept, to put them in order.
   struct Found {
     std::vector<Event> events;
-    std::vector<std::size_t> lines;
-    bool in_order = true;  // no line comes before the one of the event before it
+    std::vector<std::size_t> counts;  // while in order: line i's events at i + 1 (one more than the lines)
+    std::vector<std::size_t> lines;   // once out of order: each event's line
+    std::size_t last_line = 0;
+    bool in_order = true;
     /// Adds `event` on line `line`.
     void add(std::size_t line, const Event& event) {
-      in_order = in_order && (lines.empty() || lines.back() <= line);
-      lines.push_back(line);
+      if (in_order && line >= last_line) {
+        ++counts[line + 1];
+        last_line = line;
+      } else {
+        add_out_of_order(line);
+      }
       events.push_back(event);
     }
+    /// Keeps `line` for the event about to be added, and the lines of those before it the first time.
+    void add_out_of_order(std::size_t line);
   };
 
   void split(std::string_view content);

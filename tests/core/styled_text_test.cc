@@ -53,6 +53,9 @@ const StyledCase CASES[] = {
      {{Runs{{"ab", {}}}}}},
     {"positions_read_as_plain_numbers", "abcd\n", {{"bold", "1.-0", "01.001"}, {"italic", "1.3", "1.9223372036854775807"}},
      {{Runs{{"a", bold()}, {"bc", {}}, {"d", italic()}}}}},
+    {"ranges_in_any_line_order", "ab\ncd\nef\n",
+     {{"bold", "1.0", "1.1"}, {"bold", "3.0", "3.1"}, {"italic", "2.0", "2.1"}, {"italic", "1.1", "1.2"}},
+     {{Runs{{"a", bold()}, {"b", italic()}}}, {Runs{{"c", italic()}, {"d", {}}}}, {Runs{{"e", bold()}, {"f", {}}}}}},
     {"text_without_closing_newline_keeps_its_last_line", "a\nb", {}, {{Runs{{"a", {}}}}, {Runs{{"b", {}}}}}},
 };
 
