@@ -27,22 +27,45 @@ namespace {
 /// The style a format kind sets, by its place in FORMAT_KINDS' names.
 enum StyleIndex { BOLD, ITALIC, UNDERLINE, OVERSTRIKE, HEADING1, HEADING2, HEADING3, STYLE_COUNT };
 
-std::optional<StyleIndex> style_of(std::string_view type) {
-  // By length first: one comparison at most.
-  auto is = [type](std::string_view name) { return std::memcmp(type.data(), name.data(), name.size()) == 0; };
-  switch (type.size()) {
-    case 4: if (is("bold")) return BOLD; break;
-    case 6: if (is("italic")) return ITALIC; break;
-    case 7: if (is("heading")) return HEADING1; break;
-    case 8:
-      if (is("heading2")) return HEADING2;
-      if (is("heading3")) return HEADING3;
-      break;
-    case 9: if (is("underline")) return UNDERLINE; break;
-    case 10: if (is("overstrike")) return OVERSTRIKE; break;
-    default: break;
+/// The name of each style's format kind, by StyleIndex.
+constexpr std::array<std::string_view, STYLE_COUNT> STYLE_NAMES = {"bold",     "italic",   "underline", "overstrike",
+                                                                  "heading",  "heading2", "heading3"};
+constexpr std::size_t SHORTEST_NAME = 4;
+constexpr std::size_t LONGEST_NAME = 10;
+
+/// The style a name of `size` bytes whose last byte is odd (1) or even (0) can only be, or -1: length and
+/// last byte tell every name apart.
+constexpr auto STYLE_BY_SHAPE = [] {
+  std::array<std::array<int, 2>, LONGEST_NAME + 1> table{};
+  for (auto& row : table) row = {-1, -1};
+  for (std::size_t style = 0; style < STYLE_COUNT; ++style) {
+    const std::string_view name = STYLE_NAMES[style];
+    table[name.size()][static_cast<unsigned char>(name.back()) & 1] = static_cast<int>(style);
   }
-  return std::nullopt;
+  return table;
+}();
+
+/// Returns the 4 bytes at `p` as a number.
+std::uint32_t four_bytes(const char* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+std::optional<StyleIndex> style_of(std::string_view type) {
+  // Format kinds come in any order, so the name is told by table and compared whole without branching on
+  // it: three 4-byte pieces at its start, its end and in between cover any name of 4 to 10 bytes.
+  const std::size_t size = type.size();
+  if (size < SHORTEST_NAME || size > LONGEST_NAME) return std::nullopt;
+  const int style = STYLE_BY_SHAPE[size][static_cast<unsigned char>(type.back()) & 1];
+  if (style < 0) return std::nullopt;
+  const char* name = STYLE_NAMES[static_cast<std::size_t>(style)].data();
+  const char* p = type.data();
+  const std::size_t middle = std::min<std::size_t>(4, size - 4);
+  const std::uint32_t differ = (four_bytes(p) ^ four_bytes(name)) | (four_bytes(p + size - 4) ^ four_bytes(name + size - 4)) |
+                               (four_bytes(p + middle) ^ four_bytes(name + middle));
+  if (differ != 0) return std::nullopt;
+  return static_cast<StyleIndex>(style);
 }
 
 struct Position {
@@ -381,17 +404,27 @@ std::string StyledLine::text() const {
 
 void StyledNote::split(std::string_view content) {
   bytes_ = content.size();
-  std::string_view rest = content;
-  while (!rest.empty()) {
-    const auto* newline = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size()));
-    if (newline == nullptr) {
-      texts_.push_back(rest);
-      break;
-    }
-    std::size_t length = static_cast<std::size_t>(newline - rest.data());
-    texts_.push_back(rest.substr(0, length));
-    rest.remove_prefix(length + 1);
+  const char* const begin = content.data();
+  const std::size_t size = content.size();
+  std::size_t start = 0;  // where the line being read starts
+  std::size_t i = 0;
+  auto line_ends_at = [&](std::size_t newline) {
+    texts_.emplace_back(begin + start, newline - start);
+    start = newline + 1;
+  };
+#if defined(__SSE2__)
+  // The newlines of 16 bytes at a time, in one mask.
+  const __m128i newline = _mm_set1_epi8('\n');
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))); mask != 0; mask &= mask - 1)
+      line_ends_at(i + static_cast<std::size_t>(__builtin_ctz(mask)));
   }
+#endif
+  for (; i < size; ++i)
+    if (begin[i] == '\n') line_ends_at(i);
+  // A last line without a newline of its own.
+  if (start < size) texts_.emplace_back(begin + start, size - start);
 }
 
 void StyledNote::add_range(int style, std::string_view start_text, std::string_view end_text,
