@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -160,31 +161,9 @@ bool ascii8(const char* at) {
   return (word & 0x8080808080808080u) == 0;
 }
 
-/// Returns the number of bytes before the first one beyond ASCII in [p, p + n). The bytes up to `readable`
-/// may be read (16 at a time); those past p + n play no part in the answer.
-std::size_t ascii_prefix(const char* p, std::size_t n, const char* readable) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i < n && p + i + 16 <= readable; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(v));
-    if (mask != 0) return std::min(n, i + static_cast<std::size_t>(__builtin_ctz(mask)));
-  }
-  if (i >= n) return n;
-#endif
-  (void)readable;
-  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
-  return i;
-}
-
-/// Returns the number of bytes before the first one beyond ASCII in `text`.
-std::size_t ascii_prefix(std::string_view text) {
-  return ascii_prefix(text.data(), text.size(), text.data() + text.size());
-}
-
 /// Returns the byte of `text` where a cut at `column` falls: after every character that starts before the
 /// column (a character of two units that the column splits goes before the cut), at most the text's end.
-/// `plain` is the text's ASCII prefix (ascii_prefix).
+/// The text's first `plain` bytes are ASCII (more may be).
 std::size_t byte_at_column(std::string_view text, std::size_t plain, long column) {
   if (static_cast<unsigned long>(column) <= plain) return static_cast<std::size_t>(column);
   std::size_t byte = plain;
@@ -406,25 +385,44 @@ void StyledNote::split(std::string_view content) {
   bytes_ = content.size();
   const char* const begin = content.data();
   const std::size_t size = content.size();
-  std::size_t start = 0;  // where the line being read starts
-  std::size_t i = 0;
+  constexpr std::size_t NONE = SIZE_MAX;
+  std::size_t start = 0;         // where the line being read starts
+  std::size_t first_high = NONE;  // its first byte beyond ASCII, once seen
   auto line_ends_at = [&](std::size_t newline) {
     texts_.emplace_back(begin + start, newline - start);
+    plains_.push_back(static_cast<std::uint32_t>(std::min<std::size_t>(std::min(first_high, newline) - start, UINT32_MAX)));
     start = newline + 1;
   };
+  std::size_t i = 0;
 #if defined(__SSE2__)
-  // The newlines of 16 bytes at a time, in one mask.
+  // The newlines and the bytes beyond ASCII of 16 bytes at a time, in two masks.
   const __m128i newline = _mm_set1_epi8('\n');
   for (; i + 16 <= size; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + i));
-    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))); mask != 0; mask &= mask - 1)
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+    // The first byte beyond ASCII here at or after `from`, or NONE.
+    auto high_from = [&](std::size_t from) {
+      if (from >= i + 16) return NONE;
+      const unsigned after = from > i ? high & (~0u << (from - i)) : high;
+      return after != 0 ? i + static_cast<std::size_t>(__builtin_ctz(after)) : NONE;
+    };
+    if (first_high == NONE && high != 0) first_high = high_from(start);
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))); mask != 0; mask &= mask - 1) {
       line_ends_at(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+      first_high = high != 0 ? high_from(start) : NONE;
+    }
   }
 #endif
-  for (; i < size; ++i)
-    if (begin[i] == '\n') line_ends_at(i);
+  for (; i < size; ++i) {
+    if (begin[i] == '\n') {
+      line_ends_at(i);
+      first_high = NONE;
+    } else if (first_high == NONE && static_cast<unsigned char>(begin[i]) >= 0x80) {
+      first_high = i;
+    }
+  }
   // A last line without a newline of its own.
-  if (start < size) texts_.emplace_back(begin + start, size - start);
+  if (start < size) line_ends_at(size);
 }
 
 void StyledNote::add_range(int style, std::string_view start_text, std::string_view end_text,
@@ -541,7 +539,7 @@ void StyledNote::line(std::size_t index, StyledLine* line) const {
   };
   std::array<int, STYLE_COUNT> counts{};
   // Up to the first character beyond ASCII, a byte is a column.
-  const std::size_t plain = ascii_prefix(text);
+  const std::size_t plain = plains_[index];
   std::size_t byte = 0;
   long column = 0;
   std::size_t next = 0;
@@ -587,7 +585,7 @@ bool StyledNote::single_span(std::size_t index, Span* span) const {
   const Event& start = events_[first];
   const Event& end = events_[first + 1];
   const std::string_view text = texts_[index];
-  const std::size_t plain = ascii_prefix(text.data(), text.size(), text_end());
+  const std::size_t plain = plains_[index];
   span->from = byte_at_column(text, plain, start.column());
   span->to = byte_at_column(text, plain, end.column());
   span->styles = styles_of_one(start.style());
@@ -596,14 +594,17 @@ bool StyledNote::single_span(std::size_t index, Span* span) const {
 
 SpanMark span_mark(std::string_view text, const StyledNote::Span& span) {
   SpanMark found;
+  // The first of the marks in Mark's order, found without a branch for each (formats come in any order).
   const Styles& styles = span.styles;
-  for (int mark = 0; mark < MARK_COUNT && !found.mark; ++mark)
-    if (has_mark(styles, mark)) found.mark = static_cast<Mark>(mark);
+  static_assert(static_cast<int>(Mark::strike) == 0 && static_cast<int>(Mark::bold) == 1 &&
+                static_cast<int>(Mark::italic) == 2 && static_cast<int>(Mark::underline) == 3);
+  const unsigned marks = (styles.overstrike ? 1u : 0u) | (styles.bold ? 2u : 0u) | (styles.italic ? 4u : 0u) |
+                         (styles.underline ? 8u : 0u);
   std::size_t from = span.from;
   std::size_t to = std::min(span.to, text.size());
   while (from < to && is_blank(text[from])) ++from;
   while (to > from && is_blank(text[to - 1])) --to;
-  if (from == to) found.mark.reset();
+  if (marks != 0 && from != to) found.mark = static_cast<Mark>(std::countr_zero(marks));
   found.from = from;
   found.to = to;
   return found;

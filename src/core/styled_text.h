@@ -223,6 +223,9 @@ class StyledNote {
 
   std::size_t bytes_ = 0;
   std::vector<std::string_view> texts_;
+  /// Each line's bytes before its first one beyond ASCII (where a column is a byte), found with its end;
+  /// at most UINT32_MAX, from where a longer one is read character by character.
+  std::vector<std::uint32_t> plains_;
   /// Every line's events in one array, line by line, each line's in column order: line i's from first_[i]
   /// to first_[i + 1].
   std::vector<Event> events_;

@@ -94,6 +94,70 @@ INSTANTIATE_TEST_SUITE_P(Cases, StyledTextTest, ::testing::ValuesIn(CASES),
 
 // A writer may start afresh only below a paragraph or a heading: below a list item or an empty line, what
 // is open depends on the lines further up.
+// Lines long and short, with characters of one to four bytes anywhere (before, across and after the
+// 16-byte steps the note is read in), each with a bold range: every line's runs, and its single span, cut
+// where a plain walk over its characters says the range's columns fall.
+TEST(StyledNoteTest, RangesCutLinesWhereTheirColumnsFallInLongAndShortLines) {
+  const std::string PIECES[] = {"a", " ", "\u00e9", "\u2014", "\U0001F600"};
+  unsigned seed = 7;
+  auto next = [&seed](unsigned below) { return (seed = seed * 1103515245u + 12345u) / 65536u % below; };
+  std::vector<std::string> texts;
+  std::vector<std::pair<long, long>> columns;
+  std::string content;
+  std::vector<core::PlannedRange> ranges;
+  for (int line = 0; line < 400; ++line) {
+    std::string text;
+    const unsigned length = next(60);
+    for (unsigned c = 0; c < length; ++c) text += PIECES[next(10) < 7 ? 0 : next(5)];
+    const long from = next(70);
+    const long to = from + 1 + next(30);
+    texts.push_back(text);
+    columns.emplace_back(from, to);
+    content += text + "\n";
+    const std::string row = std::to_string(line + 1) + ".";
+    ranges.push_back({"bold", row + std::to_string(from), row + std::to_string(to)});
+  }
+  // The byte where a cut at `column` falls, one character at a time.
+  auto byte_at = [](const std::string& text, long column) {
+    std::size_t byte = 0;
+    long units = 0;
+    while (byte < text.size() && units < column) {
+      const unsigned char lead = static_cast<unsigned char>(text[byte]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      units += length == 4 ? 2 : 1;
+      byte += length;
+    }
+    return byte;
+  };
+  const core::StyledNote note(content, ranges);
+  ASSERT_EQ(note.size(), texts.size());
+  core::StyledLine line;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& text = texts[i];
+    const std::size_t from = byte_at(text, columns[i].first);
+    const std::size_t to = byte_at(text, columns[i].second);
+    core::StyledNote::Span span;
+    ASSERT_TRUE(note.single_span(i, &span));
+    EXPECT_EQ(span.from, from) << "line " << i + 1;
+    EXPECT_EQ(span.to, to) << "line " << i + 1;
+    // The whole line plain where the range cuts nothing out (inside a character of two units).
+    Runs expected;
+    if (to == from) {
+      if (!text.empty()) expected.push_back({text, {}});
+    } else {
+      if (from > 0) expected.push_back({std::string_view(text).substr(0, from), {}});
+      expected.push_back({std::string_view(text).substr(from, to - from), bold()});
+      if (to < text.size()) expected.push_back({std::string_view(text).substr(to), {}});
+    }
+    note.line(i, &line);
+    ASSERT_EQ(line.runs.size(), expected.size()) << "line " << i + 1;
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+      EXPECT_EQ(line.runs[r].text, expected[r].text) << "line " << i + 1 << " run " << r;
+      EXPECT_TRUE(line.runs[r].styles == expected[r].styles) << "line " << i + 1 << " run " << r;
+    }
+  }
+}
+
 TEST(StyledNoteTest, BreaksOnlyBelowParagraphsAndHeadings) {
   const std::string content = "para\nTitle\n\u2022 item\n\nnext\nlast\n";
   const core::StyledNote note(content, {{"heading", "2.0", "2.5"}});
