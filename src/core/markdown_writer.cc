@@ -202,8 +202,8 @@ class MarkdownWriter {
   /// Ends the last line added, before a line of kind `next` (empty at the note's end).
   void end_line(LineBlock::Kind next) {
     if (!pending_) return;
-    if (before_ == LineBlock::Kind::paragraph && next == LineBlock::Kind::paragraph) out_ += '\\';  // a hard break
-    out_ += '\n';
+    const bool hard_break = before_ == LineBlock::Kind::paragraph && next == LineBlock::Kind::paragraph;
+    out_.append(hard_break ? "\\\n" : "\n", hard_break ? 2 : 1);  // a backslash makes the break hard
     pending_ = false;
   }
 
