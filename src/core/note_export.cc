@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <thread>
 #include <utility>
 
 #include "core/atomic_write.h"
@@ -17,9 +18,11 @@ namespace {
 /// soon written out and the two threads end close together, large enough that a part costs little more
 /// than its lines.
 constexpr std::size_t PART_BYTES = 128 * 1024;
-/// The threads that make parts besides the exporting one, which makes them too between its writes: two
-/// in all, as many as the cores a desktop can be counted on for.
-constexpr int HELPERS = 1;
+/// Returns the threads that make parts besides the exporting one, which makes them too between its writes:
+/// one where the machine has four processors or more. Two processors are often one core's two threads (on
+/// the machine this was measured on, two threads making parts each ran at about half speed), and there a
+/// helper's start and waking cost what it saves.
+int part_helpers() { return std::thread::hardware_concurrency() >= 4 ? 1 : 0; }
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -103,9 +106,9 @@ bool export_note(Disk& disk, const NoteData& note, const std::string& path, Pape
       break;
   }
   if (*format == ExportFormat::markdown || *format == ExportFormat::html) {
-    // Made in parts on two threads, each written out while the later ones are made. The helper starts
-    // first, to be ready when the parts are.
-    PartMaker parts(note.content.size() >= 2 * PART_BYTES ? HELPERS : 0);
+    // Made in parts, on two threads where the machine has the processors for it, each written out while
+    // the later ones are made. A helper starts first, to be ready when the parts are.
+    PartMaker parts(note.content.size() >= 2 * PART_BYTES ? part_helpers() : 0);
     const StyledNote styled(note);
     parts.start(styled.breaks(PART_BYTES), styled.size(), [&styled, format](std::size_t from, std::size_t to, std::string* out) {
       if (*format == ExportFormat::markdown)

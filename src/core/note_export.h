@@ -35,7 +35,8 @@ bool export_bytes(const NoteData& note, ExportFormat format, Paper paper, std::s
 /// there is replaced only once the new one is complete). Refuses, with `err`, an extension it does not
 /// know and a path that is there but not a regular file (a directory, a FIFO: never opened, so never
 /// blocking); a failed write leaves the old file and says why with the path. Markdown and HTML are made in
-/// parts, a large note's on this thread and one it starts for the time, each written out as it comes.
+/// parts, each written out as it comes: a large note's on this thread and, on a machine of four processors
+/// or more, one it starts for the time.
 bool export_note(Disk& disk, const NoteData& note, const std::string& path, Paper paper, Error* err);
 
 /// Reads the note file at `path` for export (never blocking: what is not a regular file is refused), its
