@@ -172,10 +172,8 @@ class HtmlWriter {
   /// any other line. Most lines are such lines, and they go out without being cut into runs and tokens. The
   /// bytes up to `readable` may be read.
   bool add_simple(std::string_view text, const StyledNote::Span& span, const char* readable) {
-    if (text.empty() || parse_item(text)) return false;
-    // Most lines need no reference and hold no link: one scan tells.
-    if (!plain_and_linkless(text, readable, &plain_prefix_and<':', '.'>) &&
-        (plain_prefix(text.data(), text.size(), readable) != text.size() || !find_links(text).empty()))
+    if (text.empty() || parse_item(text) ||
+        !plain_without_links(text, readable, &plain_prefix_and<':', '.'>, &plain_prefix))
       return false;
     std::string& out = out_;
     const bool heading = span.styles.heading > 0 && span.from == 0 && span.to == text.size() &&

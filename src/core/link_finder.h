@@ -42,6 +42,15 @@ bool plain_and_linkless(std::string_view line, const char* readable, Prefix pref
   return true;
 }
 
+/// Returns true if `line` holds none of the bytes `plain` stops at and no link find_links would find: most
+/// lines in the one scan of plain_and_linkless with `plain_or_link` (the same stops, ':' and '.'), the others
+/// asked of `plain` and the finder.
+template <typename PrefixOrLink, typename Prefix>
+bool plain_without_links(std::string_view line, const char* readable, PrefixOrLink plain_or_link, Prefix plain) {
+  if (plain_and_linkless(line, readable, plain_or_link)) return true;
+  return plain(line.data(), line.size(), readable) == line.size() && find_links(line).empty();
+}
+
 /// Sets `address` to what opening `link_text` may hand to the system: "www." gains "https://"; the scheme
 /// must be http, https (with a host) or mailto, in any case, and is written in lower case. False, with
 /// `address` untouched, for anything else: another scheme, invalid UTF-8, a space or control character

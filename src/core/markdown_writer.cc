@@ -41,8 +41,7 @@ std::size_t plain_prefix(const char* p, std::size_t n, const char* readable) { r
 /// Returns true if `text` needs no escape anywhere in a line and holds no link; the bytes up to `readable`
 /// may be read. Most lines are such, and take a single scan.
 bool plain_without_links(std::string_view text, const char* readable) {
-  if (plain_and_linkless(text, readable, &plain_prefix_and<':', '.'>)) return true;
-  return plain_prefix(text.data(), text.size(), readable) == text.size() && find_links(text).empty();
+  return core::plain_without_links(text, readable, &plain_prefix_and<':', '.'>, &plain_prefix);
 }
 
 bool always_escaped(char c) { return plain_prefix(&c, 1, &c + 1) == 0; }

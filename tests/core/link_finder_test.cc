@@ -87,7 +87,9 @@ TEST(PlainAndLinkless, TellsLinesWithoutStopsOrLinksApart) {
   for (const Case& c : cases) {
     const bool plain = core::plain_and_linkless(c.line, c.line.data() + c.line.size(), &core::prefix_without<'*', ':', '.'>);
     EXPECT_EQ(plain, c.plain) << c.line;
-    if (plain) EXPECT_TRUE(core::find_links(c.line).empty()) << c.line;
+    if (plain) {
+      EXPECT_TRUE(core::find_links(c.line).empty()) << c.line;
+    }
   }
 }
 
