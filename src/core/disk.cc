@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -113,6 +114,10 @@ struct RealDisk : Disk {
   }
 
   bool read_file(const std::string& path, std::string* contents, Error* err) override {
+    return read_file_up_to(path, std::numeric_limits<std::int64_t>::max(), contents, err);
+  }
+
+  bool read_file_up_to(const std::string& path, std::int64_t limit, std::string* contents, Error* err) override {
     // Opening without blocking keeps a FIFO with no writer (or a slow
     // device) from hanging the program; only the kind check below decides
     // what is read.
@@ -130,6 +135,7 @@ struct RealDisk : Disk {
     struct stat info;
     if (::fstat(fd, &info) != 0) return fail(system_error(errno), err);
     if (!S_ISREG(info.st_mode)) return fail(not_regular(info.st_mode), err);
+    if (info.st_size > limit) return fail(system_error(EFBIG), err);
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(system_error(errno), err);
     contents->clear();
@@ -142,6 +148,7 @@ struct RealDisk : Disk {
         return fail(system_error(errno), err);
       }
       if (got == 0) break;
+      if (static_cast<std::int64_t>(contents->size() + static_cast<size_t>(got)) > limit) return fail(system_error(EFBIG), err);
       contents->append(buffer, static_cast<size_t>(got));
     }
     return true;
@@ -392,6 +399,19 @@ unsigned process_umask() {
   unsigned mask = USUAL_UMASK;
   umask_from_proc(&mask);
   return mask;
+}
+
+bool Disk::read_file_up_to(const std::string& path, std::int64_t limit, std::string* contents, Error* err) {
+  FileInfo info;
+  if (!stat(path, &info, err)) return false;
+  if (info.kind == FileKind::file && info.size > limit) return fail(system_error(EFBIG), err);
+  // What stands at the path may have changed since: read_file decides what it reads, and the size counts.
+  if (!read_file(path, contents, err)) return false;
+  if (static_cast<std::int64_t>(contents->size()) > limit) {
+    contents->clear();
+    return fail(system_error(EFBIG), err);
+  }
+  return true;
 }
 
 Disk& real_disk() {

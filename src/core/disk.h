@@ -44,6 +44,9 @@ struct Disk {
   /// Reads a whole regular file into `contents`, never blocking; false with `err` for anything else
   /// (NOT_REGULAR_FILE for what is not a regular file).
   virtual bool read_file(const std::string& path, std::string* contents, Error* err) = 0;
+  /// As read_file, for a file of at most `limit` bytes: a longer one is not read, and fails with EFBIG.
+  /// This one asks stat() first, then read_file(); the real disk does both on one open handle.
+  virtual bool read_file_up_to(const std::string& path, std::int64_t limit, std::string* contents, Error* err);
   /// Sets `target` to what `path` names after every symbolic link (`path` when no link; may be missing).
   virtual bool resolve_link(const std::string& path, std::string* target, Error* err) = 0;
   /// Creates a directory and its missing parents; false with `err` on failure.

@@ -145,10 +145,11 @@ std::uint64_t lower_ascii8(std::uint64_t word) {
 
 }  // namespace
 
-std::string fold_for_search(std::string_view text) {
+void fold_for_search(std::string_view text, std::string* into) {
   // A fold makes a character at most half as long again (two bytes to three), so the result fits in
   // this much room, written without a check per byte.
-  std::string folded(text.size() + text.size() / 2 + 4, '\0');
+  std::string& folded = *into;
+  folded.resize(text.size() + text.size() / 2 + 4);
   const auto& folds = two_byte_folds();
   char* out = folded.data();
   const char* in = text.data();
@@ -194,6 +195,11 @@ std::string fold_for_search(std::string_view text) {
     i += length;
   }
   folded.resize(static_cast<std::size_t>(out - folded.data()));
+}
+
+std::string fold_for_search(std::string_view text) {
+  std::string folded;
+  fold_for_search(text, &folded);
   return folded;
 }
 

@@ -24,6 +24,9 @@ std::vector<std::string> search_words(std::string_view typed);
 /// Returns core::fold_case(text), byte for byte, faster on text that is mostly ASCII (as notes are).
 std::string fold_for_search(std::string_view text);
 
+/// Sets `into` to fold_for_search(text), in the room it already has (a search folds note after note).
+void fold_for_search(std::string_view text, std::string* into);
+
 /// A match in a folded text, in bytes of that text.
 struct TextMatch {
   std::size_t at = 0;

@@ -278,12 +278,10 @@ bool populate_notes_list_frame(app::AppState& state, std::string* err) {
 }
 
 bool read_note_text(core::Disk& disk, const std::string& path, std::string* text) {
-  core::FileInfo info;
   core::Error err;
-  if (!disk.stat(path, &info, &err) || info.kind != core::FileKind::file || info.size > SEARCH_READ_LIMIT) return false;
   std::string bytes;
-  // The disk refuses what is no regular file without blocking, whatever stands at the path by now.
-  if (!disk.read_file(path, &bytes, &err) || static_cast<std::int64_t>(bytes.size()) > SEARCH_READ_LIMIT) return false;
+  // The disk refuses what is no regular file without blocking, and what is too long without reading it.
+  if (!disk.read_file_up_to(path, SEARCH_READ_LIMIT, &bytes, &err)) return false;
   core::NotePlan plan = core::read_note_json(bytes);
   if (plan.status != core::NoteReadStatus::ok && plan.status != core::NoteReadStatus::bad_shape) return false;
   *text = std::move(plan.content);
@@ -474,7 +472,6 @@ std::shared_ptr<const NotesSearch::Texts> NotesSearch::texts_of(std::uint64_t op
         }
         Text& text = (*read)[i];
         text.readable = read_note_text(disk_, paths[i], &text.text);
-        if (text.readable) text.folded = core::fold_for_search(text.text);
       }
     };
     std::size_t slices = std::clamp<std::size_t>(paths.size() / MIN_FILES_PER_SLICE, 1, READ_THREADS);
@@ -537,15 +534,18 @@ std::optional<NotesSearch::Results> NotesSearch::work(const Query& query) {
     return results;
   }
   std::vector<std::size_t> entries = candidates(query.words, texts->size());
+  std::string folded;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (k % MATCH_SLICE == 0) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (newest_query_ != query.id) return std::nullopt;
     }
     const Text& text = (*texts)[entries[k]];
+    if (!text.readable) continue;
+    core::fold_for_search(text.text, &folded);
     core::TextMatch first;
-    if (text.readable && core::holds_every_word(text.folded, query.words, &first))
-      results.hits.push_back(SearchHit{entries[k], core::snippet_around(text.text, text.folded, first)});
+    if (core::holds_every_word(folded, query.words, &first))
+      results.hits.push_back(SearchHit{entries[k], core::snippet_around(text.text, folded, first)});
   }
   if (found_.size() == FOUND_KEPT) found_.erase(found_.begin());
   found_.push_back(Found{query.words, results.hits});

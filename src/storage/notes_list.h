@@ -113,10 +113,11 @@ class NotesSearch {
   bool placeholder_drawn = false;
 
  private:
+  /// A note's text, as read. It is folded for each query rather than kept folded too: the room for a
+  /// second copy of every note, new to the process at each opening, costs more than folding does.
   struct Text {
     bool readable = false;
     std::string text;
-    std::string folded;
   };
   using Texts = std::vector<Text>;
   struct Query {

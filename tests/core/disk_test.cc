@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/forwarding_disk.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,6 +120,41 @@ TEST_F(DiskTest, ReadFileReadsARegularFileWholeAndThroughALink) {
   core::Error err;
   EXPECT_FALSE(disk.read_file((dir / "missing").string(), &contents, &err));
   EXPECT_EQ(err.text, "No such file or directory");
+}
+
+// A read with a limit refuses a longer file with EFBIG and reads the rest whole: on the real disk, which
+// checks the size on the handle it reads, and through the seam's own stat-then-read, which test disks use.
+TEST_F(DiskTest, ReadFileUpToRefusesFilesOverTheLimit) {
+  make_file(dir / "ten", "0123456789");
+  make_file(dir / "empty", "");
+  ForwardingDisk stat_then_read;
+  struct Case {
+    const char* name;
+    std::int64_t limit;
+    const char* contents;  // nullptr: refused
+  } cases[] = {
+      {"ten", 10, "0123456789"}, {"ten", 11, "0123456789"}, {"ten", 9, nullptr}, {"ten", 0, nullptr}, {"empty", 0, ""},
+  };
+  for (core::Disk* under : {&disk, static_cast<core::Disk*>(&stat_then_read)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " up to " + std::to_string(c.limit) + (under == &disk ? "" : ", stat then read"));
+      std::string contents = "stale";
+      core::Error err;
+      EXPECT_EQ(under->read_file_up_to((dir / c.name).string(), c.limit, &contents, &err), c.contents != nullptr);
+      if (c.contents != nullptr) {
+        EXPECT_EQ(contents, c.contents);
+      } else {
+        EXPECT_EQ(err.code, EFBIG);
+        EXPECT_EQ(err.text, "File too large");
+      }
+    }
+    std::string contents;
+    core::Error err;
+    EXPECT_FALSE(under->read_file_up_to(dir.string(), 100, &contents, &err));
+    EXPECT_EQ(err.code, core::NOT_REGULAR_FILE);
+    EXPECT_FALSE(under->read_file_up_to((dir / "missing").string(), 100, &contents, &err));
+    EXPECT_EQ(err.code, ENOENT);
+  }
 }
 
 // Reads `path` on another thread and sets `blocked` when the read does not

@@ -43,6 +43,13 @@ TEST(NoteSearchTest, FoldingForSearchIsFoldCase) {
       "stray \xff\xc3 bytes \xe2\x82 cut \xed\xa0\x80 surrogate \xc3",  // malformed, kept as they are
   };
   for (const char* text : texts) EXPECT_EQ(core::fold_for_search(text), core::fold_case(text)) << text;
+  // Folded into one buffer after another, as a search folds note after note: nothing of a longer text
+  // before stays behind.
+  std::string into = "a much longer text folded before, whose bytes must not stay behind";
+  for (const char* text : texts) {
+    core::fold_for_search(text, &into);
+    EXPECT_EQ(into, core::fold_case(text)) << text;
+  }
 
   // Every character, each after a run of ASCII of every length up to its sixteen-byte steps (so that
   // characters stand at every place of a step), and malformed bytes at the end of a step.
