@@ -148,7 +148,10 @@ struct RealDisk : Disk {
         return fail(system_error(errno), err);
       }
       if (got == 0) break;
-      if (static_cast<std::int64_t>(contents->size() + static_cast<size_t>(got)) > limit) return fail(system_error(EFBIG), err);
+      if (static_cast<std::int64_t>(contents->size() + static_cast<size_t>(got)) > limit) {
+        contents->clear();  // it grew past the limit while being read
+        return fail(system_error(EFBIG), err);
+      }
       contents->append(buffer, static_cast<size_t>(got));
     }
     return true;

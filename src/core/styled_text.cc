@@ -53,19 +53,21 @@ std::uint32_t four_bytes(const char* p) {
   return word;
 }
 
-std::optional<StyleIndex> style_of(std::string_view type) {
+/// Returns the style of format kind `type`; STYLE_COUNT for a name that is no kind. (A plain number rather
+/// than an optional: the optional came back through memory, in two stores read as one, which stalls.)
+StyleIndex style_of(std::string_view type) {
   // Format kinds come in any order, so the name is told by table and compared whole without branching on
   // it: three 4-byte pieces at its start, its end and in between cover any name of 4 to 10 bytes.
   const std::size_t size = type.size();
-  if (size < SHORTEST_NAME || size > LONGEST_NAME) return std::nullopt;
+  if (size < SHORTEST_NAME || size > LONGEST_NAME) return STYLE_COUNT;
   const int style = STYLE_BY_SHAPE[size][static_cast<unsigned char>(type.back()) & 1];
-  if (style < 0) return std::nullopt;
+  if (style < 0) return STYLE_COUNT;
   const char* name = STYLE_NAMES[static_cast<std::size_t>(style)].data();
   const char* p = type.data();
   const std::size_t middle = std::min<std::size_t>(4, size - 4);
   const std::uint32_t differ = (four_bytes(p) ^ four_bytes(name)) | (four_bytes(p + size - 4) ^ four_bytes(name + size - 4)) |
                                (four_bytes(p + middle) ^ four_bytes(name + middle));
-  if (differ != 0) return std::nullopt;
+  if (differ != 0) return STYLE_COUNT;
   return static_cast<StyleIndex>(style);
 }
 
@@ -494,7 +496,8 @@ StyledNote::StyledNote(std::string_view content, const std::vector<PlannedRange>
   found.counts.assign(texts_.size() + 1, 0);
   for (const PlannedRange& range : ranges) {
     if (!range.type) continue;
-    if (std::optional<StyleIndex> style = style_of(*range.type)) add_range(*style, range.start, range.end, &found);
+    const StyleIndex style = style_of(*range.type);
+    if (style != STYLE_COUNT) add_range(style, range.start, range.end, &found);
   }
   place(std::move(found));
 }
@@ -507,9 +510,9 @@ StyledNote::StyledNote(const NoteData& note) {
   found.events.reserve(ranges * 2);
   found.counts.assign(texts_.size() + 1, 0);
   for (const FormatEntry& entry : note.formatting) {
-    const std::optional<StyleIndex> style = style_of(entry.type);
-    if (!style) continue;
-    for (const TextRange& range : entry.ranges) add_range(*style, range.first, range.second, &found);
+    const StyleIndex style = style_of(entry.type);
+    if (style == STYLE_COUNT) continue;
+    for (const TextRange& range : entry.ranges) add_range(style, range.first, range.second, &found);
   }
   place(std::move(found));
 }
