@@ -99,15 +99,13 @@ std::string write_preferences_json(const Preferences& prefs) {
   }
 }
 
-bool load_preferences(Disk& disk, const std::string& path, Preferences* prefs, Error* err) {
+bool load_preferences(Disk& disk, const std::string& path, std::int64_t max_bytes, Preferences* prefs, Error* err) {
   std::string bytes;
   Error reason;
-  if (!disk.read_file(path, &bytes, &reason)) {
-    if (reason.code == ENOENT) {
-      *prefs = Preferences{};
-      return true;
-    }
+  if (!disk.read_file_up_to(path, max_bytes, &bytes, &reason)) {
     *prefs = Preferences{};
+    if (reason.code == ENOENT) return true;
+    if (reason.code == EFBIG) reason.text = "the file is larger than " + std::to_string(max_bytes) + " bytes";
     *err = Error{reason.code, with_path(reason.text, path)};
     return false;
   }

@@ -41,9 +41,10 @@ bool read_preferences_json(const std::string& bytes, Preferences* prefs, Error* 
 /// Throws std::invalid_argument when a language is not valid UTF-8.
 std::string write_preferences_json(const Preferences& prefs);
 
-/// Reads the file at `path` through `disk` (never blocking, refusing what is not a regular file). A
-/// missing file gives the defaults and true; otherwise as read_preferences_json, with the path in `err`.
-bool load_preferences(Disk& disk, const std::string& path, Preferences* prefs, Error* err);
+/// Reads the file at `path` through `disk` (never blocking, refusing what is not a regular file, and never
+/// reading one of more than `max_bytes`: false, "the file is larger than N bytes"). A missing file gives
+/// the defaults and true; otherwise as read_preferences_json, with the path in `err`.
+bool load_preferences(Disk& disk, const std::string& path, std::int64_t max_bytes, Preferences* prefs, Error* err);
 
 /// Writes the file at `path` as the note is written (write_file_atomic), making its private directory first
 /// when missing. False with `err` (reason and path).

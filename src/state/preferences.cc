@@ -24,14 +24,8 @@ void PreferencesKeeper::load() {
   prefs_ = core::Preferences{};
   if (path_.empty()) return;
   // A huge file is not read at all; what is not a regular file is refused by the read itself.
-  core::FileInfo info;
   core::Error err;
-  if (disk_.stat(path_, &info, &err) && info.kind == core::FileKind::file && info.size > MAX_PREFERENCES_BYTES) {
-    core::print(core::PREFERENCES_LOAD_FAILED,
-                core::with_path("the file is larger than " + std::to_string(MAX_PREFERENCES_BYTES) + " bytes", path_));
-    return;
-  }
-  if (!core::load_preferences(disk_, path_, &prefs_, &err)) {
+  if (!core::load_preferences(disk_, path_, MAX_PREFERENCES_BYTES, &prefs_, &err)) {
     // The known choices are the defaults; the members read are kept for the next save.
     core::print(core::PREFERENCES_LOAD_FAILED, err.text);
   }

@@ -1,5 +1,7 @@
 #include "core/preferences_file.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,11 +152,14 @@ class PreferencesFileOnDisk : public ::testing::Test {
   std::string root_;
 };
 
+/// A size limit no preferences file of these tests comes near.
+constexpr std::int64_t ANY_SIZE = std::int64_t{1} << 20;
+
 TEST_F(PreferencesFileOnDisk, SavesIntoANewPrivateDirectoryAndLoadsBack) {
   const std::string path = root_ + "/cfg/Pennywren/preferences.json";
   core::Preferences prefs;
   core::Error err;
-  ASSERT_TRUE(core::load_preferences(core::real_disk(), path, &prefs, &err)) << err.text;  // missing: defaults
+  ASSERT_TRUE(core::load_preferences(core::real_disk(), path, ANY_SIZE, &prefs, &err)) << err.text;  // missing: defaults
   EXPECT_FALSE(prefs.spelling_set);
   prefs.zoom_percent = 110;
   prefs.unknown = nlohmann::json{{"later", 1}};
@@ -163,7 +168,7 @@ TEST_F(PreferencesFileOnDisk, SavesIntoANewPrivateDirectoryAndLoadsBack) {
   ASSERT_EQ(::stat((root_ + "/cfg/Pennywren").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   core::Preferences loaded;
-  ASSERT_TRUE(core::load_preferences(core::real_disk(), path, &loaded, &err)) << err.text;
+  ASSERT_TRUE(core::load_preferences(core::real_disk(), path, ANY_SIZE, &loaded, &err)) << err.text;
   EXPECT_EQ(loaded.zoom_percent, 110);
   EXPECT_EQ(loaded.unknown, (nlohmann::json{{"later", 1}}));
 }
@@ -177,10 +182,18 @@ TEST_F(PreferencesFileOnDisk, LoadFailsWithThePathOnBadFilesAndFifos) {
     core::Preferences prefs;
     prefs.zoom_percent = 5;
     core::Error err;
-    EXPECT_FALSE(core::load_preferences(core::real_disk(), path, &prefs, &err)) << path;
+    EXPECT_FALSE(core::load_preferences(core::real_disk(), path, ANY_SIZE, &prefs, &err)) << path;
     EXPECT_NE(err.text.find(path), std::string::npos) << err.text;
     EXPECT_FALSE(prefs.zoom_percent) << path;
   }
+  // A file over the limit is not read.
+  const std::string long_file = root_ + "/long.json";
+  std::ofstream(long_file) << "{\"zoom\": 110}";
+  core::Preferences prefs;
+  core::Error err;
+  EXPECT_FALSE(core::load_preferences(core::real_disk(), long_file, 8, &prefs, &err));
+  EXPECT_EQ(err.text, core::with_path("the file is larger than 8 bytes", long_file));
+  EXPECT_EQ(err.code, EFBIG);
 }
 
 TEST_F(PreferencesFileOnDisk, SaveFailsWhenTheDirectoryCannotBeMade) {
